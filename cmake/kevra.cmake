@@ -1,0 +1,27 @@
+# Project-wide compile settings and the per-instruction-set kernel files.
+
+add_compile_options(-Wall -Wextra -Werror)
+
+if(KEVRA_SANITIZE)
+  add_compile_options(-fsanitize=${KEVRA_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${KEVRA_SANITIZE})
+endif()
+
+# Kernel files are named for their instruction set and get its flags alone, so
+# that no intrinsic reaches the baseline code.
+function(kevra_simd_flags)
+  foreach(file IN LISTS ARGN)
+    get_filename_component(name ${file} NAME_WE)
+    if(name STREQUAL "sse2")
+      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-msse2")
+    elseif(name STREQUAL "ssse3")
+      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-mssse3")
+    elseif(name STREQUAL "sse41")
+      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-msse4.1")
+    elseif(name STREQUAL "avx")
+      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-mavx")
+    elseif(name STREQUAL "avx2")
+      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+    endif()
+  endforeach()
+endfunction()

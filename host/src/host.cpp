@@ -1,0 +1,327 @@
+#include "khost/host.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace khost {
+namespace {
+
+Module::State& StateOf(const HostFunctions* table) {
+  // The table is the first member of the state.
+  return *reinterpret_cast<Module::State*>(const_cast<HostFunctions*>(table));
+}
+
+void HostRegisterFilter(const HostFunctions* self, ModuleHandle, FilterDefinitionRecord* record, int32_t size,
+                        FilterModDefinitionRecord* extension, int32_t extensionSize) {
+  StateOf(self).registrations.push_back({record, size, extension, extensionSize});
+}
+bool HostMmxEnabled(const HostFunctions* self) { return StateOf(self).options.mmx; }
+void HostRaiseOutOfMemory(const HostFunctions*) { throw HostOutOfMemory(); }
+void HostRaiseError(const HostFunctions*, const char* message) { throw HostError(message ? message : ""); }
+uint32_t HostCpuFeatures(const HostFunctions* self) { return StateOf(self).options.cpuFeatures; }
+
+std::string_view ShortName(std::string_view name) {
+  const size_t v = name.rfind(" v");
+  return v == std::string_view::npos ? name : name.substr(0, v);
+}
+
+}  // namespace
+
+uint32_t NativeCpuFeatures() {
+  uint32_t f = 0;
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("sse")) f |= CpuFeatureFlags::IntegerSse;
+  if (__builtin_cpu_supports("sse2")) f |= CpuFeatureFlags::Sse2;
+  if (__builtin_cpu_supports("sse4.1")) f |= CpuFeatureFlags::Sse41;
+  if (__builtin_cpu_supports("avx")) f |= CpuFeatureFlags::Avx;
+  if (__builtin_cpu_supports("avx2")) f |= CpuFeatureFlags::Avx2;
+  return f;
+}
+
+uint32_t CpuFeaturesForLevel(std::string_view level) {
+  using namespace CpuFeatureFlags;
+  uint32_t wanted;
+  if (level == "plain")
+    wanted = 0;
+  else if (level == "sse2")
+    wanted = IntegerSse | Sse2;
+  else if (level == "sse41")
+    wanted = IntegerSse | Sse2 | Sse41;
+  else if (level == "avx")
+    wanted = IntegerSse | Sse2 | Sse41 | Avx;
+  else if (level == "avx2")
+    wanted = IntegerSse | Sse2 | Sse41 | Avx | Avx2;
+  else if (level == "native")
+    wanted = ~0u;
+  else
+    throw std::invalid_argument("unknown CPU level '" + std::string(level) +
+                                "' (plain, sse2, sse41, avx, avx2 or native)");
+  return wanted & NativeCpuFeatures();
+}
+
+std::unique_ptr<Module> Module::Load(const std::string& path, const HostOptions& options) {
+  std::unique_ptr<Module> m(new Module());
+  m->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (m->handle_ == nullptr) throw std::runtime_error("cannot load module " + path + ": " + dlerror());
+  m->state_ = std::make_unique<State>();
+  State& s = *m->state_;
+  s.table = HostFunctions{&HostRegisterFilter, &HostMmxEnabled, &HostRaiseOutOfMemory, &HostRaiseError,
+                          &HostCpuFeatures};
+  s.options = options;
+  int32_t version = options.version, compatible = 0;
+  if (options.filterMod) {
+    auto init = reinterpret_cast<FilterModModuleInitExport>(m->Symbol("FilterModModuleInit"));
+    if (init == nullptr) throw std::runtime_error("module has no FilterMod registration export");
+    int32_t fmVersion = 0, fmMinimum = 0;
+    m->registrationResult = init(m->handle_, &s.table, &version, &compatible, &fmVersion, &fmMinimum);
+    m->reportedFilterModVersion = fmVersion;
+    m->reportedFilterModMinimum = fmMinimum;
+  } else {
+    auto init = reinterpret_cast<ModuleInitExport>(m->Symbol("VirtualdubFilterModuleInit2"));
+    if (init == nullptr) throw std::runtime_error("module has no registration export");
+    m->registrationResult = init(m->handle_, &s.table, &version, &compatible);
+  }
+  m->reportedVersion = version;
+  m->reportedCompatible = compatible;
+  return m;
+}
+
+Module::~Module() {
+  if (auto deinit = reinterpret_cast<ModuleDeinitExport>(Symbol("VirtualdubFilterModuleDeinit")))
+    deinit(handle_, &state_->table);
+  // The module stays mapped: its worker threads and statics end with the process.
+}
+
+void* Module::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+
+const FilterDefinitionRecord* Module::Find(std::string_view name) const {
+  for (const Registration& r : state_->registrations) {
+    const std::string_view display = r.record->name;
+    if (display == name || ShortName(display) == name) return r.record;
+  }
+  return nullptr;
+}
+
+FrameColorInfo* ColorInfoProvider::Lookup(const FramePlanes* planes) {
+  ++lookups;
+  auto [it, inserted] = records_.try_emplace(planes ? planes->data[0] : nullptr, defaults);
+  return &it->second;
+}
+
+struct Instance::Requester final : FrameRequester {
+  std::vector<int64_t>* frames;
+  bool RequestFrame(int32_t, int64_t frame, uint64_t) override {
+    frames->push_back(frame);
+    return true;
+  }
+};
+
+Instance::Instance(Module& module, const FilterDefinitionRecord* record, LayoutOptions layout)
+    : Instance(module, record, layout, true) {}
+
+Instance::Instance(Module& module, const FilterDefinitionRecord* record, LayoutOptions layout, bool construct)
+    : module_(module), record_(record), layoutOptions_(layout) {
+  if (record == nullptr) throw std::invalid_argument("no such filter");
+  const size_t size = static_cast<size_t>(record->instanceSize);
+  block_.reset(new uint8_t[size]);
+  // Junk, so that a field the filter forgets to set shows.
+  std::memset(block_.get(), 0xCD, size);
+  srcFrame_.layout = &srcLayout_;
+  srcFrame_.planes = &srcPlanes_;
+  dstFrame_.layout = &dstLayout_;
+  dstFrame_.planes = &dstPlanes_;
+  activation_.block = block_.get();
+  activation_.src = &srcFrame_;
+  activation_.dst = &dstFrame_;
+  if (construct) {
+    initResult_ = record->init(&activation_, module_.Functions());
+    live_ = initResult_ == 0;
+  }
+}
+
+Instance::~Instance() {
+  if (live_) record_->deinit(&activation_, module_.Functions());
+}
+
+std::unique_ptr<Instance> Instance::Copy(bool withNewActivation) {
+  std::unique_ptr<Instance> copy(new Instance(module_, record_, layoutOptions_, false));
+  if (withNewActivation)
+    record_->copy2(&activation_, module_.Functions(), copy->block_.get(), &copy->activation_, module_.Functions());
+  else
+    record_->copy(&activation_, module_.Functions(), copy->block_.get());
+  copy->initResult_ = 0;
+  copy->live_ = true;
+  return copy;
+}
+
+void Instance::ActivateFilterMod(FrameInfoProvider* provider) {
+  filterMod_.block = block_.get();
+  filterMod_.provider = provider;
+  record_->extension->activate(&filterMod_);
+}
+
+const char* Instance::ScriptSignature() const {
+  if (record_->script == nullptr || record_->script->methods == nullptr) return nullptr;
+  return record_->script->methods[0].signature;
+}
+
+void Instance::Script(const std::vector<ScriptValue>& values) {
+  const char* signature = ScriptSignature();
+  if (signature == nullptr) throw std::invalid_argument(std::string(record_->name) + " has no script method");
+  const size_t expected = std::strlen(signature) - 1;
+  if (values.size() != expected)
+    throw std::invalid_argument("Config takes " + std::to_string(expected) + " arguments, " +
+                                std::to_string(values.size()) + " given");
+  std::vector<ScriptArgument> args(values.size());
+  std::vector<const char*> texts(values.size(), nullptr);
+  for (size_t i = 0; i < values.size(); ++i) {
+    std::memset(&args[i], 0, sizeof args[i]);
+    const char kind = signature[i + 1];
+    if (kind == 'i') {
+      if (!std::holds_alternative<int32_t>(values[i]))
+        throw std::invalid_argument("argument " + std::to_string(i + 1) + " must be an integer");
+      args[i].value.i = std::get<int32_t>(values[i]);
+    } else {
+      if (!std::holds_alternative<std::string>(values[i]))
+        throw std::invalid_argument("argument " + std::to_string(i + 1) + " must be a text");
+      texts[i] = std::get<std::string>(values[i]).c_str();
+      args[i].value.s = &texts[i];
+    }
+  }
+  ScriptRaw(args.data(), static_cast<int32_t>(args.size()));
+}
+
+void Instance::ScriptRaw(const ScriptArgument* args, int32_t argc) {
+  if (ScriptSignature() == nullptr) throw std::invalid_argument(std::string(record_->name) + " has no script method");
+  record_->script->methods[0].handler(nullptr, &activation_, args, argc);
+}
+
+std::string Instance::Describe(int32_t capacity) {
+  std::vector<char> buffer(static_cast<size_t>(std::max(capacity, 1)), 0);
+  record_->describe(&activation_, module_.Functions(), buffer.data(), capacity);
+  return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+}
+
+std::string Instance::ScriptCall(int32_t capacity, bool* result) {
+  std::vector<char> buffer(static_cast<size_t>(std::max(capacity, 1)), 0);
+  const bool r = record_->scriptCall(&activation_, module_.Functions(), buffer.data(), capacity);
+  if (result) *result = r;
+  return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+}
+
+std::string Instance::LegacyString() {
+  char buffer[80] = {};
+  record_->legacyString(&activation_, module_.Functions(), buffer);
+  return std::string(buffer, strnlen(buffer, sizeof buffer));
+}
+
+int32_t Instance::Configure(WindowHandle parent) {
+  if (record_->configure == nullptr) throw std::invalid_argument(std::string(record_->name) + " has no dialog");
+  return record_->configure(&activation_, module_.Functions(), parent);
+}
+
+uint32_t Instance::Negotiate(const FrameLayout& source, uint32_t rateNumerator, uint32_t rateDenominator,
+                             int64_t count) {
+  srcLayout_ = source;
+  srcFrame_.rateNumerator = rateNumerator;
+  srcFrame_.rateDenominator = rateDenominator;
+  srcFrame_.frameCount = count;
+  srcFrame_.depth = 0;
+  srcFrame_.offset = 0;
+  dstLayout_ = source;
+  dstFrame_.rateNumerator = rateNumerator;
+  dstFrame_.rateDenominator = rateDenominator;
+  dstFrame_.frameCount = count;
+  dstFrame_.depth = -1;
+  dstFrame_.offset = 0;
+  flags_ = record_->negotiate(&activation_, module_.Functions());
+  return flags_;
+}
+
+void Instance::Start() { record_->start(&activation_, module_.Functions()); }
+void Instance::End() { record_->end(&activation_, module_.Functions()); }
+
+bool Instance::Event(uint32_t event) { return record_->event(&activation_, module_.Functions(), event, nullptr); }
+
+void Instance::CheckGuards(const char* stage) const {
+  for (const Image* image : guarded_)
+    if (!image->GuardsIntact())
+      throw std::logic_error(std::string(record_->name) + " wrote outside a frame's planes during " + stage);
+  if (!work_.Empty() && !work_.GuardsIntact())
+    throw std::logic_error(std::string(record_->name) + " wrote outside the destination's planes during " + stage);
+}
+
+const Image& Instance::Run(int64_t outputFrame, FrameSource& source) {
+  requests_.clear();
+  if (record_->requestSourceFrames != nullptr) {
+    Requester requester;
+    requester.frames = &requests_;
+    record_->requestSourceFrames(&activation_, module_.Functions(), outputFrame, &requester);
+  }
+  if (requests_.empty()) requests_.push_back(outputFrame);
+
+  const int64_t last = source.Count() - 1;
+  const size_t n = requests_.size();
+  sourceFrames_.assign(n, HostFrame{});
+  sourceLayouts_.assign(n, FrameLayout{});
+  sourcePlanes_.assign(n, FramePlanes{});
+  sourcePointers_.assign(n, nullptr);
+  guarded_.clear();
+  const bool separate = (flags_ & NegotiationFlags::SeparateOutput) != 0;
+
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t number = std::clamp<int64_t>(requests_[i], 0, last);
+    const Image& image = source.Frame(number);
+    guarded_.push_back(&image);
+    sourceLayouts_[i] = image.Layout();
+    sourcePlanes_[i] = image.Planes();
+    HostFrame& f = sourceFrames_[i];
+    f.layout = &sourceLayouts_[i];
+    f.planes = &sourcePlanes_[i];
+    f.rateNumerator = source.RateNumerator();
+    f.rateDenominator = source.RateDenominator();
+    f.frameCount = source.Count();
+    f.frameNumber = number;
+    sourcePointers_[i] = &f;
+  }
+
+  if (separate) {
+    const bool relayout = work_.Empty() || work_.Layout().width != dstLayout_.width ||
+                          work_.Layout().height != dstLayout_.height || work_.Layout().format != dstLayout_.format;
+    if (relayout) work_ = Image::FromLayout(dstLayout_, layoutOptions_);
+    if (destinationFill_) work_.Fill(*destinationFill_);
+  } else {
+    // In place: the filter works on a copy of its first source frame, so that
+    // the frames it reads beside it stay as they came.
+    const Image& first = *guarded_[0];
+    const bool relayout = work_.Empty() || work_.Layout().width != first.Layout().width ||
+                          work_.Layout().height != first.Layout().height ||
+                          work_.Layout().format != first.Layout().format;
+    if (relayout) {
+      FrameLayout l = first.Layout();
+      work_ = Image::FromLayout(l, layoutOptions_);
+    }
+    work_.CopyFrom(first);
+    sourceLayouts_[0] = work_.Layout();
+    sourcePlanes_[0] = work_.Planes();
+  }
+
+  srcFrame_ = sourceFrames_[0];
+  srcLayout_ = sourceLayouts_[0];
+  srcPlanes_ = sourcePlanes_[0];
+  srcFrame_.layout = &srcLayout_;
+  srcFrame_.planes = &srcPlanes_;
+  dstLayout_ = work_.Layout();
+  dstPlanes_ = work_.Planes();
+  dstFrame_.frameNumber = outputFrame;
+  activation_.sources = sourcePointers_.data();
+  activation_.sourceCount = static_cast<int32_t>(n);
+
+  record_->run(&activation_, module_.Functions());
+  CheckGuards("Run");
+  return work_;
+}
+
+}  // namespace khost

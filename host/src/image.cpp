@@ -1,0 +1,215 @@
+#include "khost/image.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <cstring>
+#include <stdexcept>
+
+namespace khost {
+namespace {
+
+struct HostFormat {
+  enum Kind { None, Packed, Planar } kind = None;
+  int bytesPerUnit = 1;  // packed: bytes per pixel (or per pixel pair for 4:2:2); planar: bytes per sample
+  bool pairs = false;    // packed 4:2:2: one unit covers two pixels
+  int shiftX = 0, shiftY = 0;
+  int planes = 1;
+  bool alpha = false;
+};
+
+HostFormat FormatOf(int32_t code) {
+  HostFormat f;
+  auto planar = [&](int sx, int sy, int bytes, bool alpha = false) {
+    f.kind = HostFormat::Planar;
+    f.shiftX = sx;
+    f.shiftY = sy;
+    f.bytesPerUnit = bytes;
+    f.planes = 3;
+    f.alpha = alpha;
+  };
+  auto packed = [&](int bytes, bool pairs) {
+    f.kind = HostFormat::Packed;
+    f.bytesPerUnit = bytes;
+    f.pairs = pairs;
+  };
+  switch (code) {
+    case 8: packed(4, false); break;
+    case 57: packed(8, false); break;
+    case 9: case 24: packed(1, false); break;
+    case 61: packed(2, false); break;
+    case 10: case 11: case 22: case 25: case 31: case 32: case 38: case 39: packed(4, true); break;
+    case 78: packed(8, true); break;
+    case 13: case 26: case 33: case 40: planar(0, 0, 1); break;
+    case 14: case 27: case 34: case 41: planar(1, 0, 1); break;
+    case 15: case 28: case 35: case 42: planar(1, 1, 1); break;
+    case 16: case 29: case 36: case 43: planar(2, 0, 1); break;
+    case 17: case 30: case 37: case 44: planar(2, 2, 1); break;
+    case 58: planar(0, 0, 2); break;
+    case 59: planar(1, 0, 2); break;
+    case 60: planar(1, 1, 2); break;
+    case 72: planar(0, 0, 1, true); break;
+    case 73: planar(1, 0, 1, true); break;
+    case 74: planar(1, 1, 1, true); break;
+    case 75: planar(0, 0, 2, true); break;
+    case 76: planar(1, 0, 2, true); break;
+    case 77: planar(1, 1, 2, true); break;
+    case 80: case 81: planar(0, 0, 1); break;
+    case 82: planar(0, 0, 4); break;
+    case 83: case 84: planar(0, 0, 1, true); break;
+    case 85: planar(0, 0, 4, true); break;
+    default:
+      if (code >= 45 && code <= 56) planar(1, 1, 1);
+      break;
+  }
+  return f;
+}
+
+int32_t RoundUp(int32_t v, int shift) { return (v + (1 << shift) - 1) >> shift; }
+int64_t Round64(int64_t v) { return (v + 63) & ~int64_t{63}; }
+
+void FreeBytes(uint8_t* p) { std::free(p); }
+
+}  // namespace
+
+bool HostKnowsFormat(int32_t format) { return FormatOf(format).kind != HostFormat::None; }
+
+std::vector<PlaneShape> PlaneShapes(int32_t format, int32_t width, int32_t height) {
+  const HostFormat f = FormatOf(format);
+  std::vector<PlaneShape> shapes;
+  if (f.kind == HostFormat::None || width <= 0 || height <= 0) return shapes;
+  if (f.kind == HostFormat::Packed) {
+    const int32_t units = f.pairs ? (width + 1) / 2 : width;
+    shapes.push_back({units * f.bytesPerUnit, height});
+    return shapes;
+  }
+  shapes.push_back({width * f.bytesPerUnit, height});
+  const PlaneShape chroma{RoundUp(width, f.shiftX) * f.bytesPerUnit, RoundUp(height, f.shiftY)};
+  shapes.push_back(chroma);
+  shapes.push_back(chroma);
+  if (f.alpha) shapes.push_back(shapes[0]);
+  return shapes;
+}
+
+Image::Image(int32_t width, int32_t height, int32_t format, LayoutOptions options) {
+  FrameLayout l{};
+  l.width = width;
+  l.height = height;
+  l.format = format;
+  Allocate(l, options);
+}
+
+Image Image::FromLayout(const FrameLayout& layout, LayoutOptions options) {
+  Image image;
+  image.Allocate(layout, options);
+  return image;
+}
+
+Image::Image(Image&&) noexcept = default;
+Image& Image::operator=(Image&&) noexcept = default;
+
+void Image::Allocate(const FrameLayout& requested, const LayoutOptions& options) {
+  options_ = options;
+  shapes_ = PlaneShapes(requested.format, requested.width, requested.height);
+  if (shapes_.empty()) throw std::runtime_error("the host cannot lay out pixel format " + std::to_string(requested.format));
+  layout_ = requested;
+  int64_t* pitches[4] = {&layout_.pitch, &layout_.pitch2, &layout_.pitch3, &layout_.pitch4};
+  storage_.clear();
+  storage_.resize(shapes_.size());
+  planes_ = FramePlanes{};
+  for (size_t p = 0; p < shapes_.size(); ++p) {
+    const PlaneShape& s = shapes_[p];
+    int64_t pitch = *pitches[p];
+    if (pitch == 0) {
+      pitch = Round64(s.rowBytes) + options.extraPitch;
+      if (options.bottomUp) pitch = -pitch;
+    } else if (std::llabs(pitch) < s.rowBytes) {
+      throw std::runtime_error("a plane pitch is smaller than its row");
+    }
+    *pitches[p] = pitch;
+    const size_t absPitch = static_cast<size_t>(std::llabs(pitch));
+    // Rows may be written up to the rounded end of their last 32-byte block.
+    const size_t lastRow = static_cast<size_t>(Round64(s.rowBytes));
+    const size_t body = absPitch * static_cast<size_t>(s.rows - 1) + std::max(lastRow, absPitch);
+    Storage& st = storage_[p];
+    st.body = kGuardBytes;
+    st.bodySize = body;
+    st.size = Round64(static_cast<int64_t>(body + 2 * kGuardBytes));
+    st.bytes = {static_cast<uint8_t*>(std::aligned_alloc(64, st.size)), &FreeBytes};
+    if (!st.bytes) throw std::bad_alloc();
+    std::memset(st.bytes.get(), kGuardByte, st.size);
+    uint8_t* base = st.bytes.get() + st.body;
+    planes_.data[p] = pitch < 0 ? base + absPitch * static_cast<size_t>(s.rows - 1) : base;
+  }
+  for (size_t p = shapes_.size(); p < 4; ++p) *pitches[p] = 0;
+}
+
+int64_t Image::Pitch(int plane) const {
+  switch (plane) {
+    case 0: return layout_.pitch;
+    case 1: return layout_.pitch2;
+    case 2: return layout_.pitch3;
+    default: return layout_.pitch4;
+  }
+}
+
+uint8_t* Image::Row(int plane, int32_t row) {
+  return static_cast<uint8_t*>(planes_.data[plane]) + Pitch(plane) * row;
+}
+
+const uint8_t* Image::Row(int plane, int32_t row) const {
+  return static_cast<const uint8_t*>(planes_.data[plane]) + Pitch(plane) * row;
+}
+
+bool Image::GuardsIntact() const {
+  for (const Storage& st : storage_) {
+    const uint8_t* b = st.bytes.get();
+    for (size_t i = 0; i < st.body; ++i)
+      if (b[i] != kGuardByte) return false;
+    for (size_t i = st.body + st.bodySize; i < st.size; ++i)
+      if (b[i] != kGuardByte) return false;
+  }
+  return true;
+}
+
+void Image::Fill(uint8_t value) {
+  for (int p = 0; p < PlaneCount(); ++p)
+    for (int32_t y = 0; y < shapes_[p].rows; ++y) std::memset(Row(p, y), value, static_cast<size_t>(shapes_[p].rowBytes));
+}
+
+size_t Image::PackedSize() const {
+  size_t n = 0;
+  for (const PlaneShape& s : shapes_) n += static_cast<size_t>(s.rowBytes) * static_cast<size_t>(s.rows);
+  return n;
+}
+
+void Image::Pack(uint8_t* out) const {
+  for (int p = 0; p < PlaneCount(); ++p) {
+    const PlaneShape& s = shapes_[p];
+    for (int32_t y = 0; y < s.rows; ++y, out += s.rowBytes) std::memcpy(out, Row(p, y), static_cast<size_t>(s.rowBytes));
+  }
+}
+
+void Image::Unpack(const uint8_t* in) {
+  for (int p = 0; p < PlaneCount(); ++p) {
+    const PlaneShape& s = shapes_[p];
+    for (int32_t y = 0; y < s.rows; ++y, in += s.rowBytes) std::memcpy(Row(p, y), in, static_cast<size_t>(s.rowBytes));
+  }
+}
+
+void Image::CopyFrom(const Image& other) {
+  for (int p = 0; p < PlaneCount() && p < other.PlaneCount(); ++p) {
+    const int32_t rows = std::min(shapes_[p].rows, other.shapes_[p].rows);
+    const size_t bytes = static_cast<size_t>(std::min(shapes_[p].rowBytes, other.shapes_[p].rowBytes));
+    for (int32_t y = 0; y < rows; ++y) std::memcpy(Row(p, y), other.Row(p, y), bytes);
+  }
+}
+
+Image Image::Clone() const {
+  FrameLayout l = layout_;
+  Image copy = FromLayout(l, options_);
+  copy.CopyFrom(*this);
+  return copy;
+}
+
+}  // namespace khost

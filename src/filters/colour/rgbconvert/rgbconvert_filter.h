@@ -1,0 +1,9 @@
+#pragma once
+
+#include "frame/filter_base.h"
+
+class RGBConvertFilter final : public FilterImpl<RGBConvertFilter> {
+ public:
+  uint32_t NegotiateFormat() override;
+  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+};

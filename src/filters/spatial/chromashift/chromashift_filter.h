@@ -1,0 +1,9 @@
+#pragma once
+
+#include "frame/filter_base.h"
+
+class ChromaShiftFilter final : public FilterImpl<ChromaShiftFilter> {
+ public:
+  uint32_t NegotiateFormat() override;
+  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+};

@@ -1,0 +1,20 @@
+// Row copies shared by the filters, and the fraction approximation of frame rates.
+#pragma once
+
+#include <cstdint>
+
+// Plane pointers address row 0; a negative pitch walks the rows bottom-up.
+void CopyPlane(const void* source, void* destination, int32_t rowBytes, int32_t rows, int64_t sourcePitch,
+               int64_t destinationPitch);
+void WeaveFields(const void* fieldA, const void* fieldB, void* destination, int32_t rowBytes, int32_t fieldRows,
+                 int64_t sourcePitch, int64_t destinationPitch);
+void CopyField(const void* source, void* destination, int32_t rowBytes, int32_t fieldRows, int64_t sourcePitch,
+               int64_t destinationPitch);
+
+struct Fraction {
+  uint32_t numerator;
+  uint32_t denominator;
+  bool operator==(const Fraction&) const = default;
+};
+
+Fraction ApproximateFraction(uint64_t a, uint64_t b);
