@@ -325,10 +325,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> names, configs;
   CLI::Option* filterOption =
       app.add_option("-f,--filter", names, "Filter by display name or its part before \" v\"; repeat for a chain")
-          ->expected(1);
+          ->allow_extra_args(false);
   CLI::Option* configOption =
       app.add_option("-c,--config", configs, "Script call for the filter before it, e.g. 'Config(4, 0, 1, \"\")'")
-          ->expected(1);
+          ->allow_extra_args(false);
   app.add_option("--module", s.module, "Path of kevra.vdf (default: beside this program)");
   app.add_option("--cpu", s.cpu, "Instruction sets the filters may use: plain, sse2, sse41, avx, avx2, native");
   app.add_option("--host-version", s.hostVersion, "Host interface version to register at (default 20)");
