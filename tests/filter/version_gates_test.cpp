@@ -69,7 +69,9 @@ TEST(VersionGates, OldHostsAreRefusedByEveryFilter) {
       khost::Instance instance(*oldModule, record);
       ASSERT_EQ(0, instance.InitResult());
       const uint32_t flags = instance.Negotiate(frame.Layout(), 25, 1, 10);
-      if (version < 12) EXPECT_EQ(NegotiationFlags::Refuse, flags) << "version " << version;
+      if (version < 12) {
+        EXPECT_EQ(NegotiationFlags::Refuse, flags) << "version " << version;
+      }
       EXPECT_HOST_ERROR(instance.Start(), gate.message);
     }
   }
