@@ -78,6 +78,26 @@ TEST(Runner, RawAndY4mConvertBothWays) {
   EXPECT_EQ(ReadFile(dir / "ref.yuv"), ReadFile(dir / "back.yuv"));
 }
 
+// A full-range raw input, by its pix_fmt name or by --range, gets the Y4M range tag.
+TEST(Runner, FullRangeRawGetsTheRangeTag) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  dir.MakeClip("in.yuv", "yuv420p", 16, 16, 2, "rawvideo");
+  const std::pair<const char*, bool> cases[] = {{"--raw 16x16:yuvj420p", true},
+                                                {"--raw 16x16:yuv420p --range full", true},
+                                                {"--raw 16x16:yuv420p --range limited", false},
+                                                {"--raw 16x16:yuv420p --matrix 709", false}};
+  for (const auto& [arguments, full] : cases) {
+    SCOPED_TRACE(arguments);
+    const auto r = RunRunner(dir, std::string("-q -i in.yuv -o out.y4m ") + arguments);
+    ASSERT_EQ(0, r.exitCode) << r.err;
+    const std::string out = ReadFile(dir / "out.y4m");
+    const std::string header = out.substr(0, out.find('\n'));
+    EXPECT_EQ(full, header.find(" XCOLORRANGE=FULL") != std::string::npos) << header;
+    EXPECT_EQ(ReadFile(dir / "in.yuv").size() + 2 * 6, out.size() - header.size() - 1);
+  }
+}
+
 TEST(Runner, ListShowsTheSixteenInRegistrationOrder) {
   ClipDir dir;
   const auto r = RunRunner(dir, "--list");
