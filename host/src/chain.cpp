@@ -72,6 +72,8 @@ void Chain::Start() {
         filters_[started_]->Start();
       } catch (const HostError& e) {
         throw FilterError(filters_[started_]->Record()->name, e.what());
+      } catch (const HostOutOfMemory& e) {
+        throw FilterError(filters_[started_]->Record()->name, e.what());
       }
     }
   } catch (...) {
