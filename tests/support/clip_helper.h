@@ -17,8 +17,10 @@ namespace kevra_test {
 
 inline bool HaveFfmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }
 
-#define KEVRA_REQUIRE_FFMPEG() \
-  if (!::kevra_test::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed"
+#define KEVRA_REQUIRE_FFMPEG()                                               \
+  do {                                                                       \
+    if (!::kevra_test::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed"; \
+  } while (0)
 
 // Single-quoted for the shell.
 inline std::string Quote(const std::string& text) {
