@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
 
@@ -185,6 +186,56 @@ TEST(CrossConversionCorrection, PlainAndSse2WithinTheirGapOn1080p) {
   EXPECT_GT(widest, 0) << "random rows show the two arithmetics apart";
   for (int p = 1; p < 3; ++p)
     for (int y = 0; y < a.Shape(p).rows; ++y) ASSERT_TRUE(SameRow(a, b, p, y));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrossConversionCorrectionDialog, PhaseTypedLowByteLimitedAndRedrawn) {
+  auto module = LoadModule();
+  khost::Instance inst(*module, module->Find("Cross-Conversion Correction"));
+  khost::ScriptedDesktop desktop;
+  khost::RecordingPreview preview;
+  inst.SetPreview(&preview);
+  inst.Script({2});
+  std::vector<std::string> redrawn;
+  preview.onRedraw = [&] { redrawn.push_back(inst.ScriptCall()); };
+  desktop.OnDialog(111, [](khost::DialogDriver& d) {
+    EXPECT_EQ("KEVRA - Cross-Conversion Correction", d.Caption());
+    EXPECT_EQ("2", d.Text(1101));
+    EXPECT_EQ("Phase", d.Text(1102));
+    EXPECT_TRUE(d.Enabled(1103));
+    d.Type(1101, "261");
+    d.Type(1101, "256");
+    d.Type(1101, "x");  // not a number: the phase stays
+    d.Type(1101, "4");
+    d.Click(1103);
+    d.Ok();
+  });
+  EXPECT_EQ(0, inst.Configure(desktop.Parent()));
+  EXPECT_EQ((std::vector<std::string>{"Config(5)", "Config(0)", "Config(0)", "Config(4)"}), redrawn);
+  EXPECT_EQ("Config(4)", inst.ScriptCall());
+  EXPECT_EQ(1, preview.Count(khost::RecordingPreview::Call::ToggleWindow));
+
+  desktop.OnDialog(111, [](khost::DialogDriver& d) {
+    d.Type(1101, "1");
+    d.Cancel();
+  });
+  EXPECT_EQ(1, inst.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(4)", inst.ScriptCall());
+
+  // Without a preview the phase is read at OK only.
+  inst.SetPreview(nullptr);
+  desktop.OnDialog(111, [&](khost::DialogDriver& d) {
+    EXPECT_FALSE(d.Enabled(1103));
+    d.Type(1101, "9");
+    EXPECT_EQ("Config(4)", inst.ScriptCall());
+    d.Ok();
+  });
+  EXPECT_EQ(0, inst.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(5)", inst.ScriptCall());
+  EXPECT_TRUE(desktop.Failures().empty());
 }
 
 }  // namespace

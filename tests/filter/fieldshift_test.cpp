@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
 
@@ -231,6 +232,105 @@ TEST_F(FieldShiftFile, FileErrorsStopStart) {
   inst.Script({1, 1, std::string()});
   inst.Negotiate(khost::Image(16, 16, 15).Layout(), 25, 1, 1);
   EXPECT_HOST_ERROR(inst.Start(), "No file selected!");
+}
+
+}  // namespace
+
+namespace {
+
+using Call = khost::RecordingPreview::Call;
+
+TEST(FieldShiftDialog, OpensOnTheRecordAndRedrawsOnEachRadio) {
+  auto module = LoadModule();
+  khost::Instance inst(*module, module->Find("FieldShift"));
+  khost::ScriptedDesktop desktop;
+  khost::RecordingPreview preview;
+  inst.SetPreview(&preview);
+  inst.Script({3, 0, std::string("kept.txt")});
+  std::string seen;
+  preview.onRedraw = [&] { seen = inst.ScriptCall(); };
+  desktop.OnDialog(501, [](khost::DialogDriver& d) {
+    EXPECT_EQ("KEVRA - Field Shift Filter", d.Caption());
+    EXPECT_TRUE(d.Checked(5002));
+    EXPECT_FALSE(d.Checked(5004));
+    EXPECT_EQ("", d.Text(5005));
+    for (int id : {5000, 5001, 5002, 5003, 5007}) EXPECT_TRUE(d.Enabled(id)) << id;
+    for (int id : {5005, 5006}) EXPECT_FALSE(d.Enabled(id)) << id;
+    d.Click(5003);
+    EXPECT_FALSE(d.Checked(5002));
+    d.Click(5007);
+    d.Ok();
+  });
+  EXPECT_EQ(0, inst.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(4, 0, \"\")", seen) << "the record is read before the redraw";
+  EXPECT_EQ("Config(4, 0, \"\")", inst.ScriptCall());
+  ASSERT_EQ(4u, preview.events.size());
+  EXPECT_EQ(Call::AttachButton, preview.events[0].call);
+  EXPECT_NE(nullptr, preview.events[0].window);
+  EXPECT_EQ(Call::RedrawFrame, preview.events[1].call);
+  EXPECT_EQ(Call::ToggleWindow, preview.events[2].call);
+  EXPECT_EQ(Call::AttachButton, preview.events[3].call);
+  EXPECT_EQ(nullptr, preview.events[3].window);
+
+  desktop.OnDialog(501, [](khost::DialogDriver& d) {
+    d.Click(5000);
+    d.Cancel();
+  });
+  EXPECT_EQ(1, inst.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(4, 0, \"\")", inst.ScriptCall()) << "Cancel restores the record";
+  EXPECT_TRUE(desktop.Failures().empty());
+}
+
+TEST(FieldShiftDialog, FileModeBrowseAndTheEnableRules) {
+  auto module = LoadModule();
+  khost::Instance inst(*module, module->Find("FieldShift"));
+  khost::ScriptedDesktop desktop;
+  desktop.AnswerFile("/clips/ranges.txt");
+  desktop.OnDialog(501, [](khost::DialogDriver& d) {
+    EXPECT_FALSE(d.Enabled(5007)) << "no preview";
+    d.Click(5004);
+    for (int id : {5000, 5001, 5002, 5003}) EXPECT_FALSE(d.Enabled(id)) << id;
+    for (int id : {5005, 5006}) EXPECT_TRUE(d.Enabled(id)) << id;
+    d.Click(5006);
+    EXPECT_EQ("/clips/ranges.txt", d.Text(5005));
+    d.Ok();
+  });
+  EXPECT_EQ(0, inst.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(1, 1, \"/clips/ranges.txt\")", inst.ScriptCall());
+  ASSERT_EQ(1u, desktop.FileRequests().size());
+  EXPECT_EQ((std::vector<std::string>{"Text Files", "*.txt"}), desktop.FileRequests()[0].filter);
+  EXPECT_EQ(1024u, desktop.FileRequests()[0].maxFile);
+
+  // The path shows in file mode; leaving file mode clears it.
+  desktop.OnDialog(501, [](khost::DialogDriver& d) {
+    EXPECT_TRUE(d.Checked(5004));
+    EXPECT_EQ("/clips/ranges.txt", d.Text(5005));
+    d.Click(5004);
+    EXPECT_TRUE(d.Enabled(5001));
+    d.Click(5001);
+    d.Ok();
+  });
+  EXPECT_EQ(0, inst.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(2, 0, \"\")", inst.ScriptCall());
+  EXPECT_TRUE(desktop.Failures().empty());
+}
+
+TEST(FieldShiftDialog, NoRadioCheckedKeepsTheMode) {
+  auto module = LoadModule();
+  khost::Instance inst(*module, module->Find("FieldShift"));
+  khost::ScriptedDesktop desktop;
+  khost::RecordingPreview preview;
+  inst.SetPreview(&preview);
+  inst.Script({9, 0, std::string()});
+  desktop.OnDialog(501, [](khost::DialogDriver& d) {
+    for (int id : {5000, 5001, 5002, 5003}) EXPECT_FALSE(d.Checked(id)) << id;
+    d.Click(5004);  // a change that reads the record back
+    d.Click(5004);
+    d.Ok();
+  });
+  EXPECT_EQ(0, inst.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(9, 0, \"\")", inst.ScriptCall());
+  EXPECT_EQ(0, preview.Count(Call::RedrawFrame)) << "the file box asks for no redraw";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "filters/interlace/crossconversion/crossconversion_filter.h"
 
+#include "filters/interlace/crossconversion/crossconversion_dialog.h"
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
@@ -99,7 +100,10 @@ void CrossConversionCorrectionFilter::Run() {
   }
 }
 
-bool CrossConversionCorrectionFilter::Configure(WindowHandle parent) { return FilterBase::Configure(parent); }
+bool CrossConversionCorrectionFilter::Configure(WindowHandle parent) {
+  CrossConversionCorrectionDialog dialog(params_, activation_->preview);
+  return dialog.ShowModal(parent);
+}
 
 void CrossConversionCorrectionFilter::DescribeSettings(char* buffer, int32_t capacity) {
   FormatString(buffer, capacity, " Phase : %d", params_.phase);

@@ -1,5 +1,6 @@
 #include "filters/interlace/fieldshift/fieldshift_filter.h"
 
+#include "filters/interlace/fieldshift/fieldshift_dialog.h"
 #include "filters/interlace/fieldshift/kernels/kernels.h"
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
@@ -131,7 +132,10 @@ void FieldShiftFilter::Run() {
   }
 }
 
-bool FieldShiftFilter::Configure(WindowHandle parent) { return FilterBase::Configure(parent); }
+bool FieldShiftFilter::Configure(WindowHandle parent) {
+  FieldShiftDialog dialog(params_, activation_->preview);
+  return dialog.ShowModal(parent);
+}
 
 void FieldShiftFilter::DescribeSettings(char* buffer, int32_t capacity) {
   if (params_.fileMode)
