@@ -1,9 +1,8 @@
 // FieldShift and Cross-Conversion Correction through kevra-run on clips ffmpeg makes.
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>

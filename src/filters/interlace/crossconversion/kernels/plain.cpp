@@ -26,12 +26,17 @@ void BuildCrossConversionTables(CrossConversionTables& t) {
   for (int m = -127; m <= 383; ++m) t.t4[m + 127] = Sixths(m + m);
 }
 
-void CorrectGroup_u8_plain(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
-                           const CorrectionArgs& a) {
-  const CrossConversionTables& t = *a.tables;
+namespace {
+
+// Sample by sample with the tables; Step is the byte distance of luma samples.
+template <int Step>
+void GroupByTables(const uint8_t* __restrict src, uint8_t* __restrict dst, int64_t sp, int64_t dp, int32_t count,
+                   const CrossConversionTables& __restrict t, const CorrectionArgs& a) {
+  const int low = a.low, high = a.high;
+  const auto clamp = [&](int v) { return static_cast<uint8_t>(v < low ? low : (v > high ? high : v)); };
   for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* s = src + static_cast<int64_t>(i) * a.step;
-    uint8_t* d = dst + static_cast<int64_t>(i) * a.step;
+    const uint8_t* s = src + static_cast<int64_t>(i) * Step;
+    uint8_t* d = dst + static_cast<int64_t>(i) * Step;
     const int lm1 = s[-sp], l0 = s[0], l1 = s[sp], l2 = s[2 * sp], l4 = s[4 * sp], l5 = s[5 * sp],
               l6 = s[6 * sp], l7 = s[7 * sp];
     // M lies in -127..383 for 8-bit samples, the span of t4.
@@ -39,12 +44,22 @@ void CorrectGroup_u8_plain(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t
     const int16_t b = static_cast<int16_t>(t.t1[l1] - t.t2[lm1]);
     const int16_t above = static_cast<int16_t>(t.t1[l5] - t.t2[l7]);
     const int tm = t.t4[m + 127];
-    d[dp] = Clamp((t.t3[l0] + b + 32) >> 6, a);
-    d[2 * dp] = Clamp((tm + b + 32) >> 6, a);
-    d[3 * dp] = Clamp(m, a);
-    d[4 * dp] = Clamp((tm + above + 32) >> 6, a);
-    d[5 * dp] = Clamp((t.t3[l6] + above + 32) >> 6, a);
+    d[dp] = clamp((t.t3[l0] + b + 32) >> 6);
+    d[2 * dp] = clamp((tm + b + 32) >> 6);
+    d[3 * dp] = clamp(m);
+    d[4 * dp] = clamp((tm + above + 32) >> 6);
+    d[5 * dp] = clamp((t.t3[l6] + above + 32) >> 6);
   }
+}
+
+}  // namespace
+
+void CorrectGroup_u8_plain(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
+                           const CorrectionArgs& a) {
+  if (a.step == 1)
+    GroupByTables<1>(src, dst, sp, dp, count, *a.tables, a);
+  else
+    GroupByTables<2>(src, dst, sp, dp, count, *a.tables, a);
 }
 
 void CorrectGroup_u8_weights(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
