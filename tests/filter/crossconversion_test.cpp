@@ -75,6 +75,17 @@ TEST(CrossConversionCorrection, StartRefusesOldHostsAndOtherHeights) {
   Started(khost::Image(7, kHeight, 9), "native", 0);  // any width
 }
 
+TEST(CrossConversionCorrection, RunAfterARefusedStartWritesNothing) {
+  auto module = LoadModule();
+  khost::Instance inst(*module, module->Find("Cross-Conversion Correction"));
+  khost::MemoryClip clip(25, 1);
+  clip.Add(Random(15, 64, 1078, 1));
+  inst.SetDestinationFill(0xEE);
+  inst.Negotiate(clip.Layout(), 25, 1, 1);
+  EXPECT_HOST_ERROR(inst.Start(), "Vertical size must be 1080 !");
+  EXPECT_EQ(0xEE, inst.Run(0, clip).Row(0, 10)[0]);
+}
+
 TEST(CrossConversionCorrection, PhaseFromScriptAndItsTexts) {
   auto module = LoadModule();
   khost::Instance inst(*module, module->Find("Cross-Conversion Correction"));

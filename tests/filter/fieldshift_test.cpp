@@ -33,13 +33,13 @@ struct Shift {
   std::unique_ptr<khost::Instance> instance;
   khost::MemoryClip clip{25, 1};
 
-  // Odd frames get a wider pitch than even ones when `mixedPitches` is set.
+  // Odd frames are stored bottom-up with a wider pitch than even ones when `mixedPitches` is set.
   Shift(int format, int w, int h, std::vector<khost::ScriptValue> settings, bool mixedPitches = false) {
     instance = std::make_unique<khost::Instance>(*module, module->Find("FieldShift"));
     instance->Script(settings);
     instance->SetDestinationFill(0xEE);
     for (int f = 0; f < kFrames; ++f)
-      clip.Add(Coded(format, w, h, f, khost::LayoutOptions{false, mixedPitches && f % 2 ? 128 : 0}));
+      clip.Add(Coded(format, w, h, f, khost::LayoutOptions{mixedPitches && f % 2, mixedPitches && f % 2 ? 128 : 0}));
     instance->Negotiate(clip.Layout(), 25, 1, kFrames);
     instance->Start();
   }
@@ -120,6 +120,17 @@ TEST(FieldShift, ModeOutsideThePairingsCopiesTheCurrentFrame) {
           ASSERT_EQ(0, std::memcmp(s.clip.At(n).Row(p, y), out.Row(p, y), out.Shape(p).rowBytes)) << p << " " << y;
     }
   }
+}
+
+TEST(FieldShift, RunAfterARefusedStartWritesNothing) {
+  auto module = LoadModule();
+  khost::Instance inst(*module, module->Find("FieldShift"));
+  khost::MemoryClip clip(25, 1);
+  clip.Add(Coded(15, 16, 18, 0));
+  inst.SetDestinationFill(0xEE);
+  inst.Negotiate(clip.Layout(), 25, 1, 1);
+  EXPECT_HOST_ERROR(inst.Start(), "Vertical size must be multiple of 4 for 4:2:0!");
+  EXPECT_EQ(0xEE, inst.Run(0, clip).Row(0, 0)[0]);
 }
 
 TEST(FieldShift, FlagsAndStartMessages) {
