@@ -48,7 +48,6 @@ const ui::ControlTemplate kLayoutControls[] = {
 };
 const ui::TemplateFile kLayoutTemplate(kLayoutDialog, "Layout", kLayoutControls);
 
-#pragma pack(push, 1)
 struct TestParams {
   int32_t first = 10;
   int32_t second = 20;
@@ -56,9 +55,11 @@ struct TestParams {
   uint8_t mode = 0;
   char path[1024] = "old.txt";
 };
-#pragma pack(pop)
 
-bool operator==(const TestParams& a, const TestParams& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool operator==(const TestParams& a, const TestParams& b) {
+  return a.first == b.first && a.second == b.second && a.flag == b.flag && a.mode == b.mode &&
+         std::strcmp(a.path, b.path) == 0;
+}
 
 class TestDialog final : public SettingsDialog<TestParams> {
  public:
