@@ -61,6 +61,8 @@ bool operator==(const TestParams& a, const TestParams& b) {
          std::strcmp(a.path, b.path) == 0;
 }
 
+constexpr int32_t kModes[] = {kModeA, kModeB};
+
 class TestDialog final : public SettingsDialog<TestParams> {
  public:
   // The plain dialog is one of those without a preview button.
@@ -79,14 +81,14 @@ class TestDialog final : public SettingsDialog<TestParams> {
     ShowNumber(kFirst, static_cast<uint32_t>(Live().first));
     ShowNumber(kSecond, static_cast<uint32_t>(Live().second));
     ShowCheck(kFlag, Live().flag != 0);
-    ShowCheck(Live().mode == 0 ? kModeA : kModeB, true);
+    ShowRadio(kModes, Live().mode);
     ShowText(kPath, Live().path);
   }
   void Read() override {
     ReadNumber(kFirst, Live().first);
     ReadNumber(kSecond, Live().second);
     Live().flag = IsChecked(kFlag) ? 1 : 0;
-    Live().mode = IsChecked(kModeB) ? 1 : 0;
+    if (const int mode = ReadRadio(kModes); mode >= 0) Live().mode = static_cast<uint8_t>(mode);
     ReadText(kPath, Live().path, sizeof Live().path);
   }
   void ApplyRules() override { Enable(kSecond, IsChecked(kFlag)); }

@@ -5,19 +5,6 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
-namespace {
-
-bool AcceptsFormat(int32_t code) {
-  switch (code) {
-    case 8: case 10: case 11: case 22: case 25: case 31: case 32: case 38: case 39:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 bool CorrectFrameRateBlurFilter::Init() {
   caps_ = CpuCaps::FromFlags(CpuFeatures() & CpuFeatureFlags::Sse2, false);
   return true;
@@ -25,7 +12,7 @@ bool CorrectFrameRateBlurFilter::Init() {
 
 uint32_t CorrectFrameRateBlurFilter::NegotiateFormat() {
   if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  if (!AcceptsFormat(activation_->src->layout->format)) return NegotiationFlags::Refuse;
+  if (!IsWordSampledFormat(activation_->src->layout->format)) return NegotiationFlags::Refuse;
   CopyLayoutToDestination();
   return NegotiationFlags::SeparateOutput | NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
 }

@@ -6,22 +6,9 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
-namespace {
-
-bool AcceptsFormat(int32_t code) {
-  switch (code) {
-    case 8: case 10: case 11: case 22: case 25: case 31: case 32: case 38: case 39:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 uint32_t InterlaceMotionFilter::NegotiateFormat() {
   if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  if (!AcceptsFormat(activation_->src->layout->format)) return NegotiationFlags::Refuse;
+  if (!IsWordSampledFormat(activation_->src->layout->format)) return NegotiationFlags::Refuse;
   CopyLayoutToDestination();
   return NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
 }
