@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -147,6 +148,31 @@ TEST_F(FrameRateClips, FrameRateBlurChangesExactlyTheRepeatedFrames) {
       EXPECT_EQ(kFrames / 4, changed);
     }
   }
+}
+
+// Rows 2, 6, 10 ... change from frame to frame, rows 1, 3, 5 ... too; the rows
+// the match samples (0, 4, 8 ...) never do. Every frame matches the first, so
+// every output keeps the first frame's even rows and its own odd rows.
+TEST_F(FrameRateClips, InterlaceMotionKeepsTheReferenceEvenRows) {
+  const std::string source = "color=black:size=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                             ":rate=60,format=yuv422p,geq=lum='if(eq(mod(Y,4),0),128,16+mod(N*9+Y,200))':cb=128:cr=128";
+  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i \"" + source + "\" -frames:v 12 -pix_fmt yuyv422 -f rawvideo " +
+                    Path("motion.raw")));
+  const size_t rowBytes = 2 * kWidth, frameBytes = rowBytes * kHeight;
+  ASSERT_TRUE(Shell(Runner() + " -f InterlaceMotion --raw " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                    ":yuyv422:60 -i " + Path("motion.raw") + " -o " + Path("motion.out")));
+  const Frames in = ReadRaw("motion.raw", frameBytes), out = ReadRaw("motion.out", frameBytes);
+  ASSERT_EQ(12u, in.size());
+  ASSERT_EQ(in.size(), out.size());
+  EXPECT_FALSE(in[1] == in[0]);
+  for (size_t k = 0; k < in.size(); ++k)
+    for (size_t y = 0; y < static_cast<size_t>(kHeight); ++y) {
+      const auto& from = y % 2 == 0 ? in[0] : in[k];
+      ASSERT_TRUE(std::equal(from.begin() + static_cast<std::ptrdiff_t>(y * rowBytes),
+                             from.begin() + static_cast<std::ptrdiff_t>((y + 1) * rowBytes),
+                             out[k].begin() + static_cast<std::ptrdiff_t>(y * rowBytes)))
+          << "frame " << k << " row " << y;
+    }
 }
 
 }  // namespace
