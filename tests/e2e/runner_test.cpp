@@ -173,6 +173,8 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
       {"bad matrix", "--matrix 2020 -i in.y4m -o out.y4m", "--matrix"},
       {"refused format", "--host-version 11 -i in.y4m -o out.y4m -f RemoveFrames",
        "RemoveFrames v1.3.2 does not accept pixel format 15 (YUV 4:2:0 planar, BT.601, limited); it accepts: none"},
+      {"message raised by a filter", "-i in.y4m -o out.y4m -f RemoveFrames -c 'Config(0, 5, 5)'",
+       "kevra-run: RemoveFrames v1.3.2: Incorrect parameters!\n"},
       {"output is input", "-i in.y4m -o ./in.y4m", "is the input file"},
       {"no output", "-i in.y4m", "-i IN and -o OUT are required"},
   };
