@@ -129,7 +129,7 @@ struct ErrorCase {
 };
 
 // Each bad input ends with a message and a non-zero exit, and leaves no output
-// file behind.
+// file behind, nor a temporary one.
 TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
   KEVRA_REQUIRE_FFMPEG();
   ClipDir dir;
@@ -190,21 +190,13 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
   }
   EXPECT_EQ(clip, ReadFile(dir / "in.y4m"));
   EXPECT_EQ(7u, dir.Files().size()) << "a temporary output stayed behind";
-}
 
-// A failed run keeps what was at the output path before, and a pipe gets only
-// whole frames (here: none, since the input is checked first).
-TEST(Runner, FailedRunKeepsAnEarlierOutput) {
-  KEVRA_REQUIRE_FFMPEG();
-  ClipDir dir;
-  dir.MakeClip("in.y4m", "yuv420p", 32, 16, 3);
-  const std::string clip = ReadFile(dir / "in.y4m");
-  kevra_test::WriteFile(dir / "cut.y4m", clip.substr(0, clip.size() - 1));
+  // A failed run keeps what was at the output path before, and a pipe gets
+  // only whole frames (here none: the input is checked first).
   kevra_test::WriteFile(dir / "out.y4m", "earlier");
   EXPECT_NE(0, RunRunner(dir, "-q -i cut.y4m -o out.y4m").exitCode);
   EXPECT_EQ("earlier", ReadFile(dir / "out.y4m"));
-  const auto piped = RunRunner(dir, "-q -i cut.y4m -o - > piped.y4m");
-  EXPECT_NE(0, piped.exitCode);
+  EXPECT_NE(0, RunRunner(dir, "-q -i cut.y4m -o - > piped.y4m").exitCode);
   EXPECT_EQ("", ReadFile(dir / "piped.y4m"));
 }
 
