@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -35,9 +36,12 @@ inline void CpuRelax() {
 #endif
 }
 
-// A wait spins this long before it sleeps: a pool's start and done signals
-// follow each other closely, and a sleeping thread costs a wake-up each time.
-constexpr int kSpinIterations = 4000;
+// A wait polls for a while before it sleeps: a pool's start and done signals
+// follow each other closely, and waking a sleeping thread costs far more than
+// a round of jobs. The poll yields often, so that it never keeps a runnable
+// thread (a worker still busy, the host) off a processor.
+constexpr auto kPollTime = std::chrono::microseconds(250);
+constexpr int kPollsPerYield = 8;
 
 struct AnyWaiter {
   std::mutex m;
@@ -112,10 +116,17 @@ bool IsSignalled(const Event* event) { return event->signalled.load(); }
 
 bool WaitOne(Event* event) {
   if (event == nullptr) return false;
-  bool seen = false;
-  for (int i = 0; i < kSpinIterations && !seen; ++i) {
-    seen = event->signalled.load(std::memory_order_acquire);
-    if (!seen) CpuRelax();
+  bool seen = event->signalled.load(std::memory_order_acquire);
+  if (!seen) {
+    const auto until = std::chrono::steady_clock::now() + kPollTime;
+    for (int i = 1; !seen; ++i) {
+      CpuRelax();
+      seen = event->signalled.load(std::memory_order_acquire);
+      if (!seen && i % kPollsPerYield == 0) {
+        std::this_thread::yield();
+        if (std::chrono::steady_clock::now() >= until) break;
+      }
+    }
   }
   if (!seen) {
     std::unique_lock lock(event->m);
