@@ -2,8 +2,14 @@
 // filter derives from.
 //
 //   class MedianFilter final : public PooledFilter<MedianFilter> {
-//     static void RunJob(ThreadJob* job);   // the class's job body (required)
+//    public:
+//     static void RunJob(ThreadJob* job);   // the class's job body (required, public)
 //   };
+//   void MedianFilter::RunJob(ThreadJob* job) {
+//     MedianFilter& self = JobOwner(job);
+//     const MedianSlice& band = self.slices_[job->threadIndex];
+//     switch (job->code) { ... }
+//   }
 //
 // Membership. The constructor and the copy constructor both run the set-up (a
 // copy is a user of its own and starts a fresh FilterBase): the 128 job slots

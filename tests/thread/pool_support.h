@@ -45,6 +45,17 @@ class ScopedTopology {
 // A private manager with its eight pools, made over a topology of `logical` single-processor cores.
 std::unique_ptr<ThreadPoolManager> MakeManager(int logical);
 
+// Pooled filters set up with a private manager while it lives.
+class PrivateManager {
+ public:
+  explicit PrivateManager(int logical) : manager_(MakeManager(logical)) { SetPoolManagerForTesting(manager_.get()); }
+  ~PrivateManager() { SetPoolManagerForTesting(nullptr); }
+  ThreadPoolManager* operator->() { return manager_.get(); }
+
+ private:
+  std::unique_ptr<ThreadPoolManager> manager_;
+};
+
 // Job slots that count their runs.
 struct CountingJobs {
   CountingJobs();

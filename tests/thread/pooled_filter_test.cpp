@@ -15,22 +15,9 @@ namespace {
 using pooltest::Expected;
 using pooltest::FilterOf;
 using pooltest::MakeSource;
+using pooltest::PrivateManager;
 using pooltest::SameSamples;
 using pooltest::StartedInstance;
-
-// Pooled filters set up with a private manager while it lives.
-class PrivateManager {
- public:
-  explicit PrivateManager(int logical) : manager_(pooltest::MakeManager(logical)) {
-    SetPoolManagerForTesting(manager_.get());
-  }
-  ~PrivateManager() { SetPoolManagerForTesting(nullptr); }
-  ThreadPoolManager& operator*() { return *manager_; }
-  ThreadPoolManager* operator->() { return manager_.get(); }
-
- private:
-  std::unique_ptr<ThreadPoolManager> manager_;
-};
 
 khost::MemoryClip ClipOf(int32_t width, int32_t height, int32_t format, int frames) {
   khost::MemoryClip clip(25, 1);

@@ -19,7 +19,10 @@ struct SliceRecord {
   int32_t destinationFirstRow, destinationEndRow;
   int32_t sourceFirstChromaRow, sourceEndChromaRow;
   int32_t destinationFirstChromaRow, destinationEndChromaRow;
-  // Widths in samples, and row lengths in the 32-bit units the SIMD kernels count.
+  // Widths in samples, and row lengths in the 32-bit units the SIMD kernels
+  // count. The chroma width is width >> shiftX, truncated, and the last chroma
+  // row is height >> shiftY: where a filter's chroma planes are rounded up (odd
+  // sizes), the filter covers their last column and row itself.
   int32_t sourceWidth, sourceChromaWidth;
   int32_t destinationWidth, destinationChromaWidth;
   int32_t sourceRowUnits, sourceChromaRowUnits;
