@@ -17,14 +17,6 @@
 namespace plat {
 namespace {
 
-// A countdown armed by a test: true for the creation that reaches zero.
-bool Trip(std::atomic<int>& countdown) {
-  int v = countdown.load();
-  while (v > 0) {
-    if (countdown.compare_exchange_weak(v, v - 1)) return v == 1;
-  }
-  return false;
-}
 
 std::atomic<int> g_failEvent{0};
 std::atomic<int> g_failThread{0};
@@ -92,7 +84,7 @@ void ThreadBody(Thread* self) {
 }  // namespace
 
 Event* CreateEvent(bool signalled) {
-  if (Trip(g_failEvent)) return nullptr;
+  if (detail::Trip(g_failEvent)) return nullptr;
   return new (std::nothrow) Event(signalled);
 }
 
@@ -177,7 +169,7 @@ int WaitAny(Event* const* events, int count) {
 }
 
 Thread* CreateThread(ThreadFunction function, void* argument, uint32_t* id) {
-  if (Trip(g_failThread)) return nullptr;
+  if (detail::Trip(g_failThread)) return nullptr;
   auto* t = new (std::nothrow) Thread;
   if (t == nullptr) return nullptr;
   t->function = function;

@@ -15,13 +15,6 @@ namespace {
 std::atomic<TopologySource*> g_source{nullptr};
 std::atomic<int> g_failTopology{0};
 
-bool Trip(std::atomic<int>& countdown) {
-  int v = countdown.load();
-  while (v > 0) {
-    if (countdown.compare_exchange_weak(v, v - 1)) return v == 1;
-  }
-  return false;
-}
 
 // A number from one of the kernel's per-processor topology files, -1 when absent.
 int ReadTopologyValue(int cpu, const char* name) {
@@ -88,7 +81,7 @@ TopologySource& SystemTopology() {
 }
 
 bool QueryTopology(std::vector<ProcessorEntry>& entries) {
-  if (Trip(g_failTopology)) {
+  if (detail::Trip(g_failTopology)) {
     entries.clear();
     return false;
   }

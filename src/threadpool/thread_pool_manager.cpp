@@ -6,28 +6,20 @@
 PoolUser::PoolUser(uint32_t userId) : id(userId) { std::fill(std::begin(held), std::end(held), int8_t{-1}); }
 
 namespace {
-// Holds the critical section for a scope.
-class Section {
+// Holds a lock for a scope.
+template <class Lock, void (Lock::*Take)(), void (Lock::*Give)()>
+class Hold {
  public:
-  explicit Section(plat::CriticalSection* cs) : cs_(cs) { cs_->Enter(); }
-  ~Section() { cs_->Leave(); }
-  Section(const Section&) = delete;
-  Section& operator=(const Section&) = delete;
+  explicit Hold(Lock* lock) : lock_(lock) { (lock_->*Take)(); }
+  ~Hold() { (lock_->*Give)(); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
 
  private:
-  plat::CriticalSection* cs_;
+  Lock* lock_;
 };
-
-class MutexHold {
- public:
-  explicit MutexHold(plat::Mutex* m) : m_(m) { m_->Lock(); }
-  ~MutexHold() { m_->Unlock(); }
-  MutexHold(const MutexHold&) = delete;
-  MutexHold& operator=(const MutexHold&) = delete;
-
- private:
-  plat::Mutex* m_;
-};
+using Section = Hold<plat::CriticalSection, &plat::CriticalSection::Enter, &plat::CriticalSection::Leave>;
+using MutexHold = Hold<plat::Mutex, &plat::Mutex::Lock, &plat::Mutex::Unlock>;
 }  // namespace
 
 ThreadPoolManager* ThreadPoolManager::Instance() {
@@ -341,18 +333,26 @@ bool ThreadPoolManager::AcquireAnyPool(uint32_t id, uint8_t count, ThreadJob* jo
   return AcquirePool(id, &slot, count, jobs, &pool) && pool != -1 && slot != 0xFF;
 }
 
-bool ThreadPoolManager::StartJobs(uint32_t id) {
-  if (!IsUsable() || id == 0) return false;
+template <class Step, class Still>
+bool ThreadPoolManager::ForOwnedPools(uint32_t id, Step step, Still still) {
   Section section(cs_);
-  const int u = FindUser(id);
+  int u = FindUser(id);
   if (u < 0 || users_[static_cast<size_t>(u)].heldCount == 0) return false;
   bool ok = true;
   for (int e = 0; e < PoolUser::kMaxHeld; ++e) {
     const int p = users_[static_cast<size_t>(u)].held[e];
     if (p < 0 || p >= PoolCount() || flags_[p].owner != id) continue;
-    ok = StartPoolJobs(p) && ok;
+    ok = step(p, e) && ok;
+    u = FindUser(id);
+    if (u < 0 || !still(users_[static_cast<size_t>(u)])) return false;
   }
   return ok;
+}
+
+bool ThreadPoolManager::StartJobs(uint32_t id) {
+  if (!IsUsable() || id == 0) return false;
+  return ForOwnedPools(
+      id, [this](int p, int) { return StartPoolJobs(p); }, [](const PoolUser&) { return true; });
 }
 
 bool ThreadPoolManager::StartPoolJobs(int p) {
@@ -369,18 +369,9 @@ bool ThreadPoolManager::StartPoolJobs(int p) {
 
 bool ThreadPoolManager::WaitForJobs(uint32_t id) {
   if (!IsOk() || id == 0) return false;
-  Section section(cs_);
-  int u = FindUser(id);
-  if (u < 0 || users_[static_cast<size_t>(u)].heldCount == 0) return false;
-  bool ok = true;
-  for (int e = 0; e < PoolUser::kMaxHeld; ++e) {
-    const int p = users_[static_cast<size_t>(u)].held[e];
-    if (p < 0 || p >= PoolCount() || flags_[p].owner != id) continue;
-    ok = WaitForPoolJobs(p) && ok;
-    u = FindUser(id);
-    if (!IsOk() || u < 0 || users_[static_cast<size_t>(u)].heldCount == 0) return false;
-  }
-  return ok;
+  return ForOwnedPools(
+      id, [this](int p, int) { return WaitForPoolJobs(p); },
+      [this](const PoolUser& user) { return IsOk() && user.heldCount > 0; });
 }
 
 bool ThreadPoolManager::WaitForPoolJobs(int p) {
@@ -402,18 +393,9 @@ bool ThreadPoolManager::WaitForPoolJobs(int p) {
 
 bool ThreadPoolManager::ReleasePools(uint32_t id, bool suspend) {
   if (!IsOk() || id == 0) return false;
-  Section section(cs_);
-  int u = FindUser(id);
-  if (u < 0 || users_[static_cast<size_t>(u)].heldCount == 0) return false;
-  bool ok = true;
-  for (int e = 0; e < PoolUser::kMaxHeld; ++e) {
-    const int p = users_[static_cast<size_t>(u)].held[e];
-    if (p < 0 || p >= PoolCount() || flags_[p].owner != id) continue;
-    ok = ReleaseOnePool(id, suspend, p, e) && ok;
-    u = FindUser(id);
-    if (!IsOk() || u < 0) return false;
-  }
-  return ok;
+  return ForOwnedPools(
+      id, [this, id, suspend](int p, int entry) { return ReleaseOnePool(id, suspend, p, entry); },
+      [this](const PoolUser&) { return IsOk(); });
 }
 
 bool ThreadPoolManager::ReleaseOnePool(uint32_t id, bool suspend, int p, int entry) {

@@ -96,6 +96,10 @@ class ThreadPoolManager {
   void FreePools(bool closeEvents);
   bool GrowPoolsLocked(uint8_t count);
   bool RegisterUserLocked(uint32_t* id);
+  // Under the critical section: step(pool, entry) for every held entry of
+  // the user naming a pool it owns; fails at once when still(user) stops holding.
+  template <class Step, class Still>
+  bool ForOwnedPools(uint32_t id, Step step, Still still);
   bool StartPoolJobs(int pool);
   bool WaitForPoolJobs(int pool);
   bool ReleaseOnePool(uint32_t id, bool suspend, int pool, int entry);

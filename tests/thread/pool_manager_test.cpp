@@ -17,6 +17,30 @@ using namespace std::chrono_literals;
 using pooltest::CountingJobs;
 using pooltest::MakeManager;
 
+// A registered user with its job slots.
+struct User {
+  User(ThreadPoolManager& manager, uint8_t threads) : m(manager) {
+    EXPECT_TRUE(m.GrowPoolsAndRegister(threads, &id));
+  }
+  // The pool bound, or -1; `asked` is a pool number or -1 for any.
+  int Acquire(uint8_t count, int8_t asked = -1) {
+    pool = asked;
+    return m.AcquirePool(id, &slot, count, jobs.jobs, &pool) ? pool : -1;
+  }
+  // One round of jobs over the first n slots.
+  bool Round(uint8_t n) {
+    for (int i = 0; i < n; ++i) jobs.jobs[i].code = 1;
+    return m.StartJobs(id) && m.WaitForJobs(id);
+  }
+  bool Release() { return m.ReleasePools(id, false); }
+
+  ThreadPoolManager& m;
+  uint32_t id = 0;
+  uint8_t slot = 0xFF;
+  int8_t pool = -1;
+  CountingJobs jobs;
+};
+
 TEST(PoolManager, EightPoolsWithoutThreadsUntilGrown) {
   auto m = MakeManager(4);
   EXPECT_TRUE(m->IsUsable());
@@ -56,162 +80,117 @@ TEST(PoolManager, UserIdsAreTheSmallestFreeOnes) {
 
 TEST(PoolManager, TheLastUserStopsEveryWorkerAndTheNextGrowsThemAgain) {
   auto m = MakeManager(3);
-  uint32_t a = 0, b = 0;
-  ASSERT_TRUE(m->GrowPoolsAndRegister(3, &a));
-  ASSERT_TRUE(m->GrowPoolsAndRegister(3, &b));
-  ASSERT_TRUE(m->UnregisterUser(a));
+  auto a = std::make_unique<User>(*m, 3);
+  User b(*m, 3);
+  ASSERT_TRUE(m->UnregisterUser(a->id));
   ASSERT_TRUE(m->FreeWorkersWhenNoUser());
   EXPECT_EQ(3, m->StateOf(0).createdThreads);  // b is still there
-  ASSERT_TRUE(m->UnregisterUser(b));
+  ASSERT_TRUE(m->UnregisterUser(b.id));
   ASSERT_TRUE(m->FreeWorkersWhenNoUser());
   for (int p = 0; p < 8; ++p) EXPECT_EQ(0, m->StateOf(p).createdThreads);
-  uint32_t c = 0;
-  ASSERT_TRUE(m->GrowPoolsAndRegister(3, &c));
-  EXPECT_EQ(1u, c);
-  CountingJobs jobs;
-  ASSERT_TRUE(m->AcquireAnyPool(c, 3, jobs.jobs));
-  for (int i = 0; i < 3; ++i) jobs.jobs[i].code = 1;
-  ASSERT_TRUE(m->StartJobs(c));
-  ASSERT_TRUE(m->WaitForJobs(c));
-  ASSERT_TRUE(m->ReleasePools(c, false));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(1, jobs.runs[i].load());
+  User c(*m, 3);
+  EXPECT_EQ(1u, c.id);
+  ASSERT_TRUE(m->AcquireAnyPool(c.id, 3, c.jobs.jobs));
+  ASSERT_TRUE(c.Round(3));
+  ASSERT_TRUE(c.Release());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(1, c.jobs.runs[i].load());
 }
 
 TEST(PoolManager, AcquisitionChecksItsArguments) {
   auto m = MakeManager(2);
-  uint32_t id = 0;
-  ASSERT_TRUE(m->GrowPoolsAndRegister(2, &id));
-  CountingJobs jobs;
-  uint8_t slot = 0;
-  int8_t pool = -1;
-  EXPECT_FALSE(m->AcquirePool(0, &slot, 2, jobs.jobs, &pool));
-  EXPECT_EQ(0xFF, slot);
-  EXPECT_EQ(-1, pool);
-  pool = -1;
-  EXPECT_FALSE(m->AcquirePool(id, &slot, 0, jobs.jobs, &pool));
-  pool = -1;
-  EXPECT_FALSE(m->AcquirePool(id, &slot, 2, nullptr, &pool));
-  pool = 8;
-  EXPECT_FALSE(m->AcquirePool(id, &slot, 2, jobs.jobs, &pool));
-  EXPECT_EQ(-1, pool);
-  pool = -1;
-  EXPECT_FALSE(m->AcquirePool(id, &slot, 3, jobs.jobs, &pool));  // more than any pool has
-  pool = -1;
-  EXPECT_FALSE(m->AcquirePool(77, &slot, 2, jobs.jobs, &pool));  // unknown user
-  pool = 3;
-  ASSERT_TRUE(m->AcquirePool(id, &slot, 2, jobs.jobs, &pool));
-  EXPECT_EQ(3, pool);
-  EXPECT_EQ(0, slot);
-  EXPECT_TRUE(m->ReleasePools(id, false));
-  EXPECT_FALSE(m->ReleasePools(id, false));  // holds nothing
+  User u(*m, 2);
+  const uint32_t id = u.id;
+  EXPECT_FALSE(m->AcquirePool(0, &u.slot, 2, u.jobs.jobs, &u.pool));
+  EXPECT_EQ(0xFF, u.slot);
+  EXPECT_EQ(-1, u.pool);
+  u.pool = -1;
+  EXPECT_FALSE(m->AcquirePool(id, &u.slot, 0, u.jobs.jobs, &u.pool));
+  u.pool = -1;
+  EXPECT_FALSE(m->AcquirePool(id, &u.slot, 2, nullptr, &u.pool));
+  EXPECT_EQ(-1, u.Acquire(2, 8));  // no pool 8
+  EXPECT_EQ(-1, u.pool);
+  EXPECT_EQ(-1, u.Acquire(3));  // more than any pool has
+  u.id = 77;
+  EXPECT_EQ(-1, u.Acquire(2));  // unknown user
+  u.id = id;
+  EXPECT_EQ(3, u.Acquire(2, 3));
+  EXPECT_EQ(0, u.slot);
+  EXPECT_TRUE(u.Release());
+  EXPECT_FALSE(u.Release());  // holds nothing
   EXPECT_FALSE(m->StartJobs(id));
   EXPECT_FALSE(m->WaitForJobs(id));
 }
 
 TEST(PoolManager, TheSameUserAndCountGetTheSamePoolWithoutWaiting) {
   auto m = MakeManager(4);
-  uint32_t id = 0;
-  ASSERT_TRUE(m->GrowPoolsAndRegister(4, &id));
-  CountingJobs jobs;
-  uint8_t slot = 0;
-  int8_t pool = -1;
-  ASSERT_TRUE(m->AcquirePool(id, &slot, 4, jobs.jobs, &pool));
-  EXPECT_EQ(7, pool);  // the highest free one
-  const int8_t first = pool;
-  pool = -1;
-  ASSERT_TRUE(m->AcquirePool(id, &slot, 4, jobs.jobs, &pool));
-  EXPECT_EQ(first, pool);
-  EXPECT_EQ(0, slot);
+  User u(*m, 4);
+  EXPECT_EQ(7, u.Acquire(4));  // the highest free one
+  EXPECT_EQ(7, u.Acquire(4));
+  EXPECT_EQ(0, u.slot);
   // Another count releases the held pool (suspending its workers) and binds anew.
-  pool = -1;
-  ASSERT_TRUE(m->AcquirePool(id, &slot, 2, jobs.jobs, &pool));
-  EXPECT_EQ(7, pool);
+  EXPECT_EQ(7, u.Acquire(2));
   EXPECT_EQ(2, m->StateOf(7).boundThreads);
   EXPECT_TRUE(m->Pool(7)->WorkerSuspended(3));
   EXPECT_FALSE(m->Pool(7)->WorkerSuspended(0));
-  for (int i = 0; i < 2; ++i) jobs.jobs[i].code = 1;
-  ASSERT_TRUE(m->StartJobs(id));
-  ASSERT_TRUE(m->WaitForJobs(id));
-  ASSERT_TRUE(m->ReleasePools(id, false));
-  EXPECT_EQ(1, jobs.runs[0].load());
-  EXPECT_EQ(0, jobs.runs[2].load());
+  ASSERT_TRUE(u.Round(2));
+  ASSERT_TRUE(u.Release());
+  EXPECT_EQ(1, u.jobs.runs[0].load());
+  EXPECT_EQ(0, u.jobs.runs[2].load());
 }
 
 TEST(PoolManager, StartOnARunningPoolAndWaitOnAPoolThatNeverRan) {
   auto m = MakeManager(2);
-  uint32_t id = 0;
-  ASSERT_TRUE(m->GrowPoolsAndRegister(2, &id));
-  CountingJobs jobs;
-  ASSERT_TRUE(m->AcquireAnyPool(id, 2, jobs.jobs));
-  EXPECT_TRUE(m->WaitForJobs(id));  // never ran: at once
-  jobs.jobs[0].code = jobs.jobs[1].code = 1;
-  ASSERT_TRUE(m->StartJobs(id));
-  EXPECT_TRUE(m->StartJobs(id));  // already running: no second signal
-  ASSERT_TRUE(m->WaitForJobs(id));
-  EXPECT_EQ(1, jobs.runs[0].load());
-  EXPECT_EQ(1, jobs.runs[1].load());
-  EXPECT_TRUE(m->WaitForJobs(id));
-  ASSERT_TRUE(m->ReleasePools(id, false));
+  User u(*m, 2);
+  ASSERT_EQ(7, u.Acquire(2));
+  EXPECT_TRUE(m->WaitForJobs(u.id));  // never ran: at once
+  u.jobs.jobs[0].code = u.jobs.jobs[1].code = 1;
+  ASSERT_TRUE(m->StartJobs(u.id));
+  EXPECT_TRUE(m->StartJobs(u.id));  // already running: no second signal
+  ASSERT_TRUE(m->WaitForJobs(u.id));
+  EXPECT_EQ(1, u.jobs.runs[0].load());
+  EXPECT_EQ(1, u.jobs.runs[1].load());
+  EXPECT_TRUE(m->WaitForJobs(u.id));
+  ASSERT_TRUE(u.Release());
 }
 
 TEST(PoolManager, EightBoundPoolsBlockTheNextAcquisitionUntilOneIsReleased) {
   auto m = MakeManager(2);
-  std::vector<uint32_t> ids(9, 0);
-  for (auto& id : ids) ASSERT_TRUE(m->GrowPoolsAndRegister(2, &id));
-  std::vector<std::unique_ptr<CountingJobs>> jobs;
-  for (int u = 0; u < 9; ++u) jobs.push_back(std::make_unique<CountingJobs>());
-  for (int u = 0; u < 8; ++u) ASSERT_TRUE(m->AcquireAnyPool(ids[u], 2, jobs[u]->jobs));
-  for (int p = 0; p < 8; ++p) EXPECT_TRUE(m->StateOf(p).bound);
+  std::vector<std::unique_ptr<User>> users;
+  for (int i = 0; i < 9; ++i) users.push_back(std::make_unique<User>(*m, 2));
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(7 - i, users[i]->Acquire(2));
 
   std::atomic<int> got{-2};
-  std::thread waiter([&] {
-    uint8_t slot = 0;
-    int8_t pool = -1;
-    got = m->AcquirePool(ids[8], &slot, 2, jobs[8]->jobs, &pool) ? pool : -1;
-  });
+  std::thread waiter([&] { got = users[8]->Acquire(2); });
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(-2, got.load());
-  // Release, start and wait stay possible while the acquisition waits.
-  jobs[5]->jobs[0].code = jobs[5]->jobs[1].code = 1;
-  const int8_t pool5 = static_cast<int8_t>([&] {
-    for (int p = 0; p < 8; ++p)
-      if (m->StateOf(p).owner == ids[5]) return p;
-    return -1;
-  }());
-  ASSERT_TRUE(m->StartJobs(ids[5]));
-  ASSERT_TRUE(m->WaitForJobs(ids[5]));
-  ASSERT_TRUE(m->ReleasePools(ids[5], false));
+  // Start, wait and release stay possible while the acquisition waits.
+  ASSERT_TRUE(users[5]->Round(2));
+  ASSERT_TRUE(users[5]->Release());
   waiter.join();
-  EXPECT_EQ(pool5, got.load());
-  EXPECT_EQ(ids[8], m->StateOf(pool5).owner);
-  for (int u = 0; u < 9; ++u) {
-    if (u != 5) {
-      EXPECT_TRUE(m->ReleasePools(ids[u], false));
+  EXPECT_EQ(2, got.load());
+  EXPECT_EQ(users[8]->id, m->StateOf(2).owner);
+  for (int i = 0; i < 9; ++i) {
+    if (i != 5) {
+      EXPECT_TRUE(users[i]->Release());
     }
   }
 }
 
 TEST(PoolManager, GrowingWaitsUntilABoundPoolIsFree) {
   auto m = MakeManager(4);
-  uint32_t id = 0;
-  ASSERT_TRUE(m->GrowPoolsAndRegister(2, &id));
-  CountingJobs jobs;
-  uint8_t slot = 0;
-  int8_t pool = 0;
-  ASSERT_TRUE(m->AcquirePool(id, &slot, 2, jobs.jobs, &pool));
+  User u(*m, 2);
+  ASSERT_EQ(0, u.Acquire(2, 0));
   std::atomic<bool> grown{false};
   std::thread grower([&] { grown = m->GrowPools(4); });
   std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(grown.load());
   // The bound workers are neither suspended nor lost while growth waits.
-  jobs.jobs[0].code = jobs.jobs[1].code = 1;
-  ASSERT_TRUE(m->StartJobs(id));
-  ASSERT_TRUE(m->WaitForJobs(id));
-  ASSERT_TRUE(m->ReleasePools(id, false));
+  ASSERT_TRUE(u.Round(2));
+  ASSERT_TRUE(u.Release());
   grower.join();
   EXPECT_TRUE(grown.load());
   EXPECT_EQ(4, m->StateOf(0).createdThreads);
-  EXPECT_EQ(2, jobs.runs[0].load() + jobs.runs[1].load());
+  EXPECT_EQ(2, u.jobs.runs[0].load() + u.jobs.runs[1].load());
 }
 
 TEST(PoolManager, AFailedGrowthIsAPermanentErrorState) {
