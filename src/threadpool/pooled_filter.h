@@ -16,7 +16,8 @@
 // get RunJob and the object, code 0 and their own index as thread index; the
 // pools are grown to one worker per logical processor (at most 128) and a user
 // is registered. The destructor unregisters the user and, when it was the last,
-// stops every worker thread.
+// stops every worker thread. A derived copy constructor (defaulted or its own)
+// goes through PooledFilter's; one of its own leaves Start buffers behind.
 //
 // Start, in this order:
 //   CheckPoolStatus();     after the version check, even with multithreading off
