@@ -40,7 +40,8 @@
 //   PoolRun run = BeginPoolRun(bands);
 //   run.Pass(code);             // all bands
 //   run.Pass(code, fewer);      // the first `fewer` bands; the other slots see code 0
-//   run.Release(true);          // optional; otherwise the PoolRun releases when it goes
+//   run.Release(true);          // optional (later passes run in the calling thread);
+//                               // otherwise the PoolRun releases when it goes
 // A job body returns at once for code 0. An exception leaving Run releases the pool.
 #pragma once
 
