@@ -1,0 +1,146 @@
+// Cost of the worker pools: one start-and-wait round of 15 bound workers, and
+// a banded memory-bound pass over a 1080p 4:2:0 frame on 1 to 15 threads.
+// Every figure is also given as a ratio to a memcpy of the same frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "filters/interlace/slicing/plan_slices.h"
+#include "threadpool/thread_pool_manager.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1920;
+constexpr int32_t kHeight = 1080;
+constexpr size_t kLuma = size_t{kWidth} * kHeight;
+constexpr size_t kFrame = kLuma * 3 / 2;
+
+double g_memcpyNs = 0;
+double g_oneThreadNs = 0;
+
+struct Frame {
+  std::vector<uint8_t> src = std::vector<uint8_t>(kFrame, 7);
+  std::vector<uint8_t> dst = std::vector<uint8_t>(kFrame, 0);
+};
+
+template <class F>
+double TimeLoop(benchmark::State& state, F&& body) {
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    body();
+    total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  }
+  return total / static_cast<double>(state.iterations());
+}
+
+void MemcpyFrame(benchmark::State& state) {
+  Frame f;
+  g_memcpyNs = TimeLoop(state, [&] {
+    std::memcpy(f.dst.data(), f.src.data(), kFrame);
+    benchmark::ClobberMemory();
+  });
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrame));
+}
+BENCHMARK(MemcpyFrame);
+
+// A private manager over this machine's topology with one registered user.
+struct PoolFixture {
+  PoolFixture(uint8_t threads) : manager(std::make_unique<ThreadPoolManager>()) {
+    manager->EnsurePools();
+    manager->GrowPoolsAndRegister(threads, &id);
+  }
+  ~PoolFixture() {
+    manager->UnregisterUser(id);
+    manager->FreeWorkersWhenNoUser();
+  }
+  std::unique_ptr<ThreadPoolManager> manager;
+  uint32_t id = 0;
+};
+
+void Nothing(ThreadJob*) {}
+
+void StartAndWait15(benchmark::State& state) {
+  constexpr uint8_t kThreads = 15;
+  PoolFixture fx(kThreads);
+  ThreadJob jobs[kMaxThreadJobs]{};
+  for (auto& j : jobs) j.function = &Nothing;
+  if (!fx.manager->AcquireAnyPool(fx.id, kThreads, jobs)) {
+    state.SkipWithError("no pool of 15 workers on this machine");
+    return;
+  }
+  const double ns = TimeLoop(state, [&] {
+    fx.manager->StartJobs(fx.id);
+    fx.manager->WaitForJobs(fx.id);
+  });
+  fx.manager->ReleasePools(fx.id, false);
+  state.counters["us_per_round"] = ns / 1000.0;
+  state.counters["x_memcpy"] = g_memcpyNs > 0 ? ns / g_memcpyNs : 0;
+}
+BENCHMARK(StartAndWait15)->UseRealTime();
+
+struct Band : SliceRecord {};
+
+struct BandedJob {
+  Frame* frame;
+  Band bands[kMaxSlices];
+  static void Run(ThreadJob* job) {
+    auto* self = static_cast<BandedJob*>(job->context);
+    const Band& b = self->bands[job->threadIndex];
+    const uint8_t* s = self->frame->src.data();
+    uint8_t* d = self->frame->dst.data();
+    for (int32_t y = b.sourceFirstRow; y < b.sourceEndRow; ++y) {
+      const uint8_t* in = s + size_t(y) * kWidth;
+      uint8_t* out = d + size_t(y) * kWidth;
+      for (int32_t x = 0; x < kWidth; ++x) out[x] = static_cast<uint8_t>(in[x] + 1);
+    }
+    for (int plane = 0; plane < 2; ++plane) {
+      const size_t base = kLuma + plane * (kLuma / 4);
+      for (int32_t y = b.sourceFirstChromaRow; y < b.sourceEndChromaRow; ++y) {
+        const uint8_t* in = s + base + size_t(y) * (kWidth / 2);
+        uint8_t* out = d + base + size_t(y) * (kWidth / 2);
+        for (int32_t x = 0; x < kWidth / 2; ++x) out[x] = static_cast<uint8_t>(in[x] + 1);
+      }
+    }
+  }
+};
+
+// One frame as a pooled filter's Run does it: acquire, start, wait, release.
+void Banded1080p(benchmark::State& state) {
+  const auto threads = static_cast<uint8_t>(state.range(0));
+  Frame frame;
+  BandedJob job{&frame, {}};
+  const uint8_t count = PlanSlices(job.bands, threads, threads, kWidth, kHeight, 1, 1, RowRule::Planar, 8);
+  ThreadJob jobs[kMaxThreadJobs]{};
+  for (int k = 0; k < kMaxThreadJobs; ++k) {
+    jobs[k].function = &BandedJob::Run;
+    jobs[k].context = &job;
+    jobs[k].threadIndex = static_cast<uint8_t>(k);
+    jobs[k].code = 1;
+  }
+  std::unique_ptr<PoolFixture> fx;
+  if (count > 1) fx = std::make_unique<PoolFixture>(threads);
+  const double ns = TimeLoop(state, [&] {
+    if (count == 1) {
+      BandedJob::Run(&jobs[0]);
+    } else if (fx->manager->AcquireAnyPool(fx->id, count, jobs)) {
+      fx->manager->StartJobs(fx->id);
+      fx->manager->WaitForJobs(fx->id);
+      fx->manager->ReleasePools(fx->id, false);
+    }
+    benchmark::ClobberMemory();
+  });
+  if (threads == 1) g_oneThreadNs = ns;
+  state.counters["bands"] = count;
+  state.counters["speedup"] = g_oneThreadNs > 0 ? g_oneThreadNs / ns : 0;
+  state.counters["x_memcpy"] = g_memcpyNs > 0 ? ns / g_memcpyNs : 0;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrame));
+}
+BENCHMARK(Banded1080p)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
