@@ -1,10 +1,95 @@
 #include "filters/interlace/removeframes/removeframes_filter.h"
 
+#include "filters/interlace/removeframes/removeframes_dialog.h"
 #include "frame/entries.h"
+#include "frame/row_helpers.h"
 
-uint32_t RemoveFramesFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
+namespace {
 
-void RemoveFramesFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
+bool AcceptsFormat(int32_t code) {
+  return (code >= 5 && code <= 11) || (code >= 13 && code <= 17) || (code >= 21 && code <= 85) ||
+         code == PixelFormat::Accelerated1 || code == PixelFormat::Accelerated2;
+}
+
+}  // namespace
+
+bool RemoveFramesFilter::Processable() const {
+  // 64-bit: offset + removed and period - removed may leave the int32 range.
+  const int64_t offset = params_.offset, removed = params_.removed, period = params_.period;
+  return offset >= 0 && removed >= 0 && period > 0 && period - removed > 0;
+}
+
+uint32_t RemoveFramesFilter::NegotiateFormat() {
+  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
+  if (!AcceptsFormat(activation_->src->layout->format)) return NegotiationFlags::Refuse;
+  if (Processable()) {
+    HostFrame& dst = *activation_->dst;
+    const int64_t period = params_.period, removed = params_.removed, offset = params_.offset;
+    const int64_t kept = period - removed;
+    const Fraction rate = ApproximateFraction(static_cast<uint64_t>(kept) * dst.rateNumerator,
+                                              static_cast<uint64_t>(period) * dst.rateDenominator);
+    dst.rateNumerator = rate.numerator;
+    dst.rateDenominator = rate.denominator;
+    // A host that does not know the length (negative count) keeps it unknown.
+    if (dst.frameCount >= 0) {
+      const int64_t q = dst.frameCount / period;
+      int64_t e = dst.frameCount % period;
+      if (offset < e) e = (e - offset - 1 < removed) ? offset : e - removed;
+      dst.frameCount = q * kept + e;
+    }
+  }
+  CopyLayoutToDestination();
+  return NegotiationFlags::ExtendedFormats;
+}
+
+void RemoveFramesFilter::Start() {
+  RequireHostVersion(HostVersion::FrameRequests);
+  const int64_t offset = params_.offset, removed = params_.removed, period = params_.period;
+  if (!(period > 1 && period >= offset + removed && removed < period && offset >= 0 && removed >= 0))
+    RaiseError("Incorrect parameters!");
+}
+
+int64_t RemoveFramesFilter::MapSourceFrame(int64_t n) {
+  // Settings without a drop pattern map every frame to itself.
+  if (!Processable() || n < 0) return n;
+  const int64_t period = params_.period, removed = params_.removed;
+  const int64_t kept = period - removed;
+  const int64_t within = n % kept;
+  return (n / kept) * period + within + (within < params_.offset ? 0 : removed);
+}
+
+bool RemoveFramesFilter::RequestSourceFrames(int64_t n, FrameRequester* requester) {
+  const int64_t s = MapSourceFrame(n);
+  requester->RequestFrame(0, s, 0);
+  if (!Processable()) return true;
+  const int64_t removed = params_.removed;
+  for (int64_t f = s - removed; f < s; ++f) requester->RequestFrame(0, f, 0);
+  for (int64_t f = s + 1; f <= s + removed; ++f) requester->RequestFrame(0, f, 0);
+  return true;
+}
+
+bool RemoveFramesFilter::Configure(WindowHandle parent) {
+  RemoveFramesDialog dialog(params_, activation_->preview);
+  return dialog.ShowModal(parent);
+}
+
+void RemoveFramesFilter::DescribeSettings(char* buffer, int32_t capacity) {
+  FormatString(buffer, capacity, " Offset : %d Removed : %d Period : %d", params_.offset, params_.removed,
+               params_.period);
+}
+
+void RemoveFramesFilter::WriteScriptCall(char* buffer, int32_t capacity) {
+  FormatString(buffer, capacity, "Config(%d, %d , %d)", params_.offset, params_.removed, params_.period);
+}
+
+void RemoveFramesFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
+  RemoveFramesFilter* f = ScriptTarget<RemoveFramesFilter>(activation);
+  if (f == nullptr) return;
+  const ScriptArguments a(args, argc, "0iii");
+  a.Store(0, f->params_.offset);
+  a.Store(1, f->params_.removed);
+  a.Store(2, f->params_.period);
+}
 
 namespace {
 const ScriptMethodEntry kMethods[] = {{&RemoveFramesFilter::ScriptConfig, "Config", "0iii"}, {}};

@@ -1,0 +1,150 @@
+// The base of every configuration dialog, and the conventions they share.
+//
+// A filter dialog is a template file in src/resources/ (its controls, ids and
+// texts, registered by a static ui::TemplateFile) and a small subclass of
+// SettingsDialog<Params> that shows the record in the controls and reads it
+// back. Configure then is:
+//   MyDialog dialog(params_, Preview());
+//   return dialog.ShowModal(parent);
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dialog.h"
+#include "platform/plugin_api.h"
+
+class FilterDialog {
+ public:
+  FilterDialog(const FilterDialog&) = delete;
+  FilterDialog& operator=(const FilterDialog&) = delete;
+
+  // The procedure every dialog window is created with: binds the object given
+  // at WM_INITDIALOG to the window and forwards every message to it.
+  static ui::INT_PTR StaticDialogProc(WindowHandle window, uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam);
+
+  // Runs the dialog modally over the parent; true when the user confirmed it.
+  // A dialog that cannot be created confirms nothing.
+  bool ShowModal(WindowHandle parent);
+
+  WindowHandle Window() const { return window_; }
+
+ protected:
+  FilterDialog(int32_t templateId, void* record) : templateId_(templateId), record_(record) {}
+  ~FilterDialog() = default;
+
+  virtual ui::INT_PTR DialogProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM lParam) = 0;
+
+  // Controls by id.
+  void ShowNumber(int32_t id, uint32_t value) const { ui::SetDlgItemInt(window_, id, value, false); }
+  // Stores the edit's unsigned number only when its text translates.
+  template <class T>
+  bool ReadNumber(int32_t id, T& field) const {
+    bool translated = false;
+    const uint32_t v = ui::GetDlgItemInt(window_, id, &translated, false);
+    if (translated) field = static_cast<T>(v);
+    return translated;
+  }
+  void ShowCheck(int32_t id, bool on) const { ui::CheckDlgButton(window_, id, on ? ui::BST_CHECKED : ui::BST_UNCHECKED); }
+  bool IsChecked(int32_t id) const { return ui::IsDlgButtonChecked(window_, id) == ui::BST_CHECKED; }
+  void Enable(int32_t id, bool on) const { ui::EnableWindow(ui::GetDlgItem(window_, id), on); }
+  void ShowText(int32_t id, const char* text) const { ui::SetDlgItemText(window_, id, text); }
+  // Reads at most capacity - 1 characters, terminated.
+  void ReadText(int32_t id, char* buffer, int capacity) const {
+    ui::GetWindowText(ui::GetDlgItem(window_, id), buffer, capacity);
+  }
+
+  const int32_t templateId_;
+  WindowHandle window_ = nullptr;
+  void* record_;  // the filter's live parameter record
+};
+
+// Lets the user pick a text file into a path of 1024 characters and shows it in
+// the path edit. A cancelled choice leaves the path empty and the edit as it
+// was; a chooser that fails keeps the previous path. True when a file was chosen.
+bool BrowseTextFile(WindowHandle dialog, char (&path)[1024], int32_t editId);
+
+// What a change of a control asks of the preview.
+enum class PreviewChange : uint8_t { None, Redraw, Restart };
+
+// The conventions every settings dialog shares: a backup that Cancel restores,
+// OK reading the controls back, the preview button, a redraw or restart after
+// each live change, and the button detached on close.
+template <class Params>
+class SettingsDialog : public FilterDialog {
+ protected:
+  // previewButton: the id of the "Show Preview" button, 0 for dialogs without
+  // one (they read their settings only at OK and never ask for a redraw).
+  SettingsDialog(int32_t templateId, Params& live, HostPreview* preview, int32_t previewButton = 0)
+      : FilterDialog(templateId, &live), preview_(preview), previewButton_(previewButton) {}
+
+  Params& Live() const { return *static_cast<Params*>(record_); }
+
+  // The record into the controls.
+  virtual void Show() = 0;
+  // The controls into the record.
+  virtual void Read() = 0;
+  // Enables and disables controls by the dialog's rules, after Show and after every change.
+  virtual void ApplyRules() {}
+  // A command of the dialog's own (such as a browse button); true when handled.
+  virtual bool Command(int32_t /*id*/) { return false; }
+  // What a change of this control asks of the preview.
+  virtual PreviewChange ChangeOf(int32_t /*id*/) { return PreviewChange::Redraw; }
+
+  ui::INT_PTR DialogProc(uint32_t message, ui::WPARAM wParam, ui::LPARAM) override {
+    switch (message) {
+      case ui::WM_INITDIALOG:
+        backup_ = Live();
+        Show();
+        ApplyRules();
+        if (previewButton_ != 0 && preview_ != nullptr) {
+          if (WindowHandle button = ui::GetDlgItem(window_, previewButton_)) {
+            ui::EnableWindow(button, true);
+            preview_->AttachButton(button);
+          }
+        }
+        return 1;
+      case ui::WM_COMMAND:
+        OnCommand(ui::LowWord(wParam));
+        return 1;
+      case ui::WM_DESTROY:
+        if (preview_ != nullptr) preview_->AttachButton(nullptr);
+        return 0;
+      default:
+        return 0;
+    }
+  }
+
+  Params backup_{};
+  HostPreview* const preview_;
+
+ private:
+  // The dialogs look at the control's id only, whatever the notification.
+  void OnCommand(int32_t id) {
+    if (id == ui::IDOK) {
+      Read();
+      ui::EndDialog(window_, 1);
+    } else if (id == ui::IDCANCEL) {
+      Live() = backup_;
+      ui::EndDialog(window_, 0);
+    } else if (previewButton_ != 0 && id == previewButton_) {
+      if (preview_ != nullptr) preview_->ToggleWindow(window_);
+    } else {
+      const bool handled = Command(id);
+      ApplyRules();
+      if (previewButton_ == 0 || preview_ == nullptr) return;
+      if (!handled) Read();
+      switch (ChangeOf(id)) {
+        case PreviewChange::Redraw:
+          preview_->RedrawFrame();
+          break;
+        case PreviewChange::Restart:
+          preview_->Restart();
+          break;
+        case PreviewChange::None:
+          break;
+      }
+    }
+  }
+
+  const int32_t previewButton_;
+};
