@@ -1,0 +1,366 @@
+// kevra-run: runs Y4M or raw video through a chain of the module's filters.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "khost/clip.h"
+#include "khost/formats.h"
+#include "khost/host.h"
+#include "khost/script_text.h"
+#include "khost/y4m.h"
+
+namespace {
+
+using namespace khost;
+
+struct FilterSpec {
+  std::string name;
+  std::optional<std::string> config;
+};
+
+struct Settings {
+  std::string input, output, module, cpu = "native", raw, matrix = "601", range;
+  std::vector<FilterSpec> filters;
+  int32_t hostVersion = 20;
+  bool list = false, filterMod = false, describe = false, quiet = false, rawOut = false;
+};
+
+// A failure the runner reports as it is.
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string ModulePath(const std::string& given) {
+  if (!given.empty()) return given;
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path beside = self.parent_path() / "kevra.vdf";
+  if (ec || !std::filesystem::exists(beside))
+    throw Failure("cannot find the module kevra.vdf beside " + self.string() + " (use --module PATH)");
+  return beside.string();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa{}, sb{};
+  if (a == "-" || b == "-") return false;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+class Progress {
+ public:
+  explicit Progress(bool quiet, int64_t total) : quiet_(quiet), tty_(isatty(2) != 0), total_(total) {}
+  void Update(int64_t done) {
+    if (quiet_ || !tty_) return;
+    const auto now = Clock::now();
+    if (now - shown_ < std::chrono::milliseconds(250)) return;
+    shown_ = now;
+    std::fprintf(stderr, "\rframe %lld/%lld  fps %.1f ", static_cast<long long>(done),
+                 static_cast<long long>(total_), Fps(done));
+  }
+  void Finish(int64_t done) {
+    if (quiet_) return;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    std::fprintf(stderr, "%sframe %lld/%lld  fps %.1f  %.2f s\n", tty_ ? "\r" : "", static_cast<long long>(done),
+                 static_cast<long long>(total_), Fps(done), seconds);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  double Fps(int64_t done) const {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    return seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+  }
+  bool quiet_, tty_;
+  int64_t total_;
+  Clock::time_point start_ = Clock::now(), shown_{};
+};
+
+void List(Module& module) {
+  int index = 0;
+  for (const Registration& r : module.Registrations()) {
+    const ScriptObjectRecord* script = r.record->script;
+    const char* signature = script && script->methods ? script->methods[0].signature : nullptr;
+    std::printf("%2d  %-36s %s\n", index++, r.record->name, signature ? signature : "-");
+  }
+}
+
+std::unique_ptr<Instance> MakeInstance(Module& module, const FilterSpec& spec, ColorInfoProvider* colour) {
+  const FilterDefinitionRecord* record = module.Find(spec.name);
+  if (record == nullptr) throw Failure("unknown filter '" + spec.name + "' (kevra-run --list shows the filters)");
+  auto instance = std::make_unique<Instance>(module, record);
+  if (instance->InitResult() != 0) throw Failure(std::string(record->name) + ": Init failed");
+  if (colour != nullptr && record->extension != nullptr) instance->ActivateFilterMod(colour);
+  if (spec.config) {
+    const char* signature = instance->ScriptSignature();
+    if (signature == nullptr)
+      throw Failure(std::string(record->name) + " has no script method: -c cannot configure it");
+    try {
+      instance->Script(ParseScriptCall(*spec.config, record->script->methods[0].name, signature));
+    } catch (const ScriptTextError& e) {
+      throw Failure(std::string(record->name) + ": " + e.what());
+    } catch (const HostError& e) {
+      throw FilterError(record->name, e.what());
+    }
+  }
+  return instance;
+}
+
+// Every code the host can lay out that the filter takes, for a refusal's message.
+std::string AcceptedFormats(Instance& instance, const FrameSource& source) {
+  std::string list;
+  for (int32_t code = 0; code < 128; ++code) {
+    if (!HostKnowsFormat(code)) continue;
+    try {
+      const FrameLayout l = HostLayout(code, source.Layout().width, source.Layout().height);
+      if (instance.Negotiate(l, source.RateNumerator(), source.RateDenominator(), source.Count()) ==
+          NegotiationFlags::Refuse)
+        continue;
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (!list.empty()) list += ", ";
+    list += FormatName(code);
+  }
+  return list.empty() ? "none of the formats this host knows" : list;
+}
+
+void Negotiate(Instance& instance, const FrameSource& source) {
+  uint32_t flags;
+  try {
+    flags = instance.Negotiate(source.Layout(), source.RateNumerator(), source.RateDenominator(), source.Count());
+  } catch (const HostError& e) {
+    throw FilterError(instance.Record()->name, e.what());
+  }
+  if (flags == NegotiationFlags::Refuse) {
+    const int32_t code = source.Layout().format;
+    throw Failure(std::string(instance.Record()->name) + " does not accept pixel format " + FormatName(code) +
+                  "; it accepts: " + AcceptedFormats(instance, source));
+  }
+}
+
+// Writes frames as Y4M or raw video; the header goes out with the first frame.
+class Writer {
+ public:
+  Writer(OutputFile& file, std::string header) : file_(file), header_(std::move(header)) {}
+  void Frame(const Image& image, bool y4m) {
+    if (!header_.empty()) {
+      file_.Write(header_.data(), header_.size());
+      header_.clear();
+    }
+    buffer_.resize(image.PackedSize());
+    image.Pack(buffer_.data());
+    static constexpr char kFrame[] = "FRAME\n";
+    if (y4m)
+      file_.Write(kFrame, sizeof kFrame - 1, buffer_.data(), buffer_.size());
+    else
+      file_.Write(buffer_.data(), buffer_.size());
+  }
+  void Finish() {
+    if (!header_.empty()) file_.Write(header_.data(), header_.size());
+    header_.clear();
+  }
+
+ private:
+  OutputFile& file_;
+  std::string header_;
+  std::vector<uint8_t> buffer_;
+};
+
+// The stream as it came, in large blocks straight from the input's mapping.
+void PassThrough(const InputClip& input, OutputFile& output, Progress& progress) {
+  constexpr uint64_t kBlock = 8u << 20;
+  const uint64_t total = input.StreamBytes();
+  for (uint64_t at = 0; at < total;) {
+    const uint64_t n = std::min(kBlock, total - at);
+    output.Write(input.Bytes() + at, n);
+    at += n;
+    progress.Update(input.FramesWithin(at));
+  }
+}
+
+int Run(const Settings& s) {
+  HostOptions options;
+  options.cpuFeatures = CpuFeaturesForLevel(s.cpu);
+  options.version = s.hostVersion;
+  options.filterMod = s.filterMod;
+  auto module = Module::Load(ModulePath(s.module), options);
+  if (s.list) {
+    List(*module);
+    return 0;
+  }
+
+  ColorInfoProvider colour;
+  std::vector<std::unique_ptr<Instance>> chain;
+  for (const FilterSpec& spec : s.filters) chain.push_back(MakeInstance(*module, spec, s.filterMod ? &colour : nullptr));
+  if (s.describe) {
+    FILE* out = s.output == "-" ? stderr : stdout;
+    for (auto& instance : chain) {
+      std::fprintf(out, "%s\n  settings:%s\n  script: %s\n", instance->Record()->name, instance->Describe().c_str(),
+                   instance->ScriptCall().c_str());
+    }
+    std::fflush(out);
+  }
+  if (s.input.empty() && s.output.empty() && s.describe) return 0;
+  if (s.input.empty() || s.output.empty()) throw Failure("-i IN and -o OUT are required (see --help)");
+  if (SameFile(s.input, s.output)) throw Failure("the output " + s.output + " is the input file");
+
+  const bool bt709 = s.matrix == "709";
+  std::optional<bool> range;
+  if (!s.range.empty()) range = s.range == "full";
+  std::unique_ptr<InputClip> input;
+  if (s.raw.empty()) {
+    input = InputClip::OpenY4m(s.input, bt709, range);
+  } else {
+    input = InputClip::OpenRaw(s.input, ParseRawSpec(s.raw, ColourChoice{bt709, range.value_or(false)}));
+  }
+  const ClipFormat inFormat = input->Format();
+  {
+    const uint32_t max = (1u << inFormat.depth) - 1;
+    colour.defaults = FrameColorInfo{{max, max, max, max}, bt709 ? 2 : 1, input->FullRange() ? 2 : 1};
+  }
+
+  // Negotiate in order: each filter's destination is the next one's source.
+  std::vector<std::unique_ptr<ChainSource>> links;
+  CachedSource* source = input.get();
+  for (size_t k = 0; k < chain.size(); ++k) {
+    Negotiate(*chain[k], *source);
+    if (k + 1 < chain.size()) {
+      links.push_back(std::make_unique<ChainSource>(*chain[k], *source, s.filterMod ? &colour : nullptr));
+      source = links.back().get();
+    }
+  }
+
+  FrameLayout outLayout = input->Layout();
+  int64_t count = input->Count();
+  uint32_t rateNumerator = input->RateNumerator(), rateDenominator = input->RateDenominator();
+  if (!chain.empty()) {
+    const Instance& last = *chain.back();
+    outLayout = last.DestinationLayout();
+    count = last.Destination().frameCount;
+    rateNumerator = last.Destination().rateNumerator;
+    rateDenominator = last.Destination().rateDenominator;
+  }
+  // A 16-bit code keeps the significant bits the input had.
+  const ClipFormat outFormat{outLayout.format,
+                             outLayout.format == inFormat.code ? inFormat.depth : CodeDepth(outLayout.format)};
+  const std::optional<std::string> y4mColour = Y4mColour(outFormat);
+  const bool y4mOut = y4mColour.has_value() && !s.rawOut;
+
+  OutputFile output(s.output);
+  Progress progress(s.quiet, count);
+  const bool sameContainer = input->IsY4m() == y4mOut;
+  if (chain.empty() && sameContainer) {
+    PassThrough(*input, output, progress);
+    output.Commit();
+    progress.Finish(input->Count());
+    return 0;
+  }
+
+  std::string header;
+  if (y4mOut) {
+    std::string tag = *y4mColour;
+    if (input->IsY4m() && outFormat.code == inFormat.code) tag = input->Header().colour;
+    // The range tag follows the destination code: set when it is full, replaced when the input had one.
+    std::optional<bool> fullRange = CodeRange(outFormat.code);
+    if (fullRange && !*fullRange && !(input->IsY4m() && input->Header().fullRange)) fullRange.reset();
+    header = WriteY4mHeader(input->IsY4m() ? input->Header() : Y4mHeader{}, outLayout.width, outLayout.height,
+                            rateNumerator, rateDenominator, tag, fullRange);
+  } else if (!s.quiet) {
+    std::fprintf(stderr, "kevra-run: writing raw video %dx%d %s at %u/%u\n", outLayout.width, outLayout.height,
+                 RawFormatName(outFormat).value_or(FormatName(outFormat.code)).c_str(), rateNumerator,
+                 rateDenominator);
+  }
+
+  size_t started = 0;
+  try {
+    for (; started < chain.size(); ++started) {
+      try {
+        chain[started]->Start();
+      } catch (const HostError& e) {
+        throw FilterError(chain[started]->Record()->name, e.what());
+      }
+    }
+    Writer writer(output, header);
+    for (int64_t n = 0; n < count; ++n) {
+      source->Unpin();
+      const Image& frame = chain.empty() ? input->Frame(n) : RunNaming(*chain.back(), n, *source);
+      writer.Frame(frame, y4mOut);
+      progress.Update(n + 1);
+    }
+    writer.Finish();
+  } catch (...) {
+    for (size_t k = 0; k < started; ++k) try { chain[k]->End(); } catch (...) {}
+    throw;
+  }
+  for (size_t k = 0; k < started; ++k) {
+    try {
+      chain[k]->End();
+    } catch (const HostError& e) {
+      throw FilterError(chain[k]->Record()->name, e.what());
+    }
+  }
+  output.Commit();
+  progress.Finish(count);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  Settings s;
+  CLI::App app{"Runs YUV4MPEG2 or raw video through a chain of the kevra filters.", "kevra-run"};
+  app.add_flag("--list", s.list, "List the filters: index, name, script signature");
+  app.add_option("-i,--input", s.input, "Input file, - for standard input");
+  app.add_option("-o,--output", s.output, "Output file, - for standard output");
+  std::vector<std::string> names, configs;
+  CLI::Option* filterOption =
+      app.add_option("-f,--filter", names, "Filter by display name or its part before \" v\"; repeat for a chain")
+          ->expected(1);
+  CLI::Option* configOption =
+      app.add_option("-c,--config", configs, "Script call for the filter before it, e.g. 'Config(4, 0, 1, \"\")'")
+          ->expected(1);
+  app.add_option("--module", s.module, "Path of kevra.vdf (default: beside this program)");
+  app.add_option("--cpu", s.cpu, "Instruction sets the filters may use: plain, sse2, sse41, avx, avx2, native");
+  app.add_option("--host-version", s.hostVersion, "Host interface version to register at (default 20)");
+  app.add_flag("--filtermod", s.filterMod, "Register through the FilterMod export and give colour information");
+  app.add_flag("--describe", s.describe, "Print each filter's settings text and script call");
+  app.add_flag("-q,--quiet", s.quiet, "No progress line");
+  app.add_option("--raw", s.raw, "Raw video input WxH:FORMAT[:RATE] with an ffmpeg pix_fmt name");
+  app.add_flag("--raw-out", s.rawOut, "Write raw video even where Y4M could carry the format");
+  app.add_option("--matrix", s.matrix, "Colour matrix of YUV input: 601 or 709")->check(CLI::IsMember({"601", "709"}));
+  app.add_option("--range", s.range, "Sample range of YUV input: limited or full (default: the stream's tag, else limited)")
+      ->check(CLI::IsMember({"limited", "full"}));
+  try {
+    app.parse(argc, argv);
+    // Pair each -c with the -f before it.
+    size_t f = 0, c = 0;
+    for (const CLI::Option* option : app.parse_order()) {
+      if (option == filterOption) {
+        s.filters.push_back({names[f++], std::nullopt});
+      } else if (option == configOption) {
+        if (s.filters.empty()) throw CLI::ValidationError("-c", "a -c must follow the -f it configures");
+        if (s.filters.back().config)
+          throw CLI::ValidationError("-c", "one -c per -f (" + s.filters.back().name + " has two)");
+        s.filters.back().config = configs[c++];
+      }
+    }
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  try {
+    return Run(s);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kevra-run: %s\n", e.what());
+    return 1;
+  }
+}

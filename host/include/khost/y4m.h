@@ -1,0 +1,36 @@
+// YUV4MPEG2 stream headers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace khost {
+
+inline constexpr int32_t kMaxFrameSide = 32768;
+
+struct Y4mHeader {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t rateNumerator = 25;
+  uint32_t rateDenominator = 1;
+  std::string colour;               // value of the C tag; empty when absent (4:2:0)
+  std::optional<bool> fullRange;    // from XCOLORRANGE=FULL or LIMITED
+  std::vector<std::string> tokens;  // every tag as written, in order, W H F C included
+};
+
+// Parses a stream header line without its newline; throws std::runtime_error
+// with a message naming what is wrong.
+Y4mHeader ParseY4mHeader(std::string_view line);
+
+// The header line (with its newline) for a stream of the given size, rate and
+// colour tag, keeping every other tag of `original` in its place.
+std::string WriteY4mHeader(const Y4mHeader& original, int32_t width, int32_t height, uint32_t rateNumerator,
+                           uint32_t rateDenominator, const std::string& colour, std::optional<bool> fullRange);
+
+// Parses "N" or "N/D" (or "N:D") as a positive rate.
+bool ParseRate(std::string_view text, uint32_t& numerator, uint32_t& denominator);
+
+}  // namespace khost
