@@ -1,0 +1,87 @@
+#include "threadpool/pooled_filter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "threadpool/thread_pool_manager.h"
+
+namespace {
+std::atomic<ThreadPoolManager*> g_testManager{nullptr};
+}
+
+void SetPoolManagerForTesting(ThreadPoolManager* manager) { g_testManager.store(manager); }
+
+bool PoolManagerUsable(const ThreadPoolManager* manager) { return manager != nullptr && manager->IsUsable(); }
+
+void PoolMembership::SetUp(void* context, ThreadJobFunction function) {
+  for (int i = 0; i < kMaxThreadJobs; ++i) {
+    jobs_[i] = ThreadJob{};
+    jobs_[i].function = function;
+    jobs_[i].context = context;
+    jobs_[i].threadIndex = static_cast<uint8_t>(i);
+  }
+  ThreadPoolManager* test = g_testManager.load();
+  manager_ = test != nullptr ? test : ThreadPoolManager::Instance();
+  userId_ = 0;
+  threadCount_ = 0;
+  threadsAllocated_ = false;
+  if (!manager_->IsUsable() || manager_->PoolCount() == 0) return;
+  const uint8_t logical = manager_->LogicalCpuCount();
+  threadCount_ = std::min<uint8_t>(logical, kMaxThreadJobs);
+  if (logical > 1) threadsAllocated_ = manager_->GrowPoolsAndRegister(threadCount_, &userId_);
+}
+
+void PoolMembership::Leave() {
+  if (!threadsAllocated_) return;
+  manager_->UnregisterUser(userId_);
+  manager_->FreeWorkersWhenNoUser();
+  threadsAllocated_ = false;
+  userId_ = 0;
+}
+
+void PoolMembership::RunSerially(uint8_t bands, uint8_t code) {
+  for (int k = 0; k < bands && k < kMaxThreadJobs; ++k) {
+    ThreadJob& job = jobs_[k];
+    job.threadIndex = static_cast<uint8_t>(k);
+    job.code = code;
+    if (job.function != nullptr) job.function(&job);
+    job.code = 0;
+  }
+}
+
+PoolRun::PoolRun(PoolMembership& membership, uint8_t bands)
+    : membership_(&membership), bands_(std::min<uint8_t>(bands, kMaxThreadJobs)) {
+  if (bands_ >= 2 && membership.ThreadsAllocated()) {
+    acquired_ = membership.Manager()->AcquireAnyPool(membership.UserId(), bands_, membership.Jobs());
+  }
+}
+
+PoolRun::PoolRun(PoolRun&& other) noexcept
+    : membership_(other.membership_), bands_(other.bands_), acquired_(std::exchange(other.acquired_, false)) {}
+
+PoolRun::~PoolRun() { Release(false); }
+
+void PoolRun::Release(bool suspend) {
+  if (!acquired_) return;
+  acquired_ = false;
+  membership_->Manager()->ReleasePools(membership_->UserId(), suspend);
+}
+
+void PoolRun::Pass(uint8_t code, uint8_t bands) {
+  bands = std::min(bands, bands_);
+  if (!acquired_) {
+    membership_->RunSerially(bands, code);
+    return;
+  }
+  ThreadJob* jobs = membership_->Jobs();
+  for (int k = 0; k < bands_; ++k) jobs[k].code = k < bands ? code : 0;
+  ThreadPoolManager* manager = membership_->Manager();
+  const uint32_t id = membership_->UserId();
+  if (manager->StartJobs(id)) {
+    manager->WaitForJobs(id);
+    for (int k = 0; k < bands_; ++k) jobs[k].code = 0;
+  } else {
+    membership_->RunSerially(bands, code);
+  }
+}

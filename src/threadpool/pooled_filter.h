@@ -1,0 +1,162 @@
+// How a filter takes part in the worker pools: one piece that every pooled
+// filter derives from.
+//
+//   class MedianFilter final : public PooledFilter<MedianFilter> {
+//     static void RunJob(ThreadJob* job);   // the class's job body (required)
+//   };
+//
+// Membership. The constructor and the copy constructor both run the set-up (a
+// copy is a user of its own and starts a fresh FilterBase): the 128 job slots
+// get RunJob and the object, code 0 and their own index as thread index; the
+// pools are grown to one worker per logical processor (at most 128) and a user
+// is registered. The destructor unregisters the user and, when it was the last,
+// stops every worker thread.
+//
+// Start, in this order:
+//   CheckPoolStatus();     after the version check, even with multithreading off
+//   CheckPoolUserId();
+//   ... DescribeImages and the filter's own preparations ...
+//   CheckPoolCpuInfo();
+//   n = PoolThreadsToUse(multithreadingOn, sourceRows, destinationRows);  // or 1 for the filter's own reasons
+//   bands = PlanSlices(slices_, ..., n, ...);
+//   CheckPoolAllocation(bands);
+// Each raises the pool's message through the host.
+//
+// Run. RunPass(bands, code) or RunPasses(bands, {code1, code2}) run every band
+// of one pass (or of several, in turn) under one acquisition: the job body is
+// called once per band k with job->threadIndex == k and job->code == the pass's
+// code, and a band's slot is always job slot k (JobSlots()[k]). One band runs in
+// the calling thread. When no pool can be acquired or started, the bands run
+// one after another in the calling thread, so a frame is never left
+// unprocessed. For several operations under one acquisition (IVTC) or an
+// explicit release with suspension (Median), hold a PoolRun:
+//   PoolRun run = BeginPoolRun(bands);
+//   run.Pass(code);             // all bands
+//   run.Pass(code, fewer);      // the first `fewer` bands; the other slots see code 0
+//   run.Release(true);          // optional; otherwise the PoolRun releases when it goes
+// A job body returns at once for code 0. An exception leaving Run releases the pool.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "frame/filter_base.h"
+#include "threadpool/thread_job.h"
+
+class ThreadPoolManager;
+
+inline constexpr const char* kPoolStatusMessage = "Error with the TheadPool status!";
+inline constexpr const char* kPoolUserIdMessage = "Error with the TheadPool getting UserId!";
+inline constexpr const char* kPoolCpuInfoMessage = "Error with the TheadPool while getting CPU info!";
+inline constexpr const char* kPoolAllocationMessage = "Error with the TheadPool while allocating threadpool!";
+
+// Test-only: the manager that pooled filters set up with from now on (null: the module's).
+void SetPoolManagerForTesting(ThreadPoolManager* manager);
+
+// The state a pooled filter keeps: its job slots and its pool membership.
+class PoolMembership {
+ public:
+  PoolMembership() = default;
+  PoolMembership(const PoolMembership&) = delete;
+  PoolMembership& operator=(const PoolMembership&) = delete;
+
+  void SetUp(void* context, ThreadJobFunction function);
+  void Leave();
+
+  ThreadJob* Jobs() { return jobs_; }
+  ThreadPoolManager* Manager() const { return manager_; }
+  uint32_t UserId() const { return userId_; }
+  uint8_t ThreadCount() const { return threadCount_; }
+  bool ThreadsAllocated() const { return threadsAllocated_; }
+
+  // Runs `bands` slots with `code` one after another in the calling thread.
+  void RunSerially(uint8_t bands, uint8_t code);
+
+ private:
+  ThreadJob jobs_[kMaxThreadJobs]{};
+  ThreadPoolManager* manager_ = nullptr;
+  uint32_t userId_ = 0;
+  uint8_t threadCount_ = 0;
+  bool threadsAllocated_ = false;
+};
+
+// One acquisition of a pool for a filter's bands; released when it goes.
+class PoolRun {
+ public:
+  PoolRun(PoolMembership& membership, uint8_t bands);
+  ~PoolRun();
+  PoolRun(PoolRun&& other) noexcept;
+  PoolRun(const PoolRun&) = delete;
+  PoolRun& operator=(const PoolRun&) = delete;
+  PoolRun& operator=(PoolRun&&) = delete;
+
+  void Pass(uint8_t code) { Pass(code, bands_); }
+  void Pass(uint8_t code, uint8_t bands);
+  void Release(bool suspend);
+  // Whether a pool is bound (false: the passes run in the calling thread).
+  bool Pooled() const { return acquired_; }
+
+ private:
+  PoolMembership* membership_;
+  uint8_t bands_;
+  bool acquired_ = false;
+};
+
+template <class Derived>
+class PooledFilter : public FilterImpl<Derived> {
+ public:
+  PooledFilter() { SetUpPool(); }
+  PooledFilter(const PooledFilter&) : FilterImpl<Derived>() { SetUpPool(); }
+  ~PooledFilter() override { pool_.Leave(); }
+
+  // The pool membership, for reading (ids, thread count).
+  const PoolMembership& Pool() const { return pool_; }
+
+  // The filter object a job slot belongs to.
+  static Derived& JobOwner(const ThreadJob* job) {
+    return *static_cast<Derived*>(static_cast<FilterBase*>(job->context));
+  }
+
+ protected:
+  void CheckPoolStatus() const {
+    if (!StatusOk()) this->RaiseError(kPoolStatusMessage);
+  }
+  void CheckPoolUserId() const {
+    if (pool_.ThreadCount() >= 2 && pool_.UserId() == 0) this->RaiseError(kPoolUserIdMessage);
+  }
+  void CheckPoolCpuInfo() const {
+    if (pool_.ThreadCount() == 0) this->RaiseError(kPoolCpuInfoMessage);
+  }
+  void CheckPoolAllocation(uint8_t bands) const {
+    if (bands >= 2 && !pool_.ThreadsAllocated()) this->RaiseError(kPoolAllocationMessage);
+  }
+
+  uint8_t PoolThreadCount() const { return pool_.ThreadCount(); }
+  // The pool's thread count, or 1 with multithreading off or a side under 32 rows.
+  uint8_t PoolThreadsToUse(bool multithreading, int32_t sourceRows, int32_t destinationRows) const {
+    if (!multithreading || sourceRows < 32 || destinationRows < 32) return 1;
+    return pool_.ThreadCount();
+  }
+
+  void RunPass(uint8_t bands, uint8_t code) { RunPasses(bands, {code}); }
+  void RunPasses(uint8_t bands, std::initializer_list<uint8_t> codes) {
+    PoolRun run(pool_, bands);
+    for (uint8_t code : codes) run.Pass(code);
+  }
+  PoolRun BeginPoolRun(uint8_t bands) { return PoolRun(pool_, bands); }
+
+  ThreadJob* JobSlots() { return pool_.Jobs(); }
+
+ private:
+  void SetUpPool() { pool_.SetUp(static_cast<FilterBase*>(this), &Derived::RunJob); }
+  bool StatusOk() const;
+
+  PoolMembership pool_;
+};
+
+bool PoolManagerUsable(const ThreadPoolManager* manager);
+
+template <class Derived>
+bool PooledFilter<Derived>::StatusOk() const {
+  return PoolManagerUsable(pool_.Manager());
+}

@@ -1,0 +1,105 @@
+// Shared by the pool tests: a fixed processor topology, private managers and
+// a small pooled filter driven through the real host.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "filters/interlace/slicing/plan_slices.h"
+#include "khost/host.h"
+#include "platform/topology.h"
+#include "threadpool/pooled_filter.h"
+#include "threadpool/thread_pool_manager.h"
+
+namespace pooltest {
+
+// A topology of `cores` cores with `perCore` logical processors each, plus a
+// package entry that readers must skip; `fail` makes the query fail.
+class FixedTopology final : public plat::TopologySource {
+ public:
+  FixedTopology(int cores, int perCore, bool fail = false) : cores_(cores), perCore_(perCore), fail_(fail) {}
+  bool Query(std::vector<plat::ProcessorEntry>& entries) override;
+
+ private:
+  int cores_, perCore_;
+  bool fail_;
+};
+
+// Installs a topology for the pools made while it lives.
+class ScopedTopology {
+ public:
+  explicit ScopedTopology(int cores, int perCore = 1, bool fail = false) : source_(cores, perCore, fail) {
+    plat::SetTopologySource(&source_);
+  }
+  ~ScopedTopology() { plat::SetTopologySource(nullptr); }
+
+ private:
+  FixedTopology source_;
+};
+
+// A private manager with its eight pools, made over a topology of `logical` single-processor cores.
+std::unique_ptr<ThreadPoolManager> MakeManager(int logical);
+
+// Job slots that count their runs.
+struct CountingJobs {
+  CountingJobs();
+  ThreadJob jobs[kMaxThreadJobs];
+  std::atomic<int> runs[kMaxThreadJobs];
+  static void Count(ThreadJob* job);
+};
+
+// Band record of the test filter.
+struct TestSlice : SliceRecord {
+  const uint8_t* source[3];
+  uint8_t* destination[3];
+  int64_t sourcePitch[3];
+  int64_t destinationPitch[3];
+};
+
+// Grey or 4:2:0, 8 bits, separate output. Pass 1 writes luma 3s + x + y and
+// chroma 255 - s; pass 2 flips bits of the luma written by pass 1, so a band
+// run out of order or twice shows.
+class TestPooledFilter final : public PooledFilter<TestPooledFilter> {
+ public:
+  TestPooledFilter() = default;
+  TestPooledFilter(const TestPooledFilter& other) : PooledFilter(other), multithreading(other.multithreading) {}
+
+  static void RunJob(ThreadJob* job);
+  uint32_t NegotiateFormat() override;
+  void Start() override;
+  void Run() override;
+  void End() override { started_ = false; }
+
+  bool multithreading = true;
+  uint8_t bands = 0;
+  std::atomic<int> slotRuns[kMaxThreadJobs]{};
+  std::thread::id runner[kMaxThreadJobs];
+  // Run throws between its two passes, with the pool held.
+  bool throwInRun = false;
+
+ private:
+  bool started_ = false;
+  ImageDescription description_;
+  bool chroma_ = false;
+  TestSlice slices_[kMaxSlices];
+};
+
+const FilterDefinitionRecord* TestRecord();
+// The host's module, loaded once per process (its function table drives the test filter).
+khost::Module& HostModule();
+
+khost::Image MakeSource(int32_t width, int32_t height, int32_t format, uint32_t seed);
+// The test filter's result computed directly.
+khost::Image Expected(const khost::Image& source);
+bool SameSamples(const khost::Image& a, const khost::Image& b);
+
+// An instance of the test filter negotiated and started for a source.
+std::unique_ptr<khost::Instance> StartedInstance(const khost::Image& source);
+TestPooledFilter& FilterOf(khost::Instance& instance);
+
+}  // namespace pooltest

@@ -1,0 +1,189 @@
+// The pooled-filter protocol, through the real host with a small test filter.
+#include "threadpool/pooled_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+#include "module_fixture.h"
+#include "pool_support.h"
+
+namespace {
+
+using pooltest::Expected;
+using pooltest::FilterOf;
+using pooltest::MakeSource;
+using pooltest::SameSamples;
+using pooltest::StartedInstance;
+
+// Pooled filters set up with a private manager while it lives.
+class PrivateManager {
+ public:
+  explicit PrivateManager(int logical) : manager_(pooltest::MakeManager(logical)) {
+    SetPoolManagerForTesting(manager_.get());
+  }
+  ~PrivateManager() { SetPoolManagerForTesting(nullptr); }
+  ThreadPoolManager& operator*() { return *manager_; }
+  ThreadPoolManager* operator->() { return manager_.get(); }
+
+ private:
+  std::unique_ptr<ThreadPoolManager> manager_;
+};
+
+khost::MemoryClip ClipOf(int32_t width, int32_t height, int32_t format, int frames) {
+  khost::MemoryClip clip(25, 1);
+  for (int i = 0; i < frames; ++i) clip.Add(MakeSource(width, height, format, static_cast<uint32_t>(i + 1)));
+  return clip;
+}
+
+TEST(PooledFilter, EveryBandRunsOnceOnItsOwnWorker) {
+  PrivateManager manager(8);
+  auto clip = ClipOf(64, 480, PixelFormat::Yuv420, 3);
+  auto instance = StartedInstance(clip.At(0));
+  instance->SetDestinationFill(0xEE);
+  auto& filter = FilterOf(*instance);
+  EXPECT_EQ(8, filter.Pool().ThreadCount());
+  EXPECT_TRUE(filter.Pool().ThreadsAllocated());
+  EXPECT_EQ(1u, filter.Pool().UserId());
+  ASSERT_EQ(8, filter.bands);
+  for (int f = 0; f < 3; ++f) {
+    const khost::Image& out = instance->Run(f, clip);
+    EXPECT_TRUE(SameSamples(Expected(clip.At(static_cast<size_t>(f))), out)) << "frame " << f;
+  }
+  std::set<std::thread::id> threads;
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(6, filter.slotRuns[k].load()) << "band " << k;  // two passes a frame
+    threads.insert(filter.runner[k]);
+  }
+  EXPECT_EQ(8u, threads.size());
+  EXPECT_EQ(0u, threads.count(std::this_thread::get_id()));
+  for (int p = 0; p < 8; ++p) EXPECT_FALSE(manager->StateOf(p).bound);
+}
+
+TEST(PooledFilter, CopiesAreUsersOfTheirOwnAndTheLastOneStopsTheWorkers) {
+  PrivateManager manager(4);
+  auto clip = ClipOf(32, 128, PixelFormat::Grey, 1);
+  auto first = StartedInstance(clip.At(0));
+  auto copy = first->Copy(true);
+  auto& b = FilterOf(*copy);
+  EXPECT_EQ(1u, FilterOf(*first).Pool().UserId());
+  EXPECT_EQ(2u, b.Pool().UserId());
+  copy->Negotiate(clip.At(0).Layout(), 25, 1, 1);
+  copy->Start();
+  first.reset();
+  EXPECT_TRUE(SameSamples(Expected(clip.At(0)), copy->Run(0, clip)));
+  EXPECT_NE(std::this_thread::get_id(), b.runner[0]);
+  EXPECT_EQ(4, manager->StateOf(0).createdThreads);
+  auto second = StartedInstance(clip.At(0));
+  EXPECT_EQ(1u, FilterOf(*second).Pool().UserId());  // the freed id again
+  second.reset();
+  copy.reset();
+  EXPECT_EQ(0u, manager->UserCount());
+  for (int p = 0; p < 8; ++p) EXPECT_EQ(0, manager->StateOf(p).createdThreads);
+  auto third = StartedInstance(clip.At(0));  // grows them again
+  EXPECT_EQ(4, manager->StateOf(0).createdThreads);
+  EXPECT_TRUE(SameSamples(Expected(clip.At(0)), third->Run(0, clip)));
+}
+
+TEST(PooledFilter, OneLogicalProcessorRunsOneBandWithoutAMessage) {
+  PrivateManager manager(1);
+  auto clip = ClipOf(32, 256, PixelFormat::Grey, 1);
+  auto instance = StartedInstance(clip.At(0));
+  auto& filter = FilterOf(*instance);
+  EXPECT_EQ(1, filter.Pool().ThreadCount());
+  EXPECT_FALSE(filter.Pool().ThreadsAllocated());
+  EXPECT_EQ(0u, manager->UserCount());
+  EXPECT_EQ(1, filter.bands);
+  EXPECT_TRUE(SameSamples(Expected(clip.At(0)), instance->Run(0, clip)));
+  EXPECT_EQ(std::this_thread::get_id(), filter.runner[0]);
+  EXPECT_EQ(0, manager->StateOf(0).createdThreads);
+}
+
+TEST(PooledFilter, NoLogicalCountRaisesTheCpuInfoMessage) {
+  PrivateManager manager(0);  // a topology without processors
+  auto clip = ClipOf(32, 256, PixelFormat::Grey, 1);
+  khost::Instance instance(pooltest::HostModule(), pooltest::TestRecord());
+  EXPECT_EQ(0, FilterOf(instance).Pool().ThreadCount());
+  instance.Negotiate(clip.At(0).Layout(), 25, 1, 1);
+  EXPECT_HOST_ERROR(instance.Start(), "Error with the TheadPool while getting CPU info!");
+  instance.Run(0, clip);  // nothing harmful after a failed Start
+}
+
+TEST(PooledFilter, MultithreadingOffOrShortFramesUseOneBand) {
+  PrivateManager manager(4);
+  auto clip = ClipOf(32, 31, PixelFormat::Grey, 1);
+  auto instance = StartedInstance(clip.At(0));
+  EXPECT_EQ(1, FilterOf(*instance).bands);
+  EXPECT_TRUE(SameSamples(Expected(clip.At(0)), instance->Run(0, clip)));
+
+  auto tall = ClipOf(32, 256, PixelFormat::Grey, 1);
+  auto off = std::make_unique<khost::Instance>(pooltest::HostModule(), pooltest::TestRecord());
+  FilterOf(*off).multithreading = false;
+  off->Negotiate(tall.At(0).Layout(), 25, 1, 1);
+  off->Start();
+  EXPECT_EQ(1, FilterOf(*off).bands);
+  EXPECT_TRUE(SameSamples(Expected(tall.At(0)), off->Run(0, tall)));
+}
+
+TEST(PooledFilter, BandsRunInTheCallingThreadWhenNoPoolCanBeHad) {
+  PrivateManager manager(4);
+  auto clip = ClipOf(64, 256, PixelFormat::Yuv420, 1);
+  auto instance = StartedInstance(clip.At(0));
+  instance->SetDestinationFill(0xEE);
+  auto& filter = FilterOf(*instance);
+  ASSERT_EQ(4, filter.bands);
+  // Without its registration the instance cannot acquire a pool.
+  ASSERT_TRUE(manager->UnregisterUser(filter.Pool().UserId()));
+  EXPECT_TRUE(SameSamples(Expected(clip.At(0)), instance->Run(0, clip)));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(std::this_thread::get_id(), filter.runner[k]);
+}
+
+TEST(PooledFilter, AnExceptionLeavingRunReleasesThePool) {
+  PrivateManager manager(4);
+  auto clip = ClipOf(32, 256, PixelFormat::Grey, 1);
+  auto instance = StartedInstance(clip.At(0));
+  FilterOf(*instance).throwInRun = true;
+  EXPECT_THROW(instance->Run(0, clip), std::runtime_error);
+  for (int p = 0; p < 8; ++p) EXPECT_FALSE(manager->StateOf(p).bound);
+  FilterOf(*instance).throwInRun = false;
+  EXPECT_TRUE(SameSamples(Expected(clip.At(0)), instance->Run(0, clip)));
+  instance.reset();  // unregistering does not wait for a pool it still holds
+  EXPECT_EQ(0u, manager->UserCount());
+}
+
+// The module's own manager in a process of its own: after a failed creation
+// every pooled Start raises the status message, for good.
+void ExpectStatusErrorAfter(void (*inject)()) {
+  inject();
+  ThreadPoolManager* manager = ThreadPoolManager::Instance();
+  auto clip = ClipOf(32, 256, PixelFormat::Grey, 1);
+  for (int i = 0; i < 2; ++i) {
+    khost::Instance instance(pooltest::HostModule(), pooltest::TestRecord());
+    instance.Negotiate(clip.At(0).Layout(), 25, 1, 1);
+    bool raised = false;
+    try {
+      instance.Start();
+    } catch (const khost::HostError& e) {
+      raised = std::string(e.what()) == "Error with the TheadPool status!";
+    }
+    if (!raised || manager->IsUsable() || !manager->InErrorState()) std::_Exit(1);
+  }
+  std::_Exit(0);
+}
+
+class PooledFilterErrorState : public testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(PooledFilterErrorState, AfterAFailedEventCreation) {
+  EXPECT_EXIT(ExpectStatusErrorAfter([] { plat::fault::FailEventCreation(1); }), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PooledFilterErrorState, AfterAFailedThreadCreation) {
+  EXPECT_EXIT(ExpectStatusErrorAfter([] { plat::fault::FailThreadCreation(2); }), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

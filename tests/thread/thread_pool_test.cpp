@@ -1,0 +1,159 @@
+// Worker pools: topology, creation, the worker loop and freeing.
+#include "threadpool/thread_pool.h"
+
+#include <gtest/gtest.h>
+
+#include "pool_support.h"
+
+namespace {
+
+using pooltest::CountingJobs;
+using pooltest::ScopedTopology;
+
+TEST(ThreadPoolTopology, CoresOfTwoSkippingOtherEntries) {
+  ScopedTopology topology(8, 2);
+  ThreadPool pool;
+  EXPECT_TRUE(pool.Sound());
+  EXPECT_EQ(8, pool.Topology().coreCount);
+  EXPECT_EQ(16, pool.Topology().logicalCount);
+  EXPECT_EQ(0xFFFFu, pool.Topology().fullMask);
+  EXPECT_EQ(2, pool.Topology().logicalPerCore[7]);
+  EXPECT_EQ(0xC000u, pool.Topology().coreMask[7]);
+}
+
+TEST(ThreadPoolTopology, FailureLeavesThePoolUnsound) {
+  ScopedTopology topology(4, 1, /*fail=*/true);
+  ThreadPool pool;
+  EXPECT_FALSE(pool.Sound());
+  EXPECT_EQ(0, pool.Topology().coreCount);
+  EXPECT_EQ(0, pool.Topology().logicalCount);
+}
+
+TEST(ThreadPoolTopology, StopsAfterSixtyFourCores) {
+  ScopedTopology topology(70, 1);
+  ThreadPool pool;
+  EXPECT_EQ(64, pool.Topology().coreCount);
+  EXPECT_EQ(64, pool.Topology().logicalCount);
+  EXPECT_EQ(~uint64_t{0}, pool.Topology().fullMask);
+}
+
+TEST(ThreadPool, WorkersAreCreatedSuspendedAtIdleAndBoundAtHighest) {
+  ScopedTopology topology(4, 1);
+  ThreadPool pool;
+  EXPECT_EQ(4, pool.PriorityIndex());
+  pool.SetRequestedCount(3);
+  pool.CreateThreads();
+  ASSERT_EQ(3, pool.CreatedCount());
+  EXPECT_EQ(6, pool.PriorityIndex());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(pool.WorkerSuspended(i));
+    EXPECT_EQ(1u, plat::SuspendCount(pool.WorkerThread(i)));
+    EXPECT_EQ(plat::Priority::Idle, plat::GetThreadPriority(pool.WorkerThread(i)));
+    EXPECT_EQ(0xFu, plat::GetThreadAffinity(pool.WorkerThread(i)));
+  }
+  CountingJobs jobs;
+  pool.Bind(jobs.jobs, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(plat::Priority::Highest, plat::GetThreadPriority(pool.WorkerThread(i)));
+    EXPECT_EQ(0u, plat::SuspendCount(pool.WorkerThread(i)));
+    jobs.jobs[i].code = 1;
+    jobs.jobs[i].threadIndex = 99;
+  }
+  pool.StartBound();
+  ASSERT_TRUE(pool.WaitBound());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(1, jobs.runs[i].load());
+    EXPECT_EQ(i, jobs.jobs[i].threadIndex);  // written by the worker
+  }
+  pool.Unbind(/*suspend=*/true);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(pool.WorkerSuspended(i));
+    EXPECT_EQ(1u, plat::SuspendCount(pool.WorkerThread(i)));
+    EXPECT_EQ(plat::Priority::Idle, plat::GetThreadPriority(pool.WorkerThread(i)));
+    EXPECT_EQ(nullptr, pool.Worker(i).job);
+  }
+  // Freeing resumes the suspended workers so that they see the exit command.
+  pool.FreeThreads();
+  EXPECT_EQ(0, pool.CreatedCount());
+  EXPECT_EQ(0, pool.RequestedCount());
+  EXPECT_EQ(4, pool.PriorityIndex());
+  EXPECT_EQ(nullptr, pool.WorkerThread(0));
+}
+
+TEST(ThreadPool, UnknownCommandsAndMissingJobFunctionsOnlySignalDone) {
+  ScopedTopology topology(2, 1);
+  ThreadPool pool;
+  pool.SetRequestedCount(2);
+  pool.CreateThreads();
+  ThreadJob jobs[2]{};
+  jobs[0].code = 1;  // no job function
+  jobs[0].threadIndex = 7;
+  pool.Bind(jobs, 2);
+  pool.StartBound();
+  ASSERT_TRUE(pool.WaitBound());
+  EXPECT_EQ(0, jobs[0].threadIndex);  // seen, not called
+
+  // A worker whose command is neither run nor exit touches nothing.
+  WorkerRecord record;
+  record.start = plat::CreateEvent(false);
+  record.done = plat::CreateEvent(false);
+  CountingJobs counting;
+  counting.jobs[0].code = 1;
+  record.job = &counting.jobs[0];
+  record.command = 7;
+  uint32_t id = 0;
+  plat::Thread* t = plat::CreateThread(&WorkerThreadMain, &record, &id);
+  ASSERT_NE(nullptr, t);
+  plat::ResumeThread(t);
+  plat::SetEvent(record.start);
+  plat::WaitOne(record.done);
+  EXPECT_EQ(0, counting.runs[0].load());
+  plat::ResetEvent(record.done);
+  record.command = kWorkerExit;
+  plat::SetEvent(record.start);
+  plat::JoinThread(t);
+  EXPECT_FALSE(plat::IsSignalled(record.done));  // exit leaves the events alone
+  plat::CloseEvent(record.start);
+  plat::CloseEvent(record.done);
+}
+
+TEST(ThreadPool, FailedCreationFreesEverythingAndLeavesItUnsound) {
+  ScopedTopology topology(4, 1);
+  ThreadPool events;
+  events.SetRequestedCount(4);
+  plat::fault::FailEventCreation(5);
+  events.CreateThreads();
+  EXPECT_FALSE(events.Sound());
+  EXPECT_EQ(0, events.CreatedCount());
+
+  ThreadPool threads;
+  threads.SetRequestedCount(4);
+  plat::fault::FailThreadCreation(3);
+  threads.CreateThreads();
+  EXPECT_FALSE(threads.Sound());
+  EXPECT_EQ(0, threads.CreatedCount());
+  EXPECT_EQ(nullptr, threads.WorkerThread(0));
+}
+
+TEST(ThreadPool, ARequestedCountOfZeroFreesNothing) {
+  ScopedTopology topology(2, 1);
+  ThreadPool pool;
+  pool.FreeThreads();
+  EXPECT_TRUE(pool.Sound());
+  EXPECT_EQ(0, pool.CreatedCount());
+}
+
+TEST(ThreadPool, GrowingKeepsTheExistingWorkers) {
+  ScopedTopology topology(4, 1);
+  ThreadPool pool;
+  pool.SetRequestedCount(2);
+  pool.CreateThreads();
+  plat::Thread* first = pool.WorkerThread(0);
+  pool.SetRequestedCount(4);
+  pool.CreateThreads();
+  EXPECT_EQ(4, pool.CreatedCount());
+  EXPECT_EQ(first, pool.WorkerThread(0));
+  EXPECT_TRUE(pool.WorkerSuspended(0));
+}
+
+}  // namespace
