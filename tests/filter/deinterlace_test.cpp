@@ -1,5 +1,7 @@
 // Deinterlace through the host: negotiation, Start's checks, texts, every mode
 // on every accepted format at every CPU level, file mode and dialog 201.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -63,7 +65,11 @@ void ExpectFrame(const khost::Image& source, const khost::Image& out, int mode, 
 
 class Deinterlace : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { module_ = LoadModule().release(); }
+  static void SetUpTestSuite() {
+    module_ = LoadModule().release();
+    // Holds the pools' workers for the whole suite: without a user left they stop with every instance.
+    keeper_ = new khost::Instance(*module_, module_->Find("Deinterlace"));
+  }
   void TearDown() override {
     module_->Options() = khost::HostOptions{};
     for (const auto& p : files_) std::remove(p.c_str());
@@ -74,15 +80,19 @@ class Deinterlace : public ::testing::Test {
     return i;
   }
   std::string RangeFile(const std::string& text) {
-    const std::string path = ::testing::TempDir() + "kevra_deint_" + std::to_string(files_.size()) + ".txt";
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string path = ::testing::TempDir() + "kevra_deint_" + test->test_suite_name() + "_" + test->name() +
+                             "_" + std::to_string(::getpid()) + "_" + std::to_string(files_.size()) + ".txt";
     std::ofstream(path) << text;
     files_.push_back(path);
     return path;
   }
   static khost::Module* module_;
+  static khost::Instance* keeper_;
   std::vector<std::string> files_;
 };
 khost::Module* Deinterlace::module_ = nullptr;
+khost::Instance* Deinterlace::keeper_ = nullptr;
 
 TEST_F(Deinterlace, FlagsByModeFileModeMtVersionAndFilterMod) {
   khost::ColorInfoProvider provider;

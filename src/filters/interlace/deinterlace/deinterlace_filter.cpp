@@ -31,25 +31,6 @@ int32_t ProgressiveCode(int32_t code) {
 
 bool IsPlanar(FormatFamily f) { return f >= FormatFamily::Planar444 && f <= FormatFamily::Planar410; }
 
-struct Sampling {
-  uint8_t shiftX, shiftY, rowRule;
-};
-
-Sampling SamplingOf(FormatFamily f) {
-  switch (f) {
-    case FormatFamily::Rgb: return {0, 0, 0};
-    case FormatFamily::Yuyv:
-    case FormatFamily::Uyvy: return {1, 0, 1};
-    case FormatFamily::Planar444:
-    case FormatFamily::Grey: return {0, 0, 2};
-    case FormatFamily::Planar422: return {1, 0, 2};
-    case FormatFamily::Planar420: return {1, 1, 2};
-    case FormatFamily::Planar411: return {2, 0, 2};
-    case FormatFamily::Planar410: return {2, 2, 2};
-    default: return {0, 0, 0};
-  }
-}
-
 AlignedBytes AllocateAligned(int64_t bytes) {
   const size_t n = static_cast<size_t>((bytes + 63) & ~int64_t{63});
   return AlignedBytes(static_cast<uint8_t*>(std::aligned_alloc(64, n > 0 ? n : 64)));
@@ -61,22 +42,13 @@ uint8_t* Row(uint8_t* plane, int64_t pitch, int32_t r) { return plane + pitch * 
 }  // namespace
 
 DeinterlaceFilter::DeinterlaceFilter(const DeinterlaceFilter& other)
-    : FilterImpl<DeinterlaceFilter>(), params_(other.params_), caps_(other.caps_) {
-  SetupThreads();
-}
+    : PooledFilter<DeinterlaceFilter>(other), params_(other.params_), caps_(other.caps_) {}
 
 DeinterlaceFilter::~DeinterlaceFilter() = default;
 
 bool DeinterlaceFilter::Init() {
   caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
-  SetupThreads();
   return true;
-}
-
-void DeinterlaceFilter::SetupThreads() {
-  FreeBuffers();
-  poolSize_ = 1;
-  poolsGrown_ = false;
 }
 
 void DeinterlaceFilter::FreeBuffers() {
@@ -108,37 +80,12 @@ uint32_t DeinterlaceFilter::NegotiateFormat() {
   return flags | colour;
 }
 
-uint8_t DeinterlaceFilter::PlanSlices(uint8_t threads, int32_t, int32_t height, uint8_t, uint8_t shiftY, uint8_t,
-                                      uint8_t) {
-  const int32_t n = threads;
-  const int32_t h = height;
-  int32_t count = 1, step = h;
-  if (n >= 2 && n <= kMaxBands) {
-    step = (h + n - 1) / n;
-    step = step < 16 ? 16 : (step + 3) & ~3;
-    if (step < h - 16) {
-      count = 2;
-      while (count * step < h - 16) ++count;
-    } else {
-      step = h;
-    }
-  }
-  for (int32_t k = 0; k < count; ++k) {
-    SliceRecord& s = slices_[k];
-    s.first[0] = k * step;
-    s.end[0] = k == count - 1 ? h : (k + 1) * step;
-    s.first[1] = k * (step >> shiftY);
-    s.end[1] = k == count - 1 ? h >> shiftY : (k + 1) * (step >> shiftY);
-    s.firstBand = k == 0;
-    s.lastBand = k == count - 1;
-  }
-  return static_cast<uint8_t>(count);
-}
-
 void DeinterlaceFilter::Start() {
   const int32_t version = HostApiVersion();
   if (version < HostVersion::Minimum || (version < HostVersion::FrameRequests && (params_.mode == 5 || params_.mode == 6)))
     RaiseError(kTooOld);
+  CheckPoolStatus();
+  CheckPoolUserId();
   started_ = false;
   FreeBuffers();
 
@@ -158,11 +105,13 @@ void DeinterlaceFilter::Start() {
     if (!status.Ok()) RaiseError(status.error.c_str());
   }
 
-  uint8_t threads = poolSize_;
-  if (params_.fileMode || !params_.mt || h < 32 || desc_.destination.height[kPlaneY] < 32) threads = 1;
+  CheckPoolCpuInfo();
+  const uint8_t threads =
+      params_.fileMode ? 1 : PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
   threadsUsed_ = threads;
-  const Sampling sampling = SamplingOf(family);
-  threadsUsed_ = PlanSlices(threads, w, h, sampling.shiftX, sampling.shiftY, sampling.rowRule, s.bitDepth);
+  const SliceFormat sampling = SliceFormatFor(family);
+  threadsUsed_ =
+      PlanSlices(slices_, threadsUsed_, threads, w, h, sampling.shiftX, sampling.shiftY, sampling.rowRule, s.bitDepth);
 
   bool failed = false;
   for (int p = 0; p < PlaneCount(); ++p) {
@@ -183,6 +132,7 @@ void DeinterlaceFilter::Start() {
     RaiseOutOfMemory();
   }
 
+  CheckPoolAllocation(threadsUsed_);
   layout_ = family == FormatFamily::Rgb                                      ? deint::RowLayout::Rgb
             : (family == FormatFamily::Yuyv || family == FormatFamily::Uyvy) ? deint::RowLayout::Packed422
                                                                              : deint::RowLayout::Plane;
@@ -274,23 +224,42 @@ void DeinterlaceFilter::CopyFrame(const FramePointers& from, const FramePointers
 }
 
 void DeinterlaceFilter::RunPlanes(uint8_t mode, const HostFrame& src, const HostFrame& dst, bool separate,
-                                  bool pooled) {
+                                  bool banded) {
   const FramePointers s = PointersOf(src), d = PointersOf(dst);
   const ImageSide& side = desc_.source;
   for (int p = 0; p < PlaneCount(); ++p) {
     const int32_t plainCount = p == 0 && layout_ != deint::RowLayout::Plane
                                    ? deint::RowCount(false, layout_, side.width[kPlaneY], side.rowBytes[p])
                                    : side.width[p];
-    const PlanePass pass{s.plane[p], d.plane[p], s.pitch[p], d.pitch[p], side.height[p], side.rowBytes[p],
-                         kernels_.simd ? side.rowBytes[p] : plainCount, plainCount,
-                         {lines_[p][0].get(), lines_[p][1].get()}, separate};
-    if (!pooled) {
-      RunBand(pass, mode, 0, pass.rows);
-      continue;
-    }
-    const int rows = p == 0 ? 0 : 1;
-    for (int k = 0; k < threadsUsed_; ++k) RunBand(pass, mode, slices_[k].first[rows], slices_[k].end[rows]);
+    passes_[p] = PlanePass{s.plane[p], d.plane[p], s.pitch[p], d.pitch[p], side.height[p], side.rowBytes[p],
+                           kernels_.simd ? side.rowBytes[p] : plainCount, plainCount,
+                           {lines_[p][0].get(), lines_[p][1].get()}, separate};
+    if (!banded) RunBand(passes_[p], mode, 0, passes_[p].rows);
   }
+  if (!banded) return;
+  // One pass a plane, all under one acquisition; every band of a pass runs the same kernel.
+  passMode_ = mode;
+  const uint8_t base = side.bitDepth > 8 ? 10 : 0;
+  const bool blend = mode == DeinterlaceMode::Trilinear;
+  uint8_t codes[3];
+  if (layout_ == deint::RowLayout::Rgb) codes[0] = blend ? 4 : 1;
+  else if (layout_ == deint::RowLayout::Packed422) codes[0] = blend ? 5 : 2;
+  else codes[0] = blend ? 6 : 3;
+  codes[1] = blend ? 9 : 7;
+  codes[2] = blend ? 10 : 8;
+  PoolRun run = BeginPoolRun(threadsUsed_);
+  for (int p = 0; p < PlaneCount(); ++p) run.Pass(static_cast<uint8_t>(codes[p] + base));
+}
+
+void DeinterlaceFilter::RunJob(ThreadJob* job) {
+  if (job->code == 0) return;
+  const DeinterlaceFilter& f = JobOwner(job);
+  const int code = job->code > 10 ? job->code - 10 : job->code;
+  const int plane = (code == 7 || code == 9) ? 1 : (code == 8 || code == 10) ? 2 : 0;
+  const SliceRecord& band = f.slices_[job->threadIndex];
+  const int32_t first = plane == 0 ? band.sourceFirstRow : band.sourceFirstChromaRow;
+  const int32_t end = plane == 0 ? band.sourceEndRow : band.sourceEndChromaRow;
+  f.RunBand(f.passes_[plane], f.passMode_, first, end);
 }
 
 void DeinterlaceFilter::Run() {

@@ -7,25 +7,17 @@
 #include "filters/interlace/deinterlace/kernels/kernels.h"
 #include "filters/interlace/rangefile/frame_range_file.h"
 #include "frame/cpu.h"
+#include "filters/interlace/slicing/plan_slices.h"
 #include "frame/filter_base.h"
+#include "threadpool/pooled_filter.h"
 
 struct AlignedFree {
   void operator()(uint8_t* p) const { std::free(p); }
 };
 using AlignedBytes = std::unique_ptr<uint8_t[], AlignedFree>;
 
-class DeinterlaceFilter final : public FilterImpl<DeinterlaceFilter> {
+class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
  public:
-  static constexpr int kMaxBands = 128;
-
-  // One band of rows, in luma rows and in chroma rows (end exclusive).
-  struct SliceRecord {
-    int32_t first[2];
-    int32_t end[2];
-    bool firstBand;
-    bool lastBand;
-  };
-
   DeinterlaceFilter() = default;
   // A copy takes the settings and CPU levels; its table, buffers and plan are made by its own Start.
   DeinterlaceFilter(const DeinterlaceFilter& other);
@@ -40,10 +32,8 @@ class DeinterlaceFilter final : public FilterImpl<DeinterlaceFilter> {
   void DescribeSettings(char* buffer, int32_t capacity) override;
   void WriteScriptCall(char* buffer, int32_t capacity) override;
   static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
-
-  // Cuts the frame into row bands; returns the band count.
-  uint8_t PlanSlices(uint8_t threads, int32_t width, int32_t height, uint8_t shiftX, uint8_t shiftY,
-                     uint8_t rowRule, uint8_t bitDepth);
+  // Band k of the pass its job code names.
+  static void RunJob(ThreadJob* job);
 
   DeinterlaceParams params_;
 
@@ -62,12 +52,11 @@ class DeinterlaceFilter final : public FilterImpl<DeinterlaceFilter> {
   };
 
  private:
-  void SetupThreads();
   void FreeBuffers();
   int PlaneCount() const;
   // One band of one plane in the mode; rows first..end of that plane.
   void RunBand(const PlanePass& pass, uint8_t mode, int32_t first, int32_t end) const;
-  void RunPlanes(uint8_t mode, const HostFrame& src, const HostFrame& dst, bool separate, bool pooled);
+  void RunPlanes(uint8_t mode, const HostFrame& src, const HostFrame& dst, bool separate, bool banded);
   struct FramePointers {
     uint8_t* plane[3];
     int64_t pitch[3];
@@ -87,9 +76,9 @@ class DeinterlaceFilter final : public FilterImpl<DeinterlaceFilter> {
   deint::RowLayout layout_ = deint::RowLayout::Plane;
   deint::RowKernels kernels_{};
   bool started_ = false;
-  SliceRecord slices_[kMaxBands] = {};
+  SliceRecord slices_[kMaxSlices] = {};
   uint8_t threadsUsed_ = 1;
-  uint8_t poolSize_ = 1;
-  bool poolsGrown_ = false;
-  uint32_t userId_ = 0;
+  // What the bands of the running frame work on, written before the jobs start.
+  PlanePass passes_[3] = {};
+  uint8_t passMode_ = 0;
 };
