@@ -34,6 +34,8 @@ class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
   static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
   // Band k of the pass its job code names.
   static void RunJob(ThreadJob* job);
+  // The band count the last Start planned.
+  uint8_t ThreadsUsed() const { return threadsUsed_; }
 
   DeinterlaceParams params_;
 
