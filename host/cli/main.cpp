@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "khost/chain.h"
 #include "khost/clip.h"
 #include "khost/formats.h"
 #include "khost/host.h"
@@ -114,39 +115,6 @@ std::unique_ptr<Instance> MakeInstance(Module& module, const FilterSpec& spec, C
   return instance;
 }
 
-// Every code the host can lay out that the filter takes, for a refusal's message.
-std::string AcceptedFormats(Instance& instance, const FrameSource& source) {
-  std::string list;
-  for (int32_t code = 0; code < 128; ++code) {
-    if (!HostKnowsFormat(code)) continue;
-    try {
-      const FrameLayout l = HostLayout(code, source.Layout().width, source.Layout().height);
-      if (instance.Negotiate(l, source.RateNumerator(), source.RateDenominator(), source.Count()) ==
-          NegotiationFlags::Refuse)
-        continue;
-    } catch (const std::exception&) {
-      continue;
-    }
-    if (!list.empty()) list += ", ";
-    list += FormatName(code);
-  }
-  return list.empty() ? "none of the formats this host knows" : list;
-}
-
-void Negotiate(Instance& instance, const FrameSource& source) {
-  uint32_t flags;
-  try {
-    flags = instance.Negotiate(source.Layout(), source.RateNumerator(), source.RateDenominator(), source.Count());
-  } catch (const HostError& e) {
-    throw FilterError(instance.Record()->name, e.what());
-  }
-  if (flags == NegotiationFlags::Refuse) {
-    const int32_t code = source.Layout().format;
-    throw Failure(std::string(instance.Record()->name) + " does not accept pixel format " + FormatName(code) +
-                  "; it accepts: " + AcceptedFormats(instance, source));
-  }
-}
-
 // Writes frames as Y4M or raw video; the header goes out with the first frame.
 class Writer {
  public:
@@ -228,27 +196,14 @@ int Run(const Settings& s) {
     colour.defaults = FrameColorInfo{{max, max, max, max}, bt709 ? 2 : 1, input->FullRange() ? 2 : 1};
   }
 
-  // Negotiate in order: each filter's destination is the next one's source.
-  std::vector<std::unique_ptr<ChainSource>> links;
-  CachedSource* source = input.get();
-  for (size_t k = 0; k < chain.size(); ++k) {
-    Negotiate(*chain[k], *source);
-    if (k + 1 < chain.size()) {
-      links.push_back(std::make_unique<ChainSource>(*chain[k], *source, s.filterMod ? &colour : nullptr));
-      source = links.back().get();
-    }
-  }
+  std::vector<Instance*> filters;
+  for (auto& instance : chain) filters.push_back(instance.get());
+  Chain run(filters, *input, s.filterMod ? &colour : nullptr);
+  run.Negotiate();
+  const FrameLayout outLayout = run.Layout();
+  const int64_t count = run.Count();
+  const uint32_t rateNumerator = run.RateNumerator(), rateDenominator = run.RateDenominator();
 
-  FrameLayout outLayout = input->Layout();
-  int64_t count = input->Count();
-  uint32_t rateNumerator = input->RateNumerator(), rateDenominator = input->RateDenominator();
-  if (!chain.empty()) {
-    const Instance& last = *chain.back();
-    outLayout = last.DestinationLayout();
-    count = last.Destination().frameCount;
-    rateNumerator = last.Destination().rateNumerator;
-    rateDenominator = last.Destination().rateDenominator;
-  }
   // A 16-bit code keeps the significant bits the input had.
   const ClipFormat outFormat{outLayout.format,
                              outLayout.format == inFormat.code ? inFormat.depth : CodeDepth(outLayout.format)};
@@ -268,7 +223,8 @@ int Run(const Settings& s) {
   std::string header;
   if (y4mOut) {
     std::string tag = *y4mColour;
-    if (input->IsY4m() && outFormat.code == inFormat.code) tag = input->Header().colour;
+    // The input's own tag where the layout stays (it may name a chroma siting).
+    if (input->IsY4m() && Y4mColour(inFormat) == y4mColour) tag = input->Header().colour;
     // The range tag follows the destination code: set when it is full, replaced when the input had one.
     std::optional<bool> fullRange = CodeRange(outFormat.code);
     if (fullRange && !*fullRange && !(input->IsY4m() && input->Header().fullRange)) fullRange.reset();
@@ -280,34 +236,19 @@ int Run(const Settings& s) {
                  rateDenominator);
   }
 
-  size_t started = 0;
+  run.Start();
   try {
-    for (; started < chain.size(); ++started) {
-      try {
-        chain[started]->Start();
-      } catch (const HostError& e) {
-        throw FilterError(chain[started]->Record()->name, e.what());
-      }
-    }
     Writer writer(output, header);
     for (int64_t n = 0; n < count; ++n) {
-      source->Unpin();
-      const Image& frame = chain.empty() ? input->Frame(n) : RunNaming(*chain.back(), n, *source);
-      writer.Frame(frame, y4mOut);
+      writer.Frame(run.Frame(n), y4mOut);
       progress.Update(n + 1);
     }
     writer.Finish();
   } catch (...) {
-    for (size_t k = 0; k < started; ++k) try { chain[k]->End(); } catch (...) {}
+    run.Abandon();
     throw;
   }
-  for (size_t k = 0; k < started; ++k) {
-    try {
-      chain[k]->End();
-    } catch (const HostError& e) {
-      throw FilterError(chain[k]->Record()->name, e.what());
-    }
-  }
+  run.End();
   output.Commit();
   progress.Finish(count);
   return 0;
@@ -325,10 +266,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> names, configs;
   CLI::Option* filterOption =
       app.add_option("-f,--filter", names, "Filter by display name or its part before \" v\"; repeat for a chain")
-          ->expected(1);
+          ->allow_extra_args(false);
   CLI::Option* configOption =
       app.add_option("-c,--config", configs, "Script call for the filter before it, e.g. 'Config(4, 0, 1, \"\")'")
-          ->expected(1);
+          ->allow_extra_args(false);
   app.add_option("--module", s.module, "Path of kevra.vdf (default: beside this program)");
   app.add_option("--cpu", s.cpu, "Instruction sets the filters may use: plain, sse2, sse41, avx, avx2, native");
   app.add_option("--host-version", s.hostVersion, "Host interface version to register at (default 20)");

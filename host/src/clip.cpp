@@ -258,7 +258,7 @@ const Image& InputClip::Frame(int64_t number) {
   return image;
 }
 
-ChainSource::ChainSource(Instance& upstream, CachedSource& input, ColorInfoProvider* colour)
+ChainSource::ChainSource(Instance& upstream, FrameSource& input, ColorInfoProvider* colour)
     : CachedSource(8), upstream_(upstream), input_(input), colour_(colour) {
   layout_ = Image::FromLayout(upstream.DestinationLayout()).Layout();
   count_ = upstream.Destination().frameCount;
@@ -268,7 +268,7 @@ ChainSource::ChainSource(Instance& upstream, CachedSource& input, ColorInfoProvi
 
 const Image& ChainSource::Frame(int64_t number) {
   if (Image* cached = cache_.Find(number)) return *cached;
-  input_.Unpin();
+  khost::Unpin(input_);
   const Image& made = RunNaming(upstream_, number, input_);
   Image& image = cache_.Insert(number, made.Layout());
   image.CopyFrom(made);

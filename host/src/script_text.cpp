@@ -64,7 +64,8 @@ class Reader {
     if (Take('"')) return Text(index);
     const size_t start = at_;
     while (at_ < text_.size() && !Space(text_[at_]) && text_[at_] != ',' && text_[at_] != ')') ++at_;
-    std::string_view token = text_.substr(start, at_ - start);
+    const std::string_view written = text_.substr(start, at_ - start);
+    std::string_view token = written;
     const bool plus = !token.empty() && token[0] == '+';
     if (plus) token.remove_prefix(1);
     int64_t v = 0;
@@ -73,7 +74,7 @@ class Reader {
       Fail(Argument(index) + " is out of range (-2147483648 to 2147483647)");
     if (ec != std::errc() || end != token.data() + token.size() || token.empty() ||
         (plus && token[0] == '-'))
-      Fail(Argument(index) + " is neither an integer nor a quoted text: '" + std::string(token) + "'");
+      Fail(Argument(index) + " is neither an integer nor a quoted text: '" + std::string(written) + "'");
     return static_cast<int32_t>(v);
   }
 

@@ -8,6 +8,7 @@
 //   return dialog.ShowModal(parent);
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/dialog.h"
@@ -46,6 +47,18 @@ class FilterDialog {
   }
   void ShowCheck(int32_t id, bool on) const { ui::CheckDlgButton(window_, id, on ? ui::BST_CHECKED : ui::BST_UNCHECKED); }
   bool IsChecked(int32_t id) const { return ui::IsDlgButtonChecked(window_, id) == ui::BST_CHECKED; }
+  // A radio group: the button at `index` checked, the others cleared.
+  template <size_t N>
+  void ShowRadio(const int32_t (&ids)[N], int index) const {
+    for (size_t i = 0; i < N; ++i) ShowCheck(ids[i], static_cast<int>(i) == index);
+  }
+  // The index of a group's checked button, or -1.
+  template <size_t N>
+  int ReadRadio(const int32_t (&ids)[N]) const {
+    for (size_t i = 0; i < N; ++i)
+      if (IsChecked(ids[i])) return static_cast<int>(i);
+    return -1;
+  }
   void Enable(int32_t id, bool on) const { ui::EnableWindow(ui::GetDlgItem(window_, id), on); }
   void ShowText(int32_t id, const char* text) const { ui::SetDlgItemText(window_, id, text); }
   // Reads at most capacity - 1 characters, terminated.

@@ -48,7 +48,6 @@ const ui::ControlTemplate kLayoutControls[] = {
 };
 const ui::TemplateFile kLayoutTemplate(kLayoutDialog, "Layout", kLayoutControls);
 
-#pragma pack(push, 1)
 struct TestParams {
   int32_t first = 10;
   int32_t second = 20;
@@ -56,9 +55,13 @@ struct TestParams {
   uint8_t mode = 0;
   char path[1024] = "old.txt";
 };
-#pragma pack(pop)
 
-bool operator==(const TestParams& a, const TestParams& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool operator==(const TestParams& a, const TestParams& b) {
+  return a.first == b.first && a.second == b.second && a.flag == b.flag && a.mode == b.mode &&
+         std::strcmp(a.path, b.path) == 0;
+}
+
+constexpr int32_t kModes[] = {kModeA, kModeB};
 
 class TestDialog final : public SettingsDialog<TestParams> {
  public:
@@ -78,14 +81,14 @@ class TestDialog final : public SettingsDialog<TestParams> {
     ShowNumber(kFirst, static_cast<uint32_t>(Live().first));
     ShowNumber(kSecond, static_cast<uint32_t>(Live().second));
     ShowCheck(kFlag, Live().flag != 0);
-    ShowCheck(Live().mode == 0 ? kModeA : kModeB, true);
+    ShowRadio(kModes, Live().mode);
     ShowText(kPath, Live().path);
   }
   void Read() override {
     ReadNumber(kFirst, Live().first);
     ReadNumber(kSecond, Live().second);
     Live().flag = IsChecked(kFlag) ? 1 : 0;
-    Live().mode = IsChecked(kModeB) ? 1 : 0;
+    if (const int mode = ReadRadio(kModes); mode >= 0) Live().mode = static_cast<uint8_t>(mode);
     ReadText(kPath, Live().path, sizeof Live().path);
   }
   void ApplyRules() override { Enable(kSecond, IsChecked(kFlag)); }

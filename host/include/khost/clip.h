@@ -39,6 +39,7 @@ class FrameCache {
 };
 
 // A frame source that keeps what it hands out until its consumer starts a new Run.
+// Unpin(source) does that for any source (one without a cache holds its frames anyway).
 class CachedSource : public FrameSource {
  public:
   void Unpin() { cache_.Unpin(); }
@@ -47,6 +48,10 @@ class CachedSource : public FrameSource {
   explicit CachedSource(size_t keep) : cache_(keep) {}
   FrameCache cache_;
 };
+
+inline void Unpin(FrameSource& source) {
+  if (auto* cached = dynamic_cast<CachedSource*>(&source)) cached->Unpin();
+}
 
 struct RawSpec {
   int32_t width = 0;
@@ -123,7 +128,7 @@ const Image& RunNaming(Instance& instance, int64_t frame, FrameSource& source);
 // With a colour-info provider, a cached frame carries the record its filter left.
 class ChainSource final : public CachedSource {
  public:
-  ChainSource(Instance& upstream, CachedSource& input, ColorInfoProvider* colour = nullptr);
+  ChainSource(Instance& upstream, FrameSource& input, ColorInfoProvider* colour = nullptr);
   int64_t Count() const override { return count_; }
   uint32_t RateNumerator() const override { return rateNumerator_; }
   uint32_t RateDenominator() const override { return rateDenominator_; }
@@ -132,7 +137,7 @@ class ChainSource final : public CachedSource {
 
  private:
   Instance& upstream_;
-  CachedSource& input_;
+  FrameSource& input_;
   ColorInfoProvider* colour_;
   FrameLayout layout_{};
   int64_t count_;

@@ -1,9 +1,33 @@
 #pragma once
 
+#include "filters/interlace/crossconversion/crossconversion_params.h"
+#include "filters/interlace/crossconversion/kernels/kernels.h"
+#include "frame/cpu.h"
 #include "frame/filter_base.h"
 
 class CrossConversionCorrectionFilter final : public FilterImpl<CrossConversionCorrectionFilter> {
  public:
+  bool Init() override;
   uint32_t NegotiateFormat() override;
+  void Start() override;
+  void Run() override;
+  bool Configure(WindowHandle parent) override;
+  void DescribeSettings(char* buffer, int32_t capacity) override;
+  void WriteScriptCall(char* buffer, int32_t capacity) override;
   static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+
+  const CrossConversionCorrectionParams& Params() const { return params_; }
+
+ private:
+  void CorrectLuma(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t width,
+                   int32_t rows, bool fullRange) const;
+  void CorrectPacked(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t pairs,
+                     int32_t rows, bool fullRange, int32_t lumaOffset) const;
+
+  ImageDescription image_;
+  CrossConversionTables tables_{};
+  CpuCaps caps_{};
+  bool colourInfo_ = false;
+  bool started_ = false;
+  CrossConversionCorrectionParams params_{};
 };

@@ -1,8 +1,62 @@
 #include "filters/interlace/interlacemotion/interlacemotion_filter.h"
 
-#include "frame/entries.h"
+#include <new>
 
-uint32_t InterlaceMotionFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
+#include "filters/interlace/sampled_compare.h"
+#include "frame/entries.h"
+#include "frame/row_helpers.h"
+
+uint32_t InterlaceMotionFilter::NegotiateFormat() {
+  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
+  if (!IsWordSampledFormat(activation_->src->layout->format)) return NegotiationFlags::Refuse;
+  CopyLayoutToDestination();
+  return NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
+}
+
+void InterlaceMotionFilter::Start() {
+  RequireHostVersion(HostVersion::Minimum);
+  // A second Start replaces the reference of the first.
+  reference_.reset();
+  DescribeImages(description_, false);
+  const ImageSide& side = description_.source;
+  referencePitch_ = side.alignedRowBytes[kPlaneY];
+  const int64_t size = referencePitch_ * side.height[kPlaneY];
+  if (size > 0) {
+    reference_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    if (!reference_) RaiseOutOfMemory();
+  }
+  counter_ = 0;
+}
+
+void InterlaceMotionFilter::End() { reference_.reset(); }
+
+void InterlaceMotionFilter::Run() {
+  const ImageSide& side = description_.source;
+  const int32_t w = side.width[kPlaneY], h = side.height[kPlaneY];
+  // Without a reference (no Start, or after End) the frame stays as it came.
+  if (!reference_ || w <= 0 || h <= 0) return;
+
+  const HostFrame& src = *activation_->src;
+  const HostFrame& dst = *activation_->dst;
+  const uint8_t* frame = static_cast<const uint8_t*>(src.planes->data[0]);
+  uint8_t* out = static_cast<uint8_t*>(dst.planes->data[0]);
+  const int64_t pitch = src.layout->pitch, outPitch = dst.layout->pitch;
+  const int32_t rowBytes = side.rowBytes[kPlaneY];
+  uint8_t* ref = reference_.get();
+
+  if (counter_ == 0) {
+    CopyPlane(frame, ref, rowBytes, h, pitch, referencePitch_);
+    CopyPlane(ref, out, rowBytes, h, referencePitch_, outPitch);
+  } else if (SampledWordsEqual(frame, pitch, ref, referencePitch_, rowBytes / 4, h)) {
+    // The reference's even rows, the frame's own odd rows.
+    CopyField(ref, out, rowBytes, (h + 1) / 2, referencePitch_, outPitch);
+    if (out != frame) CopyField(frame + pitch, out + outPitch, rowBytes, h / 2, pitch, outPitch);
+    CopyPlane(out, ref, rowBytes, h, outPitch, referencePitch_);
+  } else {
+    CopyPlane(frame, out, rowBytes, h, pitch, outPitch);
+  }
+  ++counter_;
+}
 
 namespace {
 ScriptObjectRecord kScript{nullptr, nullptr, nullptr};

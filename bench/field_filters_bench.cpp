@@ -1,0 +1,110 @@
+// FieldShift and Cross-Conversion Correction on 1080p 4:2:0 through the host,
+// at each CPU level; every figure also as a ratio to a memcpy of the frame
+// measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "khost/host.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080, kFormat = 15;
+constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3 / 2;
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds per copy of one frame's bytes, the best of a few rounds.
+double MemcpySeconds() {
+  static const double seconds = [] {
+    std::vector<uint8_t> a(kFrameBytes, 1), b(kFrameBytes);
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+      const auto t0 = Clock::now();
+      for (int i = 0; i < 20; ++i) {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+      }
+      best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / 20);
+    }
+    return best;
+  }();
+  return seconds;
+}
+
+khost::Image Frame(int seed) {
+  khost::Image img(kWidth, kHeight, kFormat);
+  uint32_t s = 0x9E3779B9u * static_cast<uint32_t>(seed + 1);
+  for (int p = 0; p < img.PlaneCount(); ++p)
+    for (int y = 0; y < img.Shape(p).rows; ++y)
+      for (int x = 0; x < img.Shape(p).rowBytes; ++x) {
+        s = s * 1664525u + 1013904223u;
+        img.Row(p, y)[x] = static_cast<uint8_t>(s >> 24);
+      }
+  return img;
+}
+
+void RunFilter(benchmark::State& state, const char* filter, std::vector<khost::ScriptValue> settings,
+               const char* level, int64_t frame) {
+  auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
+  khost::Instance inst(*module, module->Find(filter));
+  inst.Script(settings);
+  khost::MemoryClip clip(25, 1);
+  clip.Add(Frame(0));
+  clip.Add(Frame(1));
+  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
+  inst.Start();
+  const double copy = MemcpySeconds();
+  double spent = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(inst.Run(frame, clip).Planes().data[0]);
+    spent += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  inst.End();
+  state.counters["x_memcpy"] = spent / static_cast<double>(state.iterations()) / copy;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
+}
+
+void BM_Memcpy1080p420(benchmark::State& state) {
+  std::vector<uint8_t> a(kFrameBytes, 1), b(kFrameBytes);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["x_memcpy"] = 1.0;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
+}
+BENCHMARK(BM_Memcpy1080p420);
+
+const char* const kLevels[] = {"plain", "sse2", "sse41", "avx", "avx2"};
+
+// Registers each filter at each level this processor has.
+const bool kRegistered = [] {
+  const uint32_t native = khost::NativeCpuFeatures();
+  for (const char* level : kLevels) {
+    const uint32_t flags = khost::CpuFeaturesForLevel(level);
+    if (std::string(level) != "plain" && (flags & native) != flags) continue;
+    const std::string at = std::string("/") + level;
+    benchmark::RegisterBenchmark(("FieldShift_Weave" + at).c_str(), [level](benchmark::State& s) {
+      RunFilter(s, "FieldShift", {1, 0, std::string()}, level, 1);
+    });
+    benchmark::RegisterBenchmark(("FieldShift_Frame0Blend" + at).c_str(), [level](benchmark::State& s) {
+      RunFilter(s, "FieldShift", {1, 0, std::string()}, level, 0);
+    });
+    benchmark::RegisterBenchmark(("CrossConversionCorrection" + at).c_str(), [level](benchmark::State& s) {
+      RunFilter(s, "Cross-Conversion Correction", {0}, level, 0);
+    });
+  }
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,52 @@
+// Luma rebuilding of 1080-row frames in groups of six rows.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/cpu.h"
+
+// Fixed-point fractions of every sample value, 6 fraction bits.
+struct CrossConversionTables {
+  int16_t t0[256];  // 3v
+  int16_t t1[256];  // 5/6 v
+  int16_t t2[256];  // 1/6 v
+  int16_t t3[256];  // 2/6 v
+  int16_t t4[511];  // 2/6 m for m = -127..383, at m + 127
+};
+void BuildCrossConversionTables(CrossConversionTables& t);
+
+struct CorrectionArgs {
+  const CrossConversionTables* tables;  // the plain kernel's; the integer-weight kernels ignore it
+  uint8_t low;                          // output clamp
+  uint8_t high;
+  int32_t step;  // bytes from one luma sample to the next (1 planar, 2 packed)
+};
+
+// Writes rows g+1 .. g+5 of one group from source rows g-1 .. g+7; src and dst
+// address row g. count luma samples per row, each `step` bytes apart.
+using CorrectGroupKernel = void (*)(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch,
+                                    int32_t count, const CorrectionArgs& args);
+
+void CorrectGroup_u8_plain(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t count,
+                           const CorrectionArgs& args);
+// The integer weights 53, 11 and 22 in place of the tables, one sample at a
+// time: the SSE2 kernel's arithmetic, used for its tail.
+void CorrectGroup_u8_weights(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t count,
+                             const CorrectionArgs& args);
+// Planar rows (step 1) only; touches no byte past the row's count.
+void CorrectGroup_u8_sse2(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t count,
+                          const CorrectionArgs& args);
+
+// The kernel for planar and grey luma at the given CPU level.
+CorrectGroupKernel SelectCorrectGroup(const CpuCaps& caps);
+
+// Number of groups that fit in `rows` rows at `phase` with their reads inside.
+int32_t CorrectionGroupCount(int32_t rows, int32_t phase);
+
+// One plane: rows outside the groups and each group's first row copied whole
+// (rowBytes bytes), the group's other rows from the kernel, which sees `count`
+// luma samples from byte `lumaOffset` on. Packed rows (step above 1) are copied
+// whole first so that their chroma bytes come from the same source row.
+void CorrectPlane(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t rowBytes,
+                  int32_t rows, int32_t phase, int32_t count, int32_t lumaOffset, CorrectGroupKernel kernel,
+                  const CorrectionArgs& args);

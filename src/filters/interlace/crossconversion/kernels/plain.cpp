@@ -1,0 +1,110 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "filters/interlace/crossconversion/kernels/kernels.h"
+
+namespace {
+
+int16_t Sixths(double numerator) { return static_cast<int16_t>(std::floor(numerator * 64.0 / 6.0 + 0.5)); }
+
+uint8_t Clamp(int v, const CorrectionArgs& a) { return static_cast<uint8_t>(std::clamp<int>(v, a.low, a.high)); }
+
+void CopyRow(const uint8_t* s, uint8_t* d, int32_t n) {
+  if (s != d && n > 0) std::memcpy(d, s, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+void BuildCrossConversionTables(CrossConversionTables& t) {
+  for (int v = 0; v < 256; ++v) {
+    t.t0[v] = static_cast<int16_t>(3 * v);
+    t.t1[v] = Sixths(v * 5.0);
+    t.t2[v] = Sixths(v);
+    t.t3[v] = Sixths(v + v);
+  }
+  for (int m = -127; m <= 383; ++m) t.t4[m + 127] = Sixths(m + m);
+}
+
+namespace {
+
+// Sample by sample with the tables; Step is the byte distance of luma samples.
+template <int Step>
+void GroupByTables(const uint8_t* __restrict src, uint8_t* __restrict dst, int64_t sp, int64_t dp, int32_t count,
+                   const CrossConversionTables& __restrict t, const CorrectionArgs& a) {
+  const int low = a.low, high = a.high;
+  const auto clamp = [&](int v) { return static_cast<uint8_t>(v < low ? low : (v > high ? high : v)); };
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* s = src + static_cast<int64_t>(i) * Step;
+    uint8_t* d = dst + static_cast<int64_t>(i) * Step;
+    const int lm1 = s[-sp], l0 = s[0], l1 = s[sp], l2 = s[2 * sp], l4 = s[4 * sp], l5 = s[5 * sp],
+              l6 = s[6 * sp], l7 = s[7 * sp];
+    // M lies in -127..383 for 8-bit samples, the span of t4.
+    const int m = (t.t0[l2] + t.t0[l4] - l0 - l6 + 2) >> 2;
+    const int16_t b = static_cast<int16_t>(t.t1[l1] - t.t2[lm1]);
+    const int16_t above = static_cast<int16_t>(t.t1[l5] - t.t2[l7]);
+    const int tm = t.t4[m + 127];
+    d[dp] = clamp((t.t3[l0] + b + 32) >> 6);
+    d[2 * dp] = clamp((tm + b + 32) >> 6);
+    d[3 * dp] = clamp(m);
+    d[4 * dp] = clamp((tm + above + 32) >> 6);
+    d[5 * dp] = clamp((t.t3[l6] + above + 32) >> 6);
+  }
+}
+
+}  // namespace
+
+void CorrectGroup_u8_plain(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
+                           const CorrectionArgs& a) {
+  if (a.step == 1)
+    GroupByTables<1>(src, dst, sp, dp, count, *a.tables, a);
+  else
+    GroupByTables<2>(src, dst, sp, dp, count, *a.tables, a);
+}
+
+void CorrectGroup_u8_weights(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
+                             const CorrectionArgs& a) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* s = src + static_cast<int64_t>(i) * a.step;
+    uint8_t* d = dst + static_cast<int64_t>(i) * a.step;
+    const int lm1 = s[-sp], l0 = s[0], l1 = s[sp], l2 = s[2 * sp], l4 = s[4 * sp], l5 = s[5 * sp],
+              l6 = s[6 * sp], l7 = s[7 * sp];
+    const int m = (3 * l2 + 3 * l4 - l0 - l6 + 2) >> 2;
+    const int b = 53 * l1 - 11 * lm1;
+    const int above = 53 * l5 - 11 * l7;
+    d[dp] = Clamp((22 * l0 + b + 32) >> 6, a);
+    d[2 * dp] = Clamp((22 * m + b + 32) >> 6, a);
+    d[3 * dp] = Clamp(m, a);
+    d[4 * dp] = Clamp((22 * m + above + 32) >> 6, a);
+    d[5 * dp] = Clamp((22 * l6 + above + 32) >> 6, a);
+  }
+}
+
+CorrectGroupKernel SelectCorrectGroup(const CpuCaps& caps) {
+  return caps.sse2 ? &CorrectGroup_u8_sse2 : &CorrectGroup_u8_plain;
+}
+
+int32_t CorrectionGroupCount(int32_t rows, int32_t phase) {
+  return rows + phase >= 14 ? (rows + phase - 14) / 6 + 1 : 0;
+}
+
+void CorrectPlane(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t rowBytes, int32_t rows,
+                  int32_t phase, int32_t count, int32_t lumaOffset, CorrectGroupKernel kernel,
+                  const CorrectionArgs& args) {
+  const int32_t groups = CorrectionGroupCount(rows, phase);
+  const int32_t first = 6 - phase;
+  const int32_t end = first + 6 * groups;
+  // Packed rows carry their chroma: the whole group is copied before its luma is rebuilt.
+  const int32_t copied = args.step != 1 ? 6 : 1;
+  int32_t y = 0;
+  while (y < rows) {
+    if (y < first || y >= end) {
+      CopyRow(src + sp * y, dst + dp * y, rowBytes);
+      ++y;
+      continue;
+    }
+    for (int32_t k = 0; k < copied; ++k) CopyRow(src + sp * (y + k), dst + dp * (y + k), rowBytes);
+    kernel(src + sp * y + lumaOffset, dst + dp * y + lumaOffset, sp, dp, count, args);
+    y += 6;
+  }
+}

@@ -1,0 +1,20 @@
+#include <emmintrin.h>
+
+#include "filters/interlace/framerateblur/kernels/kernels.h"
+
+void AverageUp_u8_sse2(const uint8_t* a, int64_t pitchA, const uint8_t* b, int64_t pitchB, uint8_t* dst,
+                       int64_t dstPitch, int32_t rowBytes, int32_t rows) {
+  const int32_t blocks = rowBytes & ~15;
+  for (int32_t y = 0; y < rows; ++y) {
+    int32_t x = 0;
+    for (; x < blocks; x += 16) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_avg_epu8(p, q));
+    }
+    for (; x < rowBytes; ++x) dst[x] = static_cast<uint8_t>((a[x] + b[x] + 1) >> 1);
+    a += pitchA;
+    b += pitchB;
+    dst += dstPitch;
+  }
+}

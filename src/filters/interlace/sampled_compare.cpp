@@ -1,0 +1,27 @@
+#include "filters/interlace/sampled_compare.h"
+
+#include <cstring>
+
+bool IsWordSampledFormat(int32_t code) {
+  switch (code) {
+    case 8: case 10: case 11: case 22: case 25: case 31: case 32: case 38: case 39:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SampledWordsEqual(const uint8_t* a, int64_t pitchA, const uint8_t* b, int64_t pitchB, int32_t words,
+                       int32_t rows) {
+  for (int32_t y = 0; y < rows; y += 4) {
+    const uint8_t* ra = a + pitchA * y;
+    const uint8_t* rb = b + pitchB * y;
+    for (int32_t x = 0; x < words; x += 4) {
+      uint32_t wa, wb;
+      std::memcpy(&wa, ra + 4 * static_cast<int64_t>(x), sizeof wa);
+      std::memcpy(&wb, rb + 4 * static_cast<int64_t>(x), sizeof wb);
+      if (wa != wb) return false;
+    }
+  }
+  return true;
+}

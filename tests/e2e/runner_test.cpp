@@ -1,0 +1,212 @@
+// kevra-run end to end, on clips ffmpeg makes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "clip_helper.h"
+#include "khost/host.h"
+
+namespace {
+
+using kevra_test::ClipDir;
+using kevra_test::Quote;
+using kevra_test::ReadFile;
+using kevra_test::RunRunner;
+using ::testing::HasSubstr;
+
+// The empty chain copies every Y4M form the runner reads byte for byte, from a
+// file and through pipes. (ffmpeg writes odd-width chroma rows of 16-bit
+// streams half a sample short, so those are made even.)
+TEST(Runner, EmptyChainCopiesY4mByteForByte) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  const std::pair<const char*, int> clips[] = {{"yuv420p", 67}, {"yuv422p", 67},     {"yuv444p", 67},
+                                               {"yuv411p", 67}, {"gray", 67},        {"yuv420p10le", 66},
+                                               {"yuv444p16le", 66}, {"gray16le", 67}};
+  for (const auto& [pixFmt, width] : clips) {
+    SCOPED_TRACE(pixFmt);
+    dir.MakeClip("in.y4m", pixFmt, width, 35, 4);
+    const auto file = RunRunner(dir, "-q -i in.y4m -o out.y4m");
+    ASSERT_EQ(0, file.exitCode) << file.err;
+    EXPECT_EQ(ReadFile(dir / "in.y4m"), ReadFile(dir / "out.y4m"));
+    const auto pipe = dir.Shell("cat in.y4m | " + Quote(KEVRA_RUNNER_PATH) + " -q -i - -o - | cat > piped.y4m");
+    ASSERT_EQ(0, pipe.exitCode) << pipe.err;
+    EXPECT_EQ(dir.Md5("in.y4m"), dir.Md5("piped.y4m"));
+    EXPECT_EQ("", file.err + pipe.err);  // -q
+  }
+}
+
+TEST(Runner, ProgressLineOnStandardError) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  dir.MakeClip("in.y4m", "yuv420p", 32, 32, 3);
+  const auto r = RunRunner(dir, "-i in.y4m -o out.y4m");
+  ASSERT_EQ(0, r.exitCode);
+  EXPECT_THAT(r.err, HasSubstr("frame 3/3"));
+  EXPECT_THAT(r.err, HasSubstr("fps"));
+  EXPECT_EQ("", r.out);
+}
+
+TEST(Runner, RawBgraPipeRoundTrip) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  dir.MakeClip("in.bgra", "bgra", 33, 17, 3, "rawvideo");
+  const auto r = RunRunner(dir, "-q --raw 33x17:bgra:30000/1001 -i - -o - < in.bgra > out.bgra");
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  EXPECT_EQ(ReadFile(dir / "in.bgra"), ReadFile(dir / "out.bgra"));
+}
+
+// Raw 4:2:0 in comes out as Y4M that ffmpeg reads back to the same samples, and
+// --raw-out strips a Y4M stream to ffmpeg's raw form.
+TEST(Runner, RawAndY4mConvertBothWays) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  dir.MakeClip("in.y4m", "yuv420p", 35, 21, 3);
+  ASSERT_EQ(0, dir.Shell("ffmpeg -v error -nostdin -i in.y4m -f rawvideo ref.yuv").exitCode);
+
+  const auto toRaw = RunRunner(dir, "-q --raw-out -i in.y4m -o out.yuv");
+  ASSERT_EQ(0, toRaw.exitCode) << toRaw.err;
+  EXPECT_EQ(ReadFile(dir / "ref.yuv"), ReadFile(dir / "out.yuv"));
+
+  const auto toY4m = RunRunner(dir, "-q --raw 35x21:yuv420p:25 -i ref.yuv -o back.y4m");
+  ASSERT_EQ(0, toY4m.exitCode) << toY4m.err;
+  EXPECT_EQ(0u, ReadFile(dir / "back.y4m").rfind("YUV4MPEG2 W35 H21 F25:1 ", 0));
+  ASSERT_EQ(0, dir.Shell("ffmpeg -v error -nostdin -i back.y4m -f rawvideo back.yuv").exitCode);
+  EXPECT_EQ(ReadFile(dir / "ref.yuv"), ReadFile(dir / "back.yuv"));
+}
+
+// A full-range raw input, by its pix_fmt name or by --range, gets the Y4M range tag.
+TEST(Runner, FullRangeRawGetsTheRangeTag) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  dir.MakeClip("in.yuv", "yuv420p", 16, 16, 2, "rawvideo");
+  const std::pair<const char*, bool> cases[] = {{"--raw 16x16:yuvj420p", true},
+                                                {"--raw 16x16:yuv420p --range full", true},
+                                                {"--raw 16x16:yuv420p --range limited", false},
+                                                {"--raw 16x16:yuv420p --matrix 709", false}};
+  for (const auto& [arguments, full] : cases) {
+    SCOPED_TRACE(arguments);
+    const auto r = RunRunner(dir, std::string("-q -i in.yuv -o out.y4m ") + arguments);
+    ASSERT_EQ(0, r.exitCode) << r.err;
+    const std::string out = ReadFile(dir / "out.y4m");
+    const std::string header = out.substr(0, out.find('\n'));
+    EXPECT_EQ(full, header.find(" XCOLORRANGE=FULL") != std::string::npos) << header;
+    EXPECT_EQ(ReadFile(dir / "in.yuv").size() + 2 * 6, out.size() - header.size() - 1);
+  }
+}
+
+TEST(Runner, ListShowsTheSixteenInRegistrationOrder) {
+  ClipDir dir;
+  const auto r = RunRunner(dir, "--list");
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  auto module = khost::Module::Load(KEVRA_MODULE_PATH);
+  std::istringstream lines(r.out);
+  std::string line;
+  size_t index = 0;
+  for (; std::getline(lines, line); ++index) {
+    ASSERT_LT(index, module->Registrations().size());
+    const FilterDefinitionRecord* record = module->Registrations()[index].record;
+    const ScriptObjectRecord* script = record->script;
+    const std::string signature = script && script->methods ? script->methods[0].signature : "-";
+    std::istringstream fields(line);
+    size_t shown = 99;
+    fields >> shown;
+    EXPECT_EQ(index, shown);
+    EXPECT_THAT(line, HasSubstr(std::string("  ") + record->name + " "));
+    EXPECT_EQ(signature, line.substr(line.rfind(' ') + 1)) << line;
+  }
+  EXPECT_EQ(16u, index);
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string arguments;
+  std::string message;
+  const char* pipeFrom = nullptr;  // a file fed through a pipe
+};
+
+// Each bad input ends with a message and a non-zero exit, and leaves no output
+// file behind, nor a temporary one.
+TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  dir.MakeClip("in.y4m", "yuv420p", 32, 16, 3);
+  const std::string clip = ReadFile(dir / "in.y4m");
+  kevra_test::WriteFile(dir / "cut.y4m", clip.substr(0, clip.size() - 100));
+  kevra_test::WriteFile(dir / "cut-in-tag.y4m", clip.substr(0, clip.size() - 32 * 16 * 3 / 2 - 3));
+  kevra_test::WriteFile(dir / "text.y4m", "hello, world\n");
+  kevra_test::WriteFile(dir / "bad-size.y4m", "YUV4MPEG2 W0 H16 F25:1\n");
+  kevra_test::WriteFile(dir / "bad-colour.y4m", "YUV4MPEG2 W16 H16 F25:1 C420weird\n");
+  kevra_test::WriteFile(dir / "odd.bgra", std::string(16 * 4 * 2 + 5, '\0'));
+
+  const ErrorCase cases[] = {
+      {"not Y4M", "-i text.y4m -o out.y4m", "not a Y4M stream"},
+      {"bad size", "-i bad-size.y4m -o out.y4m", "bad Y4M header: width '0'"},
+      {"unknown colour space", "-i bad-colour.y4m -o out.y4m", "unsupported Y4M colour space C420weird"},
+      {"truncated frame", "-i cut.y4m -o out.y4m", "truncated frame 2"},
+      {"truncated in FRAME tag", "-i cut-in-tag.y4m -o out.y4m", "truncated frame 2"},
+      {"truncated raw frame", "--raw 16x2:bgra -i odd.bgra -o out.bgra", "truncated frame 1: the input ends 5 bytes into its 128 bytes"},
+      {"truncated pipe", "-i - -o out.y4m", "truncated frame 2", "cut.y4m"},
+      {"missing input", "-i none.y4m -o out.y4m", "cannot open none.y4m"},
+      {"unknown filter", "-i in.y4m -o out.y4m -f Nothing", "unknown filter 'Nothing'"},
+      {"text for an integer", "-i in.y4m -o out.y4m -f RemoveFrames -c 'Config(1, \"2\", 3)'",
+       "RemoveFrames v1.3.2: argument 2 of Config must be an integer"},
+      {"integer for a text", "-i in.y4m -o out.y4m -f 'IVTC Manual' -c 'Config(1, 2, 3)'",
+       "argument 3 of Config must be a text"},
+      {"too few arguments", "-i in.y4m -o out.y4m -f RemoveFrames -c 'Config(1, 2)'",
+       "Config takes 3 arguments (integer, integer, integer), 2 given"},
+      {"other method", "-i in.y4m -o out.y4m -f RemoveFrames -c 'Setup(1, 2, 3)'", "unknown method 'Setup'"},
+      {"no script method", "-i in.y4m -o out.y4m -f InterlaceMotion -c 'Config()'",
+       "InterlaceMotion v2.4.1 has no script method"},
+      {"each -c configures the -f before it",
+       "-i in.y4m -o out.y4m -f RemoveFrames -c 'Config(1, 2, 7)' -f 'Cross-Conversion Correction' -c 'Config(1, 2)'",
+       "Cross-Conversion Correction v1.4.2: Config takes 1 argument (integer), 2 given"},
+      {"two -c for one -f", "-i in.y4m -o out.y4m -f RemoveFrames -c 'Config(1, 2, 7)' -c 'Config(1, 2, 7)'",
+       "one -c per -f (RemoveFrames has two)"},
+      {"-c before -f", "-i in.y4m -o out.y4m -c 'Config(1)' -f RemoveFrames", "a -c must follow the -f"},
+      {"unknown cpu", "-i in.y4m -o out.y4m --cpu fast", "unknown CPU level 'fast'"},
+      {"bad raw spec", "--raw 16x:bgra -i in.y4m -o out.y4m", "--raw 16x:bgra: height must be 1 to 32768"},
+      {"unknown raw format", "--raw 16x16:rgb555 -i in.y4m -o out.y4m", "unknown pixel format 'rgb555'"},
+      {"bad matrix", "--matrix 2020 -i in.y4m -o out.y4m", "--matrix"},
+      {"refused format", "--host-version 11 -i in.y4m -o out.y4m -f RemoveFrames",
+       "RemoveFrames v1.3.2 does not accept pixel format 15 (YUV 4:2:0 planar, BT.601, limited); it accepts: none"},
+      {"message raised by a filter", "-i in.y4m -o out.y4m -f RemoveFrames -c 'Config(0, 5, 5)'",
+       "kevra-run: RemoveFrames v1.3.2: Incorrect parameters!\n"},
+      {"output is input", "-i in.y4m -o ./in.y4m", "is the input file"},
+      {"no output", "-i in.y4m", "-i IN and -o OUT are required"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = c.pipeFrom ? dir.Shell(std::string("cat ") + c.pipeFrom + " | " + Quote(KEVRA_RUNNER_PATH) +
+                                          " -q " + c.arguments)
+                              : RunRunner(dir, "-q " + c.arguments);
+    EXPECT_NE(0, r.exitCode);
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.y4m"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.bgra"));
+  }
+  EXPECT_EQ(clip, ReadFile(dir / "in.y4m"));
+  EXPECT_EQ(7u, dir.Files().size()) << "a temporary output stayed behind";
+
+  // A failed run keeps what was at the output path before, and a pipe gets
+  // only whole frames (here none: the input is checked first).
+  kevra_test::WriteFile(dir / "out.y4m", "earlier");
+  EXPECT_NE(0, RunRunner(dir, "-q -i cut.y4m -o out.y4m").exitCode);
+  EXPECT_EQ("earlier", ReadFile(dir / "out.y4m"));
+  EXPECT_NE(0, RunRunner(dir, "-q -i cut.y4m -o - > piped.y4m").exitCode);
+  EXPECT_EQ("", ReadFile(dir / "piped.y4m"));
+}
+
+TEST(Runner, DescribePrintsSettingsAndScriptCall) {
+  ClipDir dir;
+  const auto r = RunRunner(dir, "--describe -f 'Cross-Conversion Correction' -f InterlaceMotion");
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Cross-Conversion Correction v1.4.2\n  settings:"));
+  EXPECT_THAT(r.out, HasSubstr("InterlaceMotion v2.4.1\n  settings:"));
+  EXPECT_THAT(r.out, HasSubstr("  script: "));
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Chains through the real host with small filters of the test's own: frame
+// requests across links, changed counts and rates, refusals and raised messages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "khost/chain.h"
+#include "module_fixture.h"
+
+namespace {
+
+using namespace khost;
+
+// "Pairs": output frame n shows the luma of source frame 2n and the chroma of
+// 2n + 1, at half the count and rate. Takes 4:2:0 only.
+struct Behaviour {
+  int starts = 0, ends = 0;
+  bool refuseStart = false;
+  int64_t failAt = -1;
+  int32_t accepted[2] = {15, 15};
+};
+Behaviour g;
+
+int32_t Init(HostActivation*, const HostFunctions*) { return 0; }
+void Deinit(HostActivation*, const HostFunctions*) {}
+
+uint32_t Negotiate(HostActivation* a, const HostFunctions*) {
+  const int32_t format = a->src->layout->format;
+  if (format != g.accepted[0] && format != g.accepted[1]) return NegotiationFlags::Refuse;
+  a->dst->frameCount = a->src->frameCount / 2;
+  a->dst->rateDenominator = a->src->rateDenominator * 2;
+  return NegotiationFlags::SeparateOutput;
+}
+
+bool Request(HostActivation*, const HostFunctions*, int64_t n, FrameRequester* requester) {
+  requester->RequestFrame(0, 2 * n, 0);
+  requester->RequestFrame(0, 2 * n + 1, 0);
+  return true;
+}
+
+int32_t Start(HostActivation*, const HostFunctions* f) {
+  ++g.starts;
+  if (g.refuseStart) f->RaiseError(f, "Start refused");
+  return 0;
+}
+int32_t End(HostActivation*, const HostFunctions*) {
+  ++g.ends;
+  return 0;
+}
+
+int32_t Run(HostActivation* a, const HostFunctions* f) {
+  if (a->dst->frameNumber == g.failAt) f->RaiseError(f, "frame refused");
+  const FrameLayout& d = *a->dst->layout;
+  const auto* luma = static_cast<const uint8_t*>(a->sources[0]->planes->data[0]);
+  const auto* chroma = static_cast<const uint8_t*>(a->sources[1]->planes->data[1]);
+  for (int y = 0; y < d.height; ++y)
+    std::memset(static_cast<uint8_t*>(a->dst->planes->data[0]) + y * d.pitch, *luma, static_cast<size_t>(d.width));
+  for (int p = 1; p < 3; ++p)
+    for (int y = 0; y < (d.height + 1) / 2; ++y)
+      std::memset(static_cast<uint8_t*>(a->dst->planes->data[p]) + y * (p == 1 ? d.pitch2 : d.pitch3), *chroma,
+                  static_cast<size_t>((d.width + 1) / 2));
+  return 0;
+}
+
+FilterDefinitionRecord MakeRecord() {
+  FilterDefinitionRecord r{};
+  r.name = "Pairs v1.0";
+  r.instanceSize = 16;
+  r.init = &Init;
+  r.deinit = &Deinit;
+  r.run = &Run;
+  r.negotiate = &Negotiate;
+  r.start = &Start;
+  r.end = &End;
+  r.requestSourceFrames = &Request;
+  return r;
+}
+
+class ChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g = Behaviour{};
+    for (int i = 0; i < 9; ++i) {
+      Image frame(7, 5, 15);
+      frame.Fill(static_cast<uint8_t>(i));
+      clip.Add(std::move(frame));
+    }
+  }
+  std::unique_ptr<Module> module = kevra_test::LoadModule();
+  FilterDefinitionRecord record = MakeRecord();
+  MemoryClip clip{25, 1};
+  Instance first{*module, &record}, second{*module, &record};
+};
+
+TEST_F(ChainTest, EachFilterReadsTheOneBeforeIt) {
+  Chain chain({&first, &second}, clip);
+  chain.Negotiate();
+  EXPECT_EQ(2, chain.Count());
+  EXPECT_EQ(25u, chain.RateNumerator());
+  EXPECT_EQ(4u, chain.RateDenominator());
+  chain.Start();
+  for (int64_t m = 0; m < 2; ++m) {
+    const Image& out = chain.Frame(m);
+    EXPECT_EQ(4 * m, out.Row(0, 4)[6]);      // luma of 2(2m) = 4m
+    EXPECT_EQ(4 * m + 3, out.Row(2, 2)[3]);  // chroma of 2(2m + 1) + 1
+  }
+  chain.End();
+  EXPECT_EQ(2, g.starts);
+  EXPECT_EQ(2, g.ends);
+}
+
+TEST_F(ChainTest, EmptyChainHandsTheInputThrough) {
+  Chain chain({}, clip);
+  chain.Negotiate();
+  EXPECT_EQ(9, chain.Count());
+  EXPECT_EQ(&clip.At(3), &chain.Frame(3));
+}
+
+TEST_F(ChainTest, RefusalNamesFilterFormatAndWhatItTakes) {
+  g.accepted[0] = 13;
+  g.accepted[1] = 28;
+  Chain chain({&first}, clip);
+  try {
+    chain.Negotiate();
+    ADD_FAILURE() << "negotiated";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(
+        "Pairs v1.0 does not accept pixel format 15 (YUV 4:2:0 planar, BT.601, limited); it accepts: "
+        "13 (YUV 4:4:4 planar, BT.601, limited), 28 (YUV 4:2:0 planar, BT.709, limited)",
+        e.what());
+  }
+}
+
+TEST_F(ChainTest, RaisedMessagesNameTheFilterAndEndWhatStarted) {
+  Chain chain({&first, &second}, clip);
+  chain.Negotiate();
+  g.failAt = 1;  // the first filter's frame 1 comes up for the second's frame 0
+  chain.Start();
+  try {
+    chain.Frame(0);
+    ADD_FAILURE() << "ran";
+  } catch (const FilterError& e) {
+    EXPECT_EQ("Pairs v1.0", e.filter);
+    EXPECT_EQ("frame refused", e.message);
+  }
+  chain.Abandon();
+  EXPECT_EQ(2, g.ends);
+
+  g = Behaviour{};
+  g.refuseStart = true;
+  Chain refused({&first, &second}, clip);
+  refused.Negotiate();
+  EXPECT_THROW(refused.Start(), FilterError);
+  EXPECT_EQ(1, g.starts);
+  EXPECT_EQ(0, g.ends);  // the one that failed to start is not ended
+}
+
+}  // namespace
