@@ -66,9 +66,13 @@ void ExpectFrame(const khost::Image& source, const khost::Image& out, int mode, 
 class Deinterlace : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    module_ = LoadModule().release();
+    if (module_ == nullptr) module_ = LoadModule().release();
     // Holds the pools' workers for the whole suite: without a user left they stop with every instance.
     keeper_ = new khost::Instance(*module_, module_->Find("Deinterlace"));
+  }
+  static void TearDownTestSuite() {
+    delete keeper_;
+    keeper_ = nullptr;
   }
   void TearDown() override {
     module_->Options() = khost::HostOptions{};
