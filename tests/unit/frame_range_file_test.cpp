@@ -1,6 +1,7 @@
 #include "filters/interlace/rangefile/frame_range_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -143,7 +144,7 @@ TEST(FrameRangeFile, LookupTakesTheFirstEntryInFileOrder) {
 class FrameRangeFileOnDisk : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary) << text;
     paths_.push_back(path);
     return path;

@@ -1,10 +1,350 @@
 #include "filters/interlace/deinterlace/deinterlace_filter.h"
 
+#include <cstring>
+#include <string>
+
+#include "filters/interlace/deinterlace/deinterlace_dialog.h"
 #include "frame/entries.h"
+#include "frame/row_helpers.h"
 
-uint32_t DeinterlaceFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
+namespace {
 
-void DeinterlaceFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
+constexpr const char* kTooOld = "This virtualdub version doesn't support this configuration filter!";
+// The longest escaped path the script call carries (a doubled backslash may pass it by one).
+constexpr size_t kEscapedPathLimit = 1198;
+
+bool AcceptsFormat(int32_t code) {
+  return (code >= 8 && code <= 11) || (code >= 13 && code <= 17) || code == 22 || (code >= 24 && code <= 61) ||
+         code == 78;
+}
+
+// Interlaced 4:2:0 comes out progressive, of the same matrix and range.
+int32_t ProgressiveCode(int32_t code) {
+  switch (code) {
+    case 45: case 49: case 53: return 15;
+    case 46: case 50: case 54: return 35;
+    case 47: case 51: case 55: return 28;
+    case 48: case 52: case 56: return 42;
+    default: return code;
+  }
+}
+
+bool IsPlanar(FormatFamily f) { return f >= FormatFamily::Planar444 && f <= FormatFamily::Planar410; }
+
+AlignedBytes AllocateAligned(int64_t bytes) {
+  const size_t n = static_cast<size_t>((bytes + 63) & ~int64_t{63});
+  return AlignedBytes(static_cast<uint8_t*>(std::aligned_alloc(64, n > 0 ? n : 64)));
+}
+
+const uint8_t* Row(const uint8_t* plane, int64_t pitch, int32_t r) { return plane + pitch * r; }
+uint8_t* Row(uint8_t* plane, int64_t pitch, int32_t r) { return plane + pitch * r; }
+
+}  // namespace
+
+DeinterlaceFilter::DeinterlaceFilter(const DeinterlaceFilter& other)
+    : PooledFilter<DeinterlaceFilter>(other), params_(other.params_), caps_(other.caps_) {}
+
+DeinterlaceFilter::~DeinterlaceFilter() = default;
+
+bool DeinterlaceFilter::Init() {
+  caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
+  return true;
+}
+
+void DeinterlaceFilter::FreeBuffers() {
+  for (auto& b : saved_) b.reset();
+  for (auto& pair : lines_)
+    for (auto& b : pair) b.reset();
+  savedValid_ = false;
+}
+
+int DeinterlaceFilter::PlaneCount() const { return IsPlanar(desc_.sourceFamily) ? 3 : 1; }
+
+uint32_t DeinterlaceFilter::NegotiateFormat() {
+  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
+  colorInfo_ = HasFrameInfoProvider();
+  const int32_t code = activation_->src->layout->format;
+  if (!AcceptsFormat(code)) return NegotiationFlags::Refuse;
+  RecordSourceColour(desc_);
+  CopyLayoutToDestination();
+  activation_->dst->layout->format = ProgressiveCode(code);
+  RecordDestinationColour(desc_);
+
+  uint32_t flags = NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
+  const uint32_t colour = colorInfo_ ? NegotiationFlags::UsesFrameColorInfo : 0;
+  if (params_.fileMode) return flags | colour;
+  const bool separate = params_.mode == DeinterlaceMode::Trilinear ||
+                        (params_.mt && params_.mode == DeinterlaceMode::Bilinear);
+  if (separate) flags |= NegotiationFlags::SeparateOutput;
+  if (HostApiVersion() >= HostVersion::FrameRequests || colorInfo_) flags |= NegotiationFlags::StatelessTransform;
+  return flags | colour;
+}
+
+void DeinterlaceFilter::Start() {
+  const int32_t version = HostApiVersion();
+  if (version < HostVersion::Minimum || (version < HostVersion::FrameRequests && (params_.mode == 5 || params_.mode == 6)))
+    RaiseError(kTooOld);
+  CheckPoolStatus();
+  CheckPoolUserId();
+  started_ = false;
+  FreeBuffers();
+
+  DescribeImages(desc_, false);
+  const ImageSide& s = desc_.source;
+  const int32_t w = s.width[kPlaneY], h = s.height[kPlaneY];
+  if (w < 8 || h < 8) RaiseError("Size must be at least 8x8!");
+  const FormatFamily family = desc_.sourceFamily;
+  if (family == FormatFamily::Planar420 && h % 4 != 0) RaiseError("Vertical size must be multiple of 4 for 4:2:0!");
+  if (family == FormatFamily::Planar410 && h % 8 != 0) RaiseError("Vertical size must be multiple of 8 for 4:1:0!");
+  if (family != FormatFamily::Planar420 && family != FormatFamily::Planar410 && h % 2 != 0)
+    RaiseError("Vertical size must be multiple of 2!");
+
+  if (params_.fileMode) {
+    const FrameRangeStatus status =
+        ReadFrameRangeFile(params_.path, sizeof params_.path, kDeinterlaceRangeDialect, ranges_);
+    if (!status.Ok()) RaiseError(status.error.c_str());
+  }
+
+  CheckPoolCpuInfo();
+  const uint8_t threads =
+      params_.fileMode ? 1 : PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
+  threadsUsed_ = threads;
+  const SliceFormat sampling = SliceFormatFor(family);
+  threadsUsed_ =
+      PlanSlices(slices_, threadsUsed_, threads, w, h, sampling.shiftX, sampling.shiftY, sampling.rowRule, s.bitDepth);
+
+  bool failed = false;
+  for (int p = 0; p < PlaneCount(); ++p) {
+    for (auto& line : lines_[p]) {
+      line = AllocateAligned(s.alignedRowBytes[p]);
+      failed |= !line;
+    }
+  }
+  if (params_.fileMode) {
+    for (int p = 0; p < PlaneCount(); ++p) {
+      savedPitch_[p] = s.alignedRowBytes[p];
+      saved_[p] = AllocateAligned(s.alignedRowBytes[p] * s.height[p]);
+      failed |= !saved_[p];
+    }
+  }
+  if (failed) {
+    FreeBuffers();
+    RaiseOutOfMemory();
+  }
+
+  CheckPoolAllocation(threadsUsed_);
+  layout_ = family == FormatFamily::Rgb                                      ? deint::RowLayout::Rgb
+            : (family == FormatFamily::Yuyv || family == FormatFamily::Uyvy) ? deint::RowLayout::Packed422
+                                                                             : deint::RowLayout::Plane;
+  started_ = true;
+}
+
+void DeinterlaceFilter::End() {
+  FreeBuffers();
+  started_ = false;
+}
+
+// The pass of one mode over rows first..end of a plane (whole rows, full width).
+// Rows are chosen by the parity of the plane's own rows, so that any cut of the
+// plane into bands rebuilds only the discarded field and gives the same output.
+void DeinterlaceFilter::RunBand(const PlanePass& p, uint8_t mode, int32_t first, int32_t end) const {
+  const int32_t hp = p.rows;
+  const int64_t sp = p.srcPitch, dp = p.dstPitch;
+  const auto copyRow = [&](int32_t from, int32_t to) {
+    CopyPlane(Row(p.dst, dp, from), Row(p.dst, dp, to), p.rowBytes, 1, dp, dp);
+  };
+  switch (mode) {
+    case DeinterlaceMode::Bilinear: {
+      const int32_t stop = end < hp - 1 ? end : hp - 1;
+      if (stop > first)
+        kernels_.average(Row(p.src, sp, first), Row(p.src, sp, first + 1), Row(p.dst, dp, first), p.count,
+                         stop - first, sp, dp);
+      if (end == hp) copyRow(hp - 2, hp - 1);
+      break;
+    }
+    case DeinterlaceMode::Trilinear: {
+      const bool top = first == 0, bottom = end == hp;
+      if (!p.separate) {  // only ever the whole plane
+        kernels_.inPlace(p.dst, p.line[0], p.line[1], p.plainCount, hp - 2, dp);
+        break;
+      }
+      const int32_t middle = (end - first) - (top ? 1 : 0) - (bottom ? 1 : 0);
+      const deint::Blend121Set& b = kernels_.blend;
+      if (top && bottom) b.whole(p.src, p.dst, p.count, middle, sp, dp);
+      else if (top) b.top(p.src, p.dst, p.count, middle, sp, dp);
+      else if (bottom) b.bottom(Row(p.src, sp, first - 1), Row(p.dst, dp, first), p.count, middle, sp, dp);
+      else b.middle(Row(p.src, sp, first - 1), Row(p.dst, dp, first), p.count, middle, sp, dp);
+      break;
+    }
+    case DeinterlaceMode::DropTop:
+    case DeinterlaceMode::DropBottom: {
+      const int parity = mode == DeinterlaceMode::DropTop ? 0 : 1;
+      if (p.separate) {  // the kept field of the band, as it is
+        const int32_t kept = (first % 2 == parity) ? first + 1 : first;
+        if (kept < end) CopyField(Row(p.src, sp, kept), Row(p.dst, dp, kept), p.rowBytes, (end - kept + 1) / 2, sp, dp);
+      }
+      // Inner rows of the discarded field: the average of the kept rows around them.
+      int32_t r = (first % 2 == parity) ? first : first + 1;
+      if (r < 1) r += 2;
+      const int32_t stop = end < hp - 1 ? end : hp - 1;
+      if (stop > r)
+        kernels_.average(Row(p.src, sp, r - 1), Row(p.src, sp, r + 1), Row(p.dst, dp, r), p.count,
+                         (stop - r + 1) / 2, 2 * sp, 2 * dp);
+      // The edge row has a kept row on one side only: it repeats the rebuilt row
+      // next to it, worked out again here so that no band waits for another.
+      const int32_t edge = parity == 0 ? 0 : hp - 1;
+      if (edge < first || edge >= end) break;
+      if (hp >= 4) {
+        const int32_t a = parity == 0 ? 1 : hp - 4;
+        kernels_.average(Row(p.src, sp, a), Row(p.src, sp, a + 2), Row(p.dst, dp, edge), p.count, 1, sp, dp);
+      } else {  // a plane of two rows: the one kept row
+        CopyPlane(Row(p.src, sp, 1 - edge), Row(p.dst, dp, edge), p.rowBytes, 1, sp, dp);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+DeinterlaceFilter::FramePointers DeinterlaceFilter::PointersOf(const HostFrame& f) {
+  return {{static_cast<uint8_t*>(f.planes->data[0]), static_cast<uint8_t*>(f.planes->data[1]),
+           static_cast<uint8_t*>(f.planes->data[2])},
+          {f.layout->pitch, f.layout->pitch2, f.layout->pitch3}};
+}
+
+DeinterlaceFilter::FramePointers DeinterlaceFilter::SavedFrame() const {
+  return {{saved_[0].get(), saved_[1].get(), saved_[2].get()}, {savedPitch_[0], savedPitch_[1], savedPitch_[2]}};
+}
+
+void DeinterlaceFilter::CopyFrame(const FramePointers& from, const FramePointers& to) const {
+  for (int p = 0; p < PlaneCount(); ++p)
+    CopyPlane(from.plane[p], to.plane[p], desc_.source.rowBytes[p], desc_.source.height[p], from.pitch[p],
+              to.pitch[p]);
+}
+
+void DeinterlaceFilter::RunPlanes(uint8_t mode, const HostFrame& src, const HostFrame& dst, bool separate,
+                                  bool banded) {
+  const FramePointers s = PointersOf(src), d = PointersOf(dst);
+  const ImageSide& side = desc_.source;
+  for (int p = 0; p < PlaneCount(); ++p) {
+    const int32_t plainCount = p == 0 && layout_ != deint::RowLayout::Plane
+                                   ? deint::RowCount(false, layout_, side.width[kPlaneY], side.rowBytes[p])
+                                   : side.width[p];
+    passes_[p] = PlanePass{s.plane[p], d.plane[p], s.pitch[p], d.pitch[p], side.height[p], side.rowBytes[p],
+                           kernels_.simd ? side.rowBytes[p] : plainCount, plainCount,
+                           {lines_[p][0].get(), lines_[p][1].get()}, separate};
+    if (!banded) RunBand(passes_[p], mode, 0, passes_[p].rows);
+  }
+  if (!banded) return;
+  // One pass a plane, all under one acquisition; every band of a pass runs the same kernel.
+  passMode_ = mode;
+  const uint8_t base = side.bitDepth > 8 ? 10 : 0;
+  const bool blend = mode == DeinterlaceMode::Trilinear;
+  uint8_t codes[3];
+  if (layout_ == deint::RowLayout::Rgb) codes[0] = blend ? 4 : 1;
+  else if (layout_ == deint::RowLayout::Packed422) codes[0] = blend ? 5 : 2;
+  else codes[0] = blend ? 6 : 3;
+  codes[1] = blend ? 9 : 7;
+  codes[2] = blend ? 10 : 8;
+  PoolRun run = BeginPoolRun(threadsUsed_);
+  for (int p = 0; p < PlaneCount(); ++p) run.Pass(static_cast<uint8_t>(codes[p] + base));
+}
+
+void DeinterlaceFilter::RunJob(ThreadJob* job) {
+  if (job->code == 0) return;
+  const DeinterlaceFilter& f = JobOwner(job);
+  const int code = job->code > 10 ? job->code - 10 : job->code;
+  const int plane = (code == 7 || code == 9) ? 1 : (code == 8 || code == 10) ? 2 : 0;
+  const SliceRecord& band = f.slices_[job->threadIndex];
+  const int32_t first = plane == 0 ? band.sourceFirstRow : band.sourceFirstChromaRow;
+  const int32_t end = plane == 0 ? band.sourceEndRow : band.sourceEndChromaRow;
+  f.RunBand(f.passes_[plane], f.passMode_, first, end);
+}
+
+void DeinterlaceFilter::Run() {
+  if (!started_) return;
+  const ImageSide& side = desc_.source;
+  if (side.width[kPlaneY] == 0 || side.height[kPlaneY] == 0) return;
+  const HostActivation& act = *activation_;
+  const HostFrame& src = act.sourceCount > 0 && act.sources != nullptr ? *act.sources[0] : *act.src;
+  const HostFrame& dst = *act.dst;
+  const FramePointers s = PointersOf(src), d = PointersOf(dst);
+  // What the host handed decides, not the settings: a script may have changed
+  // the mode since the format was negotiated.
+  const bool separate = s.plane[0] != d.plane[0];
+  kernels_ = deint::ChooseKernels(caps_, layout_, side.bitDepth > 8);
+  const auto passUnchanged = [&] {
+    if (separate) CopyFrame(s, d);
+  };
+
+  uint8_t mode = params_.mode;
+  bool save = false;
+  if (params_.fileMode) {
+    const int64_t n = src.frameNumber;
+    const int entry = ranges_.Find(n);
+    // Every entry is looked at: a repeat range anywhere in the file may start at the next frame.
+    for (int i = 0; i < ranges_.count && !save; ++i)
+      save = ranges_.value[i] == DeinterlaceMode::Repeat && static_cast<int64_t>(ranges_.first[i]) == n + 1;
+    if (entry < 0) {
+      passUnchanged();
+      if (save) {
+        CopyFrame(s, SavedFrame());
+        savedValid_ = true;
+      }
+      return;
+    }
+    mode = ranges_.value[entry];
+  }
+
+  if (mode == DeinterlaceMode::Repeat && params_.fileMode) {
+    // Before anything was saved there is nothing to repeat: the frame passes.
+    if (savedValid_) CopyFrame(SavedFrame(), d);
+    else passUnchanged();
+  } else if (mode >= DeinterlaceMode::Bilinear && mode <= DeinterlaceMode::DropBottom) {
+    // Bands read rows next to their own: they run side by side only where no
+    // band writes a row another reads (a separate destination, or one field rebuilt from the other).
+    const bool banded = threadsUsed_ > 1 && (separate || mode >= DeinterlaceMode::DropTop);
+    RunPlanes(mode, src, dst, separate, banded);
+  } else {
+    passUnchanged();
+  }
+
+  if (save) {
+    CopyFrame(d, SavedFrame());
+    savedValid_ = true;
+  }
+}
+
+bool DeinterlaceFilter::Configure(WindowHandle parent) {
+  DeinterlaceDialog dialog(params_, activation_->preview);
+  return dialog.ShowModal(parent);
+}
+
+void DeinterlaceFilter::DescribeSettings(char* buffer, int32_t capacity) {
+  if (params_.fileMode) FormatString(buffer, capacity, " File mode : %s", params_.path);
+  else FormatString(buffer, capacity, " Mode : %d", params_.mode);
+}
+
+void DeinterlaceFilter::WriteScriptCall(char* buffer, int32_t capacity) {
+  std::string path;
+  for (size_t i = 0; i < sizeof params_.path && params_.path[i] != 0 && path.size() < kEscapedPathLimit; ++i) {
+    if (params_.path[i] == '\\') path += "\\\\";
+    else path += params_.path[i];
+  }
+  FormatString(buffer, capacity, "Config(%d, %d, %d, \"%s\")", params_.mode, params_.fileMode, params_.mt,
+               path.c_str());
+}
+
+void DeinterlaceFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
+  DeinterlaceFilter* f = ScriptTarget<DeinterlaceFilter>(activation);
+  if (f == nullptr) return;
+  const ScriptArguments a(args, argc, "0iiis");
+  a.Store(0, f->params_.mode);
+  a.StoreSwitch(1, f->params_.fileMode);
+  a.StoreSwitch(2, f->params_.mt);
+  a.Text(3, f->params_.path, sizeof f->params_.path);
+}
 
 namespace {
 const ScriptMethodEntry kMethods[] = {{&DeinterlaceFilter::ScriptConfig, "Config", "0iiis"}, {}};

@@ -1,9 +1,86 @@
 #pragma once
 
-#include "frame/filter_base.h"
+#include <cstdlib>
+#include <memory>
 
-class DeinterlaceFilter final : public FilterImpl<DeinterlaceFilter> {
+#include "filters/interlace/deinterlace/deinterlace_params.h"
+#include "filters/interlace/deinterlace/kernels/kernels.h"
+#include "filters/interlace/rangefile/frame_range_file.h"
+#include "frame/cpu.h"
+#include "filters/interlace/slicing/plan_slices.h"
+#include "frame/filter_base.h"
+#include "threadpool/pooled_filter.h"
+
+struct AlignedFree {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+using AlignedBytes = std::unique_ptr<uint8_t[], AlignedFree>;
+
+class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
  public:
+  DeinterlaceFilter() = default;
+  // A copy takes the settings and CPU levels; its table, buffers and plan are made by its own Start.
+  DeinterlaceFilter(const DeinterlaceFilter& other);
+  ~DeinterlaceFilter() override;
+
+  bool Init() override;
   uint32_t NegotiateFormat() override;
+  void Start() override;
+  void Run() override;
+  void End() override;
+  bool Configure(WindowHandle parent) override;
+  void DescribeSettings(char* buffer, int32_t capacity) override;
+  void WriteScriptCall(char* buffer, int32_t capacity) override;
   static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  // Band k of the pass its job code names.
+  static void RunJob(ThreadJob* job);
+  // The band count the last Start planned.
+  uint8_t ThreadsUsed() const { return threadsUsed_; }
+
+  DeinterlaceParams params_;
+
+  // What one pass over one plane works on, for the frame being run.
+  struct PlanePass {
+    const uint8_t* src;
+    uint8_t* dst;
+    int64_t srcPitch;
+    int64_t dstPitch;
+    int32_t rows;      // the plane's height
+    int32_t rowBytes;
+    int32_t count;     // for the chosen kernel
+    int32_t plainCount;
+    uint8_t* line[2];  // the plane's line buffers
+    bool separate;
+  };
+
+ private:
+  void FreeBuffers();
+  int PlaneCount() const;
+  // One band of one plane in the mode; rows first..end of that plane.
+  void RunBand(const PlanePass& pass, uint8_t mode, int32_t first, int32_t end) const;
+  void RunPlanes(uint8_t mode, const HostFrame& src, const HostFrame& dst, bool separate, bool banded);
+  struct FramePointers {
+    uint8_t* plane[3];
+    int64_t pitch[3];
+  };
+  static FramePointers PointersOf(const HostFrame& f);
+  FramePointers SavedFrame() const;
+  void CopyFrame(const FramePointers& from, const FramePointers& to) const;
+
+  ImageDescription desc_;
+  AlignedBytes saved_[3];
+  int64_t savedPitch_[3] = {};
+  bool savedValid_ = false;  // something was saved since Start
+  AlignedBytes lines_[3][2];
+  FrameRangeTable ranges_;
+  CpuCaps caps_;
+  bool colorInfo_ = false;
+  deint::RowLayout layout_ = deint::RowLayout::Plane;
+  deint::RowKernels kernels_{};
+  bool started_ = false;
+  SliceRecord slices_[kMaxSlices] = {};
+  uint8_t threadsUsed_ = 1;
+  // What the bands of the running frame work on, written before the jobs start.
+  PlanePass passes_[3] = {};
+  uint8_t passMode_ = 0;
 };

@@ -1,0 +1,119 @@
+// Deinterlace on 1080p 4:2:0 and RGB32 through the host: each mode at each CPU
+// level, on one thread and over the pools; every figure also as a ratio to a
+// memcpy of the same frame measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "khost/host.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+using Clock = std::chrono::steady_clock;
+
+size_t FrameBytes(int32_t format) {
+  size_t n = 0;
+  for (const auto& s : khost::PlaneShapes(format, kWidth, kHeight)) n += static_cast<size_t>(s.rowBytes) * s.rows;
+  return n;
+}
+
+// Seconds per copy of one frame's bytes, the best of a few rounds.
+double MemcpySeconds(int32_t format) {
+  static std::map<int32_t, double> cache;
+  if (auto it = cache.find(format); it != cache.end()) return it->second;
+  std::vector<uint8_t> a(FrameBytes(format), 1), b(FrameBytes(format));
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 20; ++i) {
+      std::memcpy(b.data(), a.data(), a.size());
+      benchmark::DoNotOptimize(b.data());
+      benchmark::ClobberMemory();
+    }
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / 20);
+  }
+  return cache[format] = best;
+}
+
+khost::Image Frame(int32_t format) {
+  khost::Image img(kWidth, kHeight, format);
+  uint32_t s = 0x9E3779B9u;
+  for (int p = 0; p < img.PlaneCount(); ++p)
+    for (int y = 0; y < img.Shape(p).rows; ++y)
+      for (int x = 0; x < img.Shape(p).rowBytes; ++x) {
+        s = s * 1664525u + 1013904223u;
+        img.Row(p, y)[x] = static_cast<uint8_t>(s >> 24);
+      }
+  return img;
+}
+
+void RunDeinterlace(benchmark::State& state, int32_t format, int mode, bool pooled, const char* level) {
+  auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
+  khost::Instance inst(*module, module->Find("Deinterlace"));
+  inst.Script({mode, 0, pooled ? 1 : 0, std::string()});
+  khost::MemoryClip clip(25, 1);
+  clip.Add(Frame(format));
+  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
+  inst.Start();
+  // One run through the host lays out the frames; then the filter's own entry
+  // alone is timed, without the host's copy of an in-place frame.
+  inst.Run(0, clip);
+  const FilterDefinitionRecord* record = inst.Record();
+  const double copy = MemcpySeconds(format);
+  double spent = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    record->run(&inst.Activation(), module->Functions());
+    benchmark::ClobberMemory();
+    spent += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  inst.End();
+  state.counters["x_memcpy"] = spent / static_cast<double>(state.iterations()) / copy;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(format)));
+}
+
+void Memcpy(benchmark::State& state, int32_t format) {
+  std::vector<uint8_t> a(FrameBytes(format), 1), b(FrameBytes(format));
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["x_memcpy"] = 1.0;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(format)));
+}
+
+const char* const kLevels[] = {"plain", "sse2", "avx", "avx2"};
+
+const bool kRegistered = [] {
+  const uint32_t native = khost::NativeCpuFeatures();
+  for (const auto& [format, name] : {std::pair{15, "420"}, std::pair{8, "RGB32"}}) {
+    const int32_t f = format;
+    benchmark::RegisterBenchmark((std::string("Memcpy/1080p") + name).c_str(),
+                                 [f](benchmark::State& s) { Memcpy(s, f); });
+    for (const char* level : kLevels) {
+      const uint32_t flags = khost::CpuFeaturesForLevel(level);
+      if (std::string(level) != "plain" && (flags & native) != flags) continue;
+      for (int mode = 1; mode <= 4; ++mode)
+        for (bool pooled : {false, true}) {
+          const std::string n = std::string("Deinterlace/1080p") + name + "/mode" + std::to_string(mode) + "/" +
+                                level + (pooled ? "/pooled" : "/1thread");
+          benchmark::RegisterBenchmark(n.c_str(), [f, mode, pooled, level](benchmark::State& s) {
+            RunDeinterlace(s, f, mode, pooled, level);
+          })->UseRealTime();
+        }
+    }
+  }
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+// Deinterlace's row kernels: the two-row average of modes 1, 3 and 4 and the
+// [1 2 1] vertical blend of mode 2.
+//
+// Plain members are the definition of the result, per layout and depth, and
+// round down (average) or to nearest (blend). SIMD members see only bytes or
+// 16-bit words and round every average up, so their output differs from the
+// plain one by up to one step; each is what runs on a processor of its level.
+//
+// Counts: plain members count pixels (RGB), 4-sample groups (packed 4:2:2) or
+// samples (plane); SIMD members count the row's bytes. SIMD members load and
+// store unaligned and finish a row with a scalar tail of the same rounding, so
+// they touch no byte past the row and need no alignment of their own.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/cpu.h"
+
+namespace deint {
+
+// Output row r = average of rows a + r and b + r (a and b step by the source pitch).
+using AverageRowsFn = void (*)(const void* a, const void* b, void* dst, int32_t count, int32_t rows,
+                               int64_t srcPitch, int64_t dstPitch);
+
+// The [1 2 1] blend in its forms. `middle` is the number of middle rows m:
+//   whole  (src = row 0):              edge row 0, m middle rows, edge row m + 1
+//   top    (src = row 0):              edge row 0, then m middle rows
+//   middle (src = the row above dst):  m middle rows
+//   bottom (src = the row above dst):  m middle rows, then the last (edge) row
+using Blend121Fn = void (*)(const void* src, void* dst, int32_t count, int32_t middle, int64_t srcPitch,
+                            int64_t dstPitch);
+// The whole-plane form over its own source, keeping the rows it still needs in
+// two line buffers of one row each.
+using Blend121InPlaceFn = void (*)(void* plane, void* line0, void* line1, int32_t count, int32_t middle,
+                                   int64_t pitch);
+
+struct Blend121Set {
+  Blend121Fn whole, top, middle, bottom;
+};
+
+struct SimdKernels {
+  AverageRowsFn average;
+  Blend121Set blend;
+};
+
+struct PlainKernels {
+  AverageRowsFn average;
+  Blend121Set blend;
+  Blend121InPlaceFn inPlace;
+};
+
+enum class RowLayout : uint8_t { Rgb, Packed422, Plane };
+
+const PlainKernels& PlainKernelsFor(RowLayout layout, bool sixteenBit);
+const SimdKernels& Kernels_sse2(bool sixteenBit);
+const SimdKernels& Kernels_avx(bool sixteenBit);
+const SimdKernels& Kernels_avx2(bool sixteenBit);
+
+// The members one frame runs with: the most capable level present.
+struct RowKernels {
+  AverageRowsFn average;
+  Blend121Set blend;             // for a separate destination
+  Blend121InPlaceFn inPlace;     // always plain
+  bool simd;
+};
+
+RowKernels ChooseKernels(const CpuCaps& caps, RowLayout layout, bool sixteenBit);
+
+// The count a chosen member takes for one row of a plane.
+inline int32_t RowCount(bool simd, RowLayout layout, int32_t width, int32_t rowBytes) {
+  if (simd) return rowBytes;
+  return layout == RowLayout::Packed422 ? (width + 1) / 2 : width;
+}
+
+}  // namespace deint

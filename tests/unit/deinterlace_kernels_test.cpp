@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "filters/interlace/deinterlace/kernels/kernels.h"
+#include "kernel_checker.h"
+
+namespace {
+
+using deint::RowLayout;
+
+struct Shape {
+  RowLayout layout;
+  bool sixteen;
+  const char* name;
+};
+constexpr Shape kShapes[] = {{RowLayout::Rgb, false, "rgb32"},     {RowLayout::Packed422, false, "packed8"},
+                             {RowLayout::Plane, false, "plane8"},  {RowLayout::Rgb, true, "rgb64"},
+                             {RowLayout::Packed422, true, "packed16"}, {RowLayout::Plane, true, "plane16"}};
+
+int32_t RowBytes(const Shape& s, int32_t width) {
+  const int32_t samples = s.layout == RowLayout::Rgb ? 4 * width
+                          : s.layout == RowLayout::Packed422 ? 4 * ((width + 1) / 2)
+                                                               : width;
+  return samples * (s.sixteen ? 2 : 1);
+}
+
+// The stated rounding of each level, one sample at a time: plain averages round
+// down, its [1 2 1] rounds to nearest and its edges up, and RGB's fourth sample
+// is zeroed (average) or copied (blend); SIMD averages every sample rounding up.
+struct Model {
+  const Shape& shape;
+  bool simd;
+
+  uint32_t Get(const uint8_t* row, int32_t i) const {
+    if (!shape.sixteen) return row[i];
+    uint16_t v;
+    std::memcpy(&v, row + 2 * i, 2);
+    return v;
+  }
+  void Put(uint8_t* row, int32_t i, uint32_t v) const {
+    if (!shape.sixteen) {
+      row[i] = static_cast<uint8_t>(v);
+    } else {
+      const uint16_t w = static_cast<uint16_t>(v);
+      std::memcpy(row + 2 * i, &w, 2);
+    }
+  }
+  bool Fourth(int32_t i) const { return shape.layout == RowLayout::Rgb && i % 4 == 3; }
+  static uint32_t Up(uint32_t a, uint32_t b) { return (a + b + 1) >> 1; }
+
+  uint32_t Average(uint32_t a, uint32_t b, int32_t i) const {
+    if (simd) return Up(a, b);
+    return Fourth(i) ? 0 : (a + b) >> 1;
+  }
+  uint32_t Blend(uint32_t a, uint32_t b, uint32_t c, int32_t i) const {
+    if (simd) return Up(Up(a, c), b);
+    return Fourth(i) ? b : (a + 2 * b + c + 2) >> 2;
+  }
+  uint32_t Edge(uint32_t e, uint32_t n, int32_t i) const {
+    if (simd) return Up(e, n);
+    return Fourth(i) ? e : Up(e, n);
+  }
+
+  int32_t Samples(int32_t rowBytes) const { return rowBytes / (shape.sixteen ? 2 : 1); }
+
+  // Output row r = average of source rows 2r and 2r + 2.
+  void FieldAverage(const kcheck::Plane& src, kcheck::Plane& out) const {
+    for (int32_t r = 0; r < out.Rows(); ++r)
+      for (int32_t i = 0; i < Samples(out.RowBytes()); ++i)
+        Put(out.Row(r), i, Average(Get(src.Row(2 * r), i), Get(src.Row(2 * r + 2), i), i));
+  }
+  void WholeBlend(const kcheck::Plane& src, kcheck::Plane& out) const {
+    const int32_t last = src.Rows() - 1;
+    for (int32_t i = 0; i < Samples(out.RowBytes()); ++i) {
+      Put(out.Row(0), i, Edge(Get(src.Row(0), i), Get(src.Row(1), i), i));
+      for (int32_t r = 1; r < last; ++r)
+        Put(out.Row(r), i, Blend(Get(src.Row(r - 1), i), Get(src.Row(r), i), Get(src.Row(r + 1), i), i));
+      Put(out.Row(last), i, Edge(Get(src.Row(last), i), Get(src.Row(last - 1), i), i));
+    }
+  }
+};
+
+constexpr int32_t kRows = 9;
+
+KEVRA_KERNEL_CASE(DeinterlaceRowKernels) {
+  for (const Shape& shape : kShapes) {
+    const deint::RowKernels k = deint::ChooseKernels(ctx.Caps(), shape.layout, shape.sixteen);
+    const Model model{shape, k.simd};
+    const Model plainModel{shape, false};
+    for (int32_t width : ctx.Widths()) {
+      const std::string what = std::string(shape.name) + " width " + std::to_string(width);
+      const int32_t bytes = RowBytes(shape, width);
+      const int32_t count = deint::RowCount(k.simd, shape.layout, width, bytes);
+      kcheck::Plane src(ctx, bytes, kRows);
+      const auto before = src.Snapshot();
+      const int64_t sp = src.Pitch();
+
+      // Two-row average over every other row (the field step of modes 3 and 4).
+      kcheck::Plane want(ctx, bytes, 4, false), got(ctx, bytes, 4, false);
+      model.FieldAverage(src, want);
+      k.average(src.Row(0), src.Row(2), got.Row(0), count, 4, 2 * sp, got.Pitch());
+      ctx.ExpectSame(want, got, "average " + what);
+
+      // [1 2 1] whole plane, and the same plane built from top, middle and bottom bands.
+      kcheck::Plane wantBlend(ctx, bytes, kRows, false), whole(ctx, bytes, kRows, false),
+          bands(ctx, bytes, kRows, false);
+      model.WholeBlend(src, wantBlend);
+      k.blend.whole(src.Row(0), whole.Row(0), count, kRows - 2, sp, whole.Pitch());
+      ctx.ExpectSame(wantBlend, whole, "blend whole " + what);
+      const int64_t dp = bands.Pitch();
+      k.blend.top(src.Row(0), bands.Row(0), count, 2, sp, dp);
+      k.blend.middle(src.Row(2), bands.Row(3), count, 3, sp, dp);
+      k.blend.bottom(src.Row(5), bands.Row(6), count, 2, sp, dp);
+      ctx.ExpectSame(wantBlend, bands, "blend bands " + what);
+      ctx.ExpectUntouched(src, before, "source " + what);
+
+      // In place is always the plain member, whatever the level.
+      kcheck::Plane wantPlain(ctx, bytes, kRows, false), inPlace(ctx, bytes, kRows, false);
+      kcheck::Plane line0(ctx, bytes, 1, false), line1(ctx, bytes, 1, false);
+      plainModel.WholeBlend(src, wantPlain);
+      for (int32_t r = 0; r < kRows; ++r) std::memcpy(inPlace.Row(r), src.Row(r), static_cast<size_t>(bytes));
+      k.inPlace(inPlace.Row(0), line0.Row(0), line1.Row(0), deint::RowCount(false, shape.layout, width, bytes),
+                kRows - 2, inPlace.Pitch());
+      ctx.ExpectSame(wantPlain, inPlace, "blend in place " + what);
+      EXPECT_TRUE(line0.GuardsIntact() && line1.GuardsIntact()) << what;
+    }
+  }
+}
+
+// The stated values where the plain and the SIMD rounding part.
+TEST(DeinterlaceKernels, PlainAndSimdRounding) {
+  const deint::PlainKernels& rgb = deint::PlainKernelsFor(RowLayout::Rgb, false);
+  const deint::SimdKernels& sse2 = deint::Kernels_sse2(false);
+  alignas(16) uint8_t a[16] = {10, 20, 30, 255}, b[16] = {11, 21, 31, 0}, d[16] = {};
+  rgb.average(a, b, d, 1, 1, 0, 0);
+  EXPECT_EQ((std::vector<int>{10, 20, 30, 0}), (std::vector<int>{d[0], d[1], d[2], d[3]}));
+  sse2.average(a, b, d, 16, 1, 0, 0);
+  EXPECT_EQ((std::vector<int>{11, 21, 31, 128}), (std::vector<int>{d[0], d[1], d[2], d[3]}));
+
+  const deint::PlainKernels& plane = deint::PlainKernelsFor(RowLayout::Plane, false);
+  uint8_t lo = 0, hi = 255, out = 0;
+  plane.average(&lo, &hi, &out, 1, 1, 0, 0);
+  EXPECT_EQ(127, out);
+  sse2.average(&lo, &hi, &out, 1, 1, 0, 0);
+  EXPECT_EQ(128, out);
+
+  // Three rows one byte apart: [1 2 1] of 0, 0, 1 and of 10, 20, 30.
+  uint8_t col[3] = {0, 0, 1};
+  plane.blend.middle(col, &out, 1, 1, 1, 1);
+  EXPECT_EQ(0, out);
+  sse2.blend.middle(col, &out, 1, 1, 1, 1);
+  EXPECT_EQ(1, out);
+  uint8_t ramp[3] = {10, 20, 30};
+  plane.blend.middle(ramp, &out, 1, 1, 1, 1);
+  EXPECT_EQ(20, out);
+  sse2.blend.middle(ramp, &out, 1, 1, 1, 1);
+  EXPECT_EQ(20, out);
+
+  const uint16_t w1 = 65535, w2 = 65534;
+  uint16_t w = 0;
+  deint::PlainKernelsFor(RowLayout::Plane, true).average(&w1, &w2, &w, 1, 1, 0, 0);
+  EXPECT_EQ(65534, w);
+  deint::Kernels_sse2(true).average(&w1, &w2, &w, 2, 1, 0, 0);
+  EXPECT_EQ(65535, w);
+}
+
+}  // namespace
