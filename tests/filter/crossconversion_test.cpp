@@ -120,6 +120,33 @@ TEST(CrossConversionCorrection, UniformFramesUnchangedOnBothPaths) {
   }
 }
 
+// The clamp follows the frame's range: rows of 255, 255, 255, 0, 0, 0 repeated
+// give every group the column (255, 255, 255, 0, 0, 0, 255, 255, 255), whose
+// rows g+1 and g+3 leave 16..235 in both directions.
+TEST(CrossConversionCorrection, ClampFollowsTheRangeOfTheFormat) {
+  const struct {
+    int format;
+    bool full;
+  } cases[] = {{15, false}, {35, true}, {9, false}, {24, true}, {11, false}, {32, true}};
+  for (const char* level : {"plain", "sse2"}) {
+    for (const auto& c : cases) {
+      khost::Image img(40, kHeight, c.format);
+      img.Fill(128);
+      const int step = img.Shape(0).rowBytes > 40 ? 2 : 1;  // packed: the luma bytes 0 and 2
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < 40; ++x) img.Row(0, y)[x * step] = (y + 1) % 6 < 3 ? 255 : 0;
+      Fixture f = Started(std::move(img), level, 0);
+      const khost::Image& out = f.instance->Run(0, f.clip);
+      for (int g : {6, 6 + 6 * 177}) {
+        for (int x = 0; x < 40; ++x) {
+          ASSERT_EQ(c.full ? 255 : 235, out.Row(0, g + 1)[x * step]) << level << " format " << c.format << " x " << x;
+          ASSERT_EQ(c.full ? 0 : 16, out.Row(0, g + 3)[x * step]) << level << " format " << c.format << " x " << x;
+        }
+      }
+    }
+  }
+}
+
 // Rows outside the groups and each group's first row are the source's, the
 // middle row of every group is M clamped, and the chroma planes are copies.
 TEST(CrossConversionCorrection, PlacementOfEachPhaseAndChromaCopied) {
