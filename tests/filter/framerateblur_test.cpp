@@ -81,6 +81,7 @@ TEST_P(FrameRateBlur, RepeatedFrameIsBlendedWithItsSuccessor) {
   const Shape shapes[] = {{8, 37, 9, {}},
                           {11, 37, 9, {}},  // odd width: the last pixel pair is copied too
                           {10, 8, 1, {true, 0}},
+                          {22, 9, 7, {true, 0}},  // bottom-up rows, each frame with its own pitch
                           {39, 21, 6, {false, 64}}};
   for (const Shape& s : shapes) {
     SCOPED_TRACE(testing::Message() << "format " << s.format << " " << s.width << "x" << s.height);

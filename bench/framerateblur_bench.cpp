@@ -1,0 +1,88 @@
+// Correct Frame Rate Blur on 1080p YUYV through the host, plain and SSE2: a
+// repeated frame (the full sampled compare, then the blend with its successor)
+// and a frame that differs (the compare stops at once, then the copy). Each
+// figure is also given as x_memcpy, the time per frame over the time of one
+// memcpy of the frame's bytes, both measured in the same benchmark.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "khost/host.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080, kYuyv = 11;
+constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 2;
+
+using Clock = std::chrono::steady_clock;
+
+khost::Image Noise(uint32_t seed) {
+  khost::Image image(kWidth, kHeight, kYuyv);
+  uint32_t s = 0x9E3779B9u * (seed + 1);
+  for (int32_t y = 0; y < kHeight; ++y) {
+    uint8_t* row = image.Row(0, y);
+    for (int32_t x = 0; x < image.Shape(0).rowBytes; ++x) {
+      s = s * 1664525u + 1013904223u;
+      row[x] = static_cast<uint8_t>(s >> 24);
+    }
+  }
+  return image;
+}
+
+// Seconds of one memcpy of a frame: the best of a few rounds.
+double FrameCopySeconds() {
+  std::vector<uint8_t> from(kFrameBytes, 7), to(kFrameBytes);
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    constexpr int kCopies = 10;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kCopies; ++i) {
+      std::memcpy(to.data(), from.data(), from.size());
+      benchmark::DoNotOptimize(to.data());
+      benchmark::ClobberMemory();
+    }
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / kCopies);
+  }
+  return best;
+}
+
+// Output 1 repeats frame 0 and is blended with frame 2; output 2 is a copy.
+void Blur(benchmark::State& state, const char* level, int64_t output) {
+  auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
+  khost::Instance blur(*module, module->Find("Correct Frame Rate Blur"));
+  khost::MemoryClip clip(30000, 1001);
+  clip.Add(Noise(0));
+  clip.Add(clip.At(0).Clone());
+  clip.Add(Noise(1));
+  blur.Negotiate(clip.Layout(), 30000, 1001, clip.Count());
+  blur.Start();
+  const double copy = FrameCopySeconds();
+  double spent = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(blur.Run(output, clip).Planes().data[0]);
+    spent += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  blur.End();
+  state.counters["x_memcpy"] = spent / static_cast<double>(state.iterations()) / copy;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
+}
+
+const bool kRegistered = [] {
+  for (const char* level : {"plain", "sse2"}) {
+    if (std::string(level) == "sse2" && khost::CpuFeaturesForLevel(level) == 0) continue;
+    const std::string at = std::string("/") + level;
+    benchmark::RegisterBenchmark(("FrameRateBlur_Repeat1080pYuyv" + at).c_str(),
+                                 [level](benchmark::State& s) { Blur(s, level, 1); });
+    benchmark::RegisterBenchmark(("FrameRateBlur_Copy1080pYuyv" + at).c_str(),
+                                 [level](benchmark::State& s) { Blur(s, level, 2); });
+  }
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
