@@ -22,6 +22,11 @@ void HostRaiseOutOfMemory(const HostFunctions*) { throw HostOutOfMemory(); }
 void HostRaiseError(const HostFunctions*, const char* message) { throw HostError(message ? message : ""); }
 uint32_t HostCpuFeatures(const HostFunctions* self) { return StateOf(self).options.cpuFeatures; }
 
+bool SameLayout(const FrameLayout& a, const FrameLayout& b) {
+  return a.width == b.width && a.height == b.height && a.format == b.format && a.pitch == b.pitch &&
+         a.pitch2 == b.pitch2 && a.pitch3 == b.pitch3 && a.pitch4 == b.pitch4;
+}
+
 std::string_view ShortName(std::string_view name) {
   const size_t v = name.rfind(" v");
   return v == std::string_view::npos ? name : name.substr(0, v);
@@ -237,6 +242,7 @@ uint32_t Instance::Negotiate(const FrameLayout& source, uint32_t rateNumerator, 
   dstFrame_.depth = -1;
   dstFrame_.offset = 0;
   flags_ = record_->negotiate(&activation_, module_.Functions());
+  negotiatedDst_ = dstLayout_;
   return flags_;
 }
 
@@ -288,20 +294,19 @@ const Image& Instance::Run(int64_t outputFrame, FrameSource& source) {
   }
 
   if (separate) {
-    const bool relayout = work_.Empty() || work_.Layout().width != dstLayout_.width ||
-                          work_.Layout().height != dstLayout_.height || work_.Layout().format != dstLayout_.format;
-    if (relayout) work_ = Image::FromLayout(dstLayout_, layoutOptions_);
+    // The destination as negotiated, pitches included (a pitch of 0 is the host's to choose).
+    if (work_.Empty() || !SameLayout(workLayout_, negotiatedDst_)) {
+      work_ = Image::FromLayout(negotiatedDst_, layoutOptions_);
+      workLayout_ = negotiatedDst_;
+    }
     if (destinationFill_) work_.Fill(*destinationFill_);
   } else {
     // In place: the filter works on a copy of its first source frame, so that
     // the frames it reads beside it stay as they came.
     const Image& first = *guarded_[0];
-    const bool relayout = work_.Empty() || work_.Layout().width != first.Layout().width ||
-                          work_.Layout().height != first.Layout().height ||
-                          work_.Layout().format != first.Layout().format;
-    if (relayout) {
-      FrameLayout l = first.Layout();
-      work_ = Image::FromLayout(l, layoutOptions_);
+    if (work_.Empty() || !SameLayout(workLayout_, first.Layout())) {
+      work_ = Image::FromLayout(first.Layout(), layoutOptions_);
+      workLayout_ = first.Layout();
     }
     work_.CopyFrom(first);
     sourceLayouts_[0] = work_.Layout();
