@@ -309,6 +309,9 @@ const Image& Instance::Run(int64_t outputFrame, FrameSource& source) {
       workLayout_ = first.Layout();
     }
     work_.CopyFrom(first);
+    // Being the source frame, it carries the source frame's colour information.
+    if (filterMod_.provider != nullptr)
+      *filterMod_.provider->Lookup(&work_.Planes()) = *filterMod_.provider->Lookup(&first.Planes());
     sourceLayouts_[0] = work_.Layout();
     sourcePlanes_[0] = work_.Planes();
   }

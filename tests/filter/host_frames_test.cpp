@@ -55,6 +55,10 @@ TEST(HostFrames, WithoutSeparateOutputTheDestinationIsTheSourceFrame) {
   auto module = LoadModule();
   khost::Instance inst(*module, module->Find("InterlaceMotion"));
   khost::MemoryClip clip = Clip(16, 4, 8, 2);
+  khost::ColorInfoProvider colour;
+  const FrameColorInfo info{{255, 255, 255, 0}, 2, 2};
+  *colour.Lookup(&clip.At(1).Planes()) = info;
+  inst.ActivateFilterMod(&colour);
   const uint32_t flags = inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   ASSERT_NE(NegotiationFlags::Refuse, flags);
   ASSERT_EQ(0u, flags & NegotiationFlags::SeparateOutput);
@@ -68,6 +72,10 @@ TEST(HostFrames, WithoutSeparateOutputTheDestinationIsTheSourceFrame) {
   EXPECT_EQ(a.src->layout->pitch, a.dst->layout->pitch);
   EXPECT_EQ(out.Planes().data[0], a.dst->planes->data[0]);
   EXPECT_EQ(1, a.src->frameNumber);
+  const FrameColorInfo& got = *colour.Lookup(a.dst->planes);
+  EXPECT_EQ(2, got.colorSpace);
+  EXPECT_EQ(2, got.colorRange);
+  EXPECT_EQ(0u, got.maxValue[3]);
   // The frame worked on is the host's own copy: the clip stays as it came.
   EXPECT_NE(clip.At(1).Planes().data[0], a.dst->planes->data[0]);
   EXPECT_EQ(11, out.Row(0, 3)[63]);
