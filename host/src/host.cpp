@@ -241,8 +241,25 @@ uint32_t Instance::Negotiate(const FrameLayout& source, uint32_t rateNumerator, 
   dstFrame_.frameCount = count;
   dstFrame_.depth = -1;
   dstFrame_.offset = 0;
+  const FramePlanes planesAsked = dstPlanes_;
   flags_ = record_->negotiate(&activation_, module_.Functions());
   negotiatedDst_ = dstLayout_;
+  // The host lays out the separate destination now, so that Start sees the
+  // pitches it left to the host and the frame Run will write, with the colour
+  // information the filter gave that frame.
+  const bool separate = flags_ != NegotiationFlags::Refuse && (flags_ & NegotiationFlags::SeparateOutput) != 0;
+  if (separate && !PlaneShapes(dstLayout_.format, dstLayout_.width, dstLayout_.height).empty()) {
+    try {
+      work_ = Image::FromLayout(negotiatedDst_, layoutOptions_);
+    } catch (const std::runtime_error&) {
+      return flags_;  // a layout the host cannot give: Run says so
+    }
+    workLayout_ = negotiatedDst_;
+    dstLayout_ = work_.Layout();
+    dstPlanes_ = work_.Planes();
+    if (filterMod_.provider != nullptr)
+      *filterMod_.provider->Lookup(&dstPlanes_) = *filterMod_.provider->Lookup(&planesAsked);
+  }
   return flags_;
 }
 

@@ -1,7 +1,8 @@
 // What the host hands a filter's Run: the requested source frames clamped to
 // the clip with their own numbers, the source frame itself as the destination
-// of an in-place filter, the destination in the layout last negotiated, and the
-// FilterMod colour information.
+// of an in-place filter, the destination as last negotiated (laid out by the
+// host before Start where the filter left it a pitch of 0), and the FilterMod
+// colour information.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -110,24 +111,38 @@ TEST(HostFrames, FilterModColourInformationReachesTheFilter) {
 }
 
 // A filter of the test's own: copies the source's pitches to the destination,
-// or leaves them to the host, and notes the destination layout Run is given.
+// or leaves them to the host, gives the destination full range through the
+// colour information, and notes what Start and Run are given.
 struct Seen {
   bool hostPitches = false;
-  FrameLayout negotiated{}, run{};
+  FilterModHostActivation* filterMod = nullptr;
+  FrameLayout negotiated{}, started{}, run{};
+  int32_t startedRange = 0, runRange = 0;
 };
 Seen g_seen;
 
+int32_t RangeOf(const HostFrame& frame) {
+  return g_seen.filterMod ? g_seen.filterMod->provider->Lookup(frame.planes)->colorRange : 0;
+}
 int32_t Init(HostActivation*, const HostFunctions*) { return 0; }
 void Deinit(HostActivation*, const HostFunctions*) {}
-int32_t StartEnd(HostActivation*, const HostFunctions*) { return 0; }
+void Activate(FilterModHostActivation* a) { g_seen.filterMod = a; }
 uint32_t Negotiate(HostActivation* a, const HostFunctions*) {
   FrameLayout& d = *a->dst->layout;
   d.pitch = g_seen.hostPitches ? 0 : a->src->layout->pitch;
   g_seen.negotiated = d;
+  if (g_seen.filterMod) g_seen.filterMod->provider->Lookup(a->dst->planes)->colorRange = 2;
   return NegotiationFlags::SeparateOutput;
 }
+int32_t StartLayout(HostActivation* a, const HostFunctions*) {
+  g_seen.started = *a->dst->layout;
+  g_seen.startedRange = RangeOf(*a->dst);
+  return 0;
+}
+int32_t End(HostActivation*, const HostFunctions*) { return 0; }
 int32_t RunLayout(HostActivation* a, const HostFunctions*) {
   g_seen.run = *a->dst->layout;
+  g_seen.runRange = RangeOf(*a->dst);
   const FrameLayout& d = g_seen.run;
   for (int32_t y = 0; y < d.height; ++y) {
     auto* row = static_cast<uint8_t*>(a->dst->planes->data[0]) + y * d.pitch;
@@ -136,19 +151,22 @@ int32_t RunLayout(HostActivation* a, const HostFunctions*) {
   return 0;
 }
 
-TEST(HostFrames, TheDestinationHasTheLayoutLastNegotiated) {
+TEST(HostFrames, StartAndRunSeeTheDestinationAsLastNegotiated) {
   g_seen = Seen{};
+  FilterModDefinitionRecord extension{&Activate, nullptr};
   FilterDefinitionRecord record{};
   record.name = "Layout v1.0";
   record.instanceSize = 16;
   record.init = &Init;
   record.deinit = &Deinit;
   record.negotiate = &Negotiate;
-  record.start = &StartEnd;
-  record.end = &StartEnd;
+  record.start = &StartLayout;
+  record.end = &End;
   record.run = &RunLayout;
+  record.extension = &extension;
   auto module = LoadModule();
   khost::Instance inst(*module, &record);
+  khost::ColorInfoProvider colour;
 
   khost::LayoutOptions bottomUp;
   bottomUp.bottomUp = true;
@@ -157,19 +175,29 @@ TEST(HostFrames, TheDestinationHasTheLayoutLastNegotiated) {
   upward.Add(khost::Image(100, 3, 9, bottomUp));
   const struct {
     khost::MemoryClip* clip;
-    bool hostPitches;
+    bool hostPitches, colourInfo;
     int64_t pitch;
-  } cases[] = {{&topDown, false, 192}, {&upward, false, -128}, {&upward, true, 128}, {&topDown, false, 192}};
+  } cases[] = {{&topDown, false, false, 192},
+               {&upward, false, false, -128},
+               {&upward, true, false, 128},
+               {&topDown, true, true, 128},
+               {&topDown, false, true, 192}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pitch);
     g_seen.hostPitches = c.hostPitches;
+    if (c.colourInfo) inst.ActivateFilterMod(&colour);
     inst.Negotiate(c.clip->Layout(), 25, 1, 1);
     EXPECT_EQ(c.hostPitches ? 0 : c.pitch, g_seen.negotiated.pitch);
     inst.Start();
+    EXPECT_EQ(c.pitch, g_seen.started.pitch);
     const khost::Image& out = inst.Run(0, *c.clip);
     EXPECT_EQ(c.pitch, g_seen.run.pitch);
     EXPECT_EQ(c.pitch, out.Layout().pitch);
     EXPECT_EQ(2, out.Row(0, 2)[99]);
+    if (c.colourInfo) {
+      EXPECT_EQ(2, g_seen.startedRange);
+      EXPECT_EQ(2, g_seen.runRange);
+    }
     inst.End();
   }
 }
