@@ -184,7 +184,9 @@ std::optional<ClipFormat> Y4mFormat(std::string_view colour, const ColourChoice&
 std::optional<std::string> Y4mColour(const ClipFormat& format) { return NameOf(kY4m, format); }
 
 std::optional<ClipFormat> RawFormat(std::string_view pixFmt, const ColourChoice& choice) {
-  return Lookup(kRaw, pixFmt, choice);
+  if (std::optional<ClipFormat> f = Lookup(kRaw, pixFmt, choice)) return f;
+  // ffmpeg takes a deep format's name without its byte order as the native one (bgra64).
+  return Lookup(kRaw, std::string(pixFmt) + "le", choice);
 }
 
 std::optional<std::string> RawFormatName(const ClipFormat& format) {

@@ -22,6 +22,11 @@ void HostRaiseOutOfMemory(const HostFunctions*) { throw HostOutOfMemory(); }
 void HostRaiseError(const HostFunctions*, const char* message) { throw HostError(message ? message : ""); }
 uint32_t HostCpuFeatures(const HostFunctions* self) { return StateOf(self).options.cpuFeatures; }
 
+bool SameLayout(const FrameLayout& a, const FrameLayout& b) {
+  return a.width == b.width && a.height == b.height && a.format == b.format && a.pitch == b.pitch &&
+         a.pitch2 == b.pitch2 && a.pitch3 == b.pitch3 && a.pitch4 == b.pitch4;
+}
+
 std::string_view ShortName(std::string_view name) {
   const size_t v = name.rfind(" v");
   return v == std::string_view::npos ? name : name.substr(0, v);
@@ -236,7 +241,25 @@ uint32_t Instance::Negotiate(const FrameLayout& source, uint32_t rateNumerator, 
   dstFrame_.frameCount = count;
   dstFrame_.depth = -1;
   dstFrame_.offset = 0;
+  const FramePlanes planesAsked = dstPlanes_;
   flags_ = record_->negotiate(&activation_, module_.Functions());
+  negotiatedDst_ = dstLayout_;
+  // The host lays out the separate destination now, so that Start sees the
+  // pitches it left to the host and the frame Run will write, with the colour
+  // information the filter gave that frame.
+  const bool separate = flags_ != NegotiationFlags::Refuse && (flags_ & NegotiationFlags::SeparateOutput) != 0;
+  if (separate && !PlaneShapes(dstLayout_.format, dstLayout_.width, dstLayout_.height).empty()) {
+    try {
+      work_ = Image::FromLayout(negotiatedDst_, layoutOptions_);
+    } catch (const std::runtime_error&) {
+      return flags_;  // a layout the host cannot give: Run says so
+    }
+    workLayout_ = negotiatedDst_;
+    dstLayout_ = work_.Layout();
+    dstPlanes_ = work_.Planes();
+    if (filterMod_.provider != nullptr)
+      *filterMod_.provider->Lookup(&dstPlanes_) = *filterMod_.provider->Lookup(&planesAsked);
+  }
   return flags_;
 }
 
@@ -288,22 +311,24 @@ const Image& Instance::Run(int64_t outputFrame, FrameSource& source) {
   }
 
   if (separate) {
-    const bool relayout = work_.Empty() || work_.Layout().width != dstLayout_.width ||
-                          work_.Layout().height != dstLayout_.height || work_.Layout().format != dstLayout_.format;
-    if (relayout) work_ = Image::FromLayout(dstLayout_, layoutOptions_);
+    // The destination as negotiated, pitches included (a pitch of 0 is the host's to choose).
+    if (work_.Empty() || !SameLayout(workLayout_, negotiatedDst_)) {
+      work_ = Image::FromLayout(negotiatedDst_, layoutOptions_);
+      workLayout_ = negotiatedDst_;
+    }
     if (destinationFill_) work_.Fill(*destinationFill_);
   } else {
     // In place: the filter works on a copy of its first source frame, so that
     // the frames it reads beside it stay as they came.
     const Image& first = *guarded_[0];
-    const bool relayout = work_.Empty() || work_.Layout().width != first.Layout().width ||
-                          work_.Layout().height != first.Layout().height ||
-                          work_.Layout().format != first.Layout().format;
-    if (relayout) {
-      FrameLayout l = first.Layout();
-      work_ = Image::FromLayout(l, layoutOptions_);
+    if (work_.Empty() || !SameLayout(workLayout_, first.Layout())) {
+      work_ = Image::FromLayout(first.Layout(), layoutOptions_);
+      workLayout_ = first.Layout();
     }
     work_.CopyFrom(first);
+    // Being the source frame, it carries the source frame's colour information.
+    if (filterMod_.provider != nullptr)
+      *filterMod_.provider->Lookup(&work_.Planes()) = *filterMod_.provider->Lookup(&first.Planes());
     sourceLayouts_[0] = work_.Layout();
     sourcePlanes_[0] = work_.Planes();
   }

@@ -97,6 +97,7 @@ TEST(Formats, RawNamesMapToCodes) {
       {"gray", false, false, 9, 8},        {"gray16le", false, false, 61, 16}, {"yuv420p", false, false, 15, 8},
       {"yuvj420p", false, false, 35, 8},   {"yuv410p", true, false, 30, 8},    {"yuv422p10le", false, false, 59, 10},
       {"yuva420p", false, false, 74, 8},   {"yuva444p16le", false, false, 75, 16},
+      {"bgra64", false, false, 57, 16},    {"yuv420p16", false, false, 60, 16},  // byte order left to ffmpeg
   };
   for (const Mapping& m : cases) {
     SCOPED_TRACE(m.name);

@@ -124,6 +124,75 @@ TEST(ApproximateFraction, Table) {
   }
 }
 
+// The closest fraction with both terms within 32 bits, found by trying every
+// term on the small side of a / b (the other side then is the nearest value).
+using u128 = unsigned __int128;
+constexpr uint64_t kMax32 = 0xFFFFFFFFu;
+
+// |a/b - p/q| x b x q: exact in 128 bits for the values tried here.
+u128 Gap(uint64_t a, uint64_t b, uint64_t p, uint64_t q) {
+  const u128 l = u128{a} * q, r = u128{b} * p;
+  return l > r ? l - r : r - l;
+}
+bool Closer(uint64_t a, uint64_t b, uint64_t p1, uint64_t q1, uint64_t p2, uint64_t q2) {
+  return Gap(a, b, p1, q1) * q2 < Gap(a, b, p2, q2) * q1;
+}
+bool AsClose(uint64_t a, uint64_t b, uint64_t p1, uint64_t q1, uint64_t p2, uint64_t q2) {
+  return Gap(a, b, p1, q1) * q2 == Gap(a, b, p2, q2) * q1;
+}
+
+Fraction BruteForceBest(uint64_t a, uint64_t b) {
+  uint64_t bestP = 0, bestQ = 1;
+  const auto consider = [&](u128 p, u128 q) {
+    if (q >= 1 && p <= kMax32 && q <= kMax32 && Closer(a, b, uint64_t(p), uint64_t(q), bestP, bestQ)) {
+      bestP = uint64_t(p);
+      bestQ = uint64_t(q);
+    }
+  };
+  if (a >= b) {
+    const uint64_t last = uint64_t(u128{kMax32} * b / a) + 1;
+    for (uint64_t q = 1; q <= last; ++q) {
+      const u128 p = u128{a} * q / b;
+      consider(p, q);
+      consider(p + 1, q);
+    }
+  } else {
+    const uint64_t last = uint64_t(u128{kMax32} * a / b) + 1;
+    for (uint64_t p = 1; p <= last; ++p) {
+      const u128 q = u128{b} * p / a;
+      consider(p, q);
+      consider(p, q + 1);
+    }
+  }
+  return {uint32_t(bestP), uint32_t(bestQ)};
+}
+
+// Ratios built from continued fractions whose expansion leaves 32 bits at a
+// chosen step: [4194319; t, ...] stops at t with T = 1023 usable, [65543; 3, t, ...]
+// at t with T = 21842 and the previous convergent 65543/1.
+TEST(ApproximateFraction, WhereTheExpansionStopsTheResultIsTheClosest) {
+  const FractionCase cases[] = {
+      {94888078759ull, 22623, 4290788338u, 1023},    // [4194319; 1028, 3, 7]: 2T > t, semiconvergent
+      {163326781879ull, 38940, 4194319u, 1},         // [4194319; 2049, 2, 9]: 2T < t, convergent
+      {94486548353ull, 1441589, 4294858003u, 65527},  // [65543; 3, 43684, 5, 2]: 2T = t, tail below 1/3
+      {77307640687ull, 1179489, 196630u, 3},          // [65543; 3, 43684, 2, 4]: 2T = t, tail above 1/3
+      {25769148019ull, 393162, 196630u, 3},           // [65543; 3, 43684, 3]: 2T = t, both as close
+      {22623, 94888078759ull, 1023, 4290788338u},    // the first, inverted: the denominator bounds it
+      {1441589, 94486548353ull, 65527, 4294858003u},  // the third, inverted
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a << "/" << c.b);
+    const Fraction f = ApproximateFraction(c.a, c.b);
+    EXPECT_EQ(c.num, f.numerator);
+    EXPECT_EQ(c.den, f.denominator);
+    const Fraction best = BruteForceBest(c.a, c.b);
+    EXPECT_TRUE(AsClose(c.a, c.b, f.numerator, f.denominator, best.numerator, best.denominator))
+        << "closest is " << best.numerator << "/" << best.denominator;
+  }
+  // The tie that is exact: the semiconvergent is as close, the convergent stays.
+  EXPECT_TRUE(AsClose(25769148019ull, 393162, 196630, 3, 4294858003u, 65527));
+}
+
 // Every result is within 32 bits and no farther from a/b than a brute-force
 // search over small denominators finds.
 TEST(ApproximateFraction, NearTwoToTheSixtyFourStaysInRange) {

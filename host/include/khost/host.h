@@ -194,6 +194,8 @@ class Instance {
   std::vector<HostFrame*> sourcePointers_;
   std::vector<int64_t> requests_;
   Image work_;  // in-place frame, or the separate destination
+  FrameLayout workLayout_{};      // the layout work_ was laid out from
+  FrameLayout negotiatedDst_{};   // the destination as the last negotiation left it
   std::optional<uint8_t> destinationFill_;
   std::vector<const Image*> guarded_;
 };
