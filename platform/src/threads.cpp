@@ -102,7 +102,9 @@ void SetEvent(Event* event) {
   }
 }
 
-void ResetEvent(Event* event) { event->signalled.store(false); }
+// No fence: nobody decides to sleep on a reset, and a start of the pools resets
+// a done event per worker, where a full fence each costs a processor's round trip.
+void ResetEvent(Event* event) { event->signalled.store(false, std::memory_order_release); }
 
 bool IsSignalled(const Event* event) { return event->signalled.load(); }
 

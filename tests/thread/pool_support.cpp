@@ -1,7 +1,6 @@
 #include "pool_support.h"
 
 #include <cstring>
-#include <stdexcept>
 
 #include "frame/entries.h"
 #include "module_fixture.h"
@@ -116,13 +115,14 @@ void TestPooledFilter::Run() {
       slices_[k].destinationPitch[p] = dstPitch[p];
     }
   }
-  if (!throwInRun) {
+  if (!betweenPasses) {
     RunPasses(bands, {1, 2});
     return;
   }
   PoolRun run = BeginPoolRun(bands);
   run.Pass(1);
-  throw std::runtime_error("failed between passes");
+  betweenPasses();
+  run.Pass(2);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -90,8 +91,8 @@ class TestPooledFilter final : public PooledFilter<TestPooledFilter> {
   uint8_t bands = 0;
   std::atomic<int> slotRuns[kMaxThreadJobs]{};
   std::thread::id runner[kMaxThreadJobs];
-  // Run throws between its two passes, with the pool held.
-  bool throwInRun = false;
+  // Called between the two passes, with the pool held (set: Run holds one acquisition for both).
+  std::function<void()> betweenPasses;
 
  private:
   bool started_ = false;

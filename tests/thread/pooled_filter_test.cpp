@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "module_fixture.h"
@@ -131,13 +133,39 @@ TEST(PooledFilter, AnExceptionLeavingRunReleasesThePool) {
   PrivateManager manager(4);
   auto clip = ClipOf(32, 256, PixelFormat::Grey, 1);
   auto instance = StartedInstance(clip.At(0));
-  FilterOf(*instance).throwInRun = true;
+  FilterOf(*instance).betweenPasses = [] { throw std::runtime_error("failed between passes"); };
   EXPECT_THROW(instance->Run(0, clip), std::runtime_error);
   for (int p = 0; p < 8; ++p) EXPECT_FALSE(manager->StateOf(p).bound);
-  FilterOf(*instance).throwInRun = false;
+  FilterOf(*instance).betweenPasses = nullptr;
   EXPECT_TRUE(SameSamples(Expected(clip.At(0)), instance->Run(0, clip)));
   instance.reset();  // unregistering does not wait for a pool it still holds
   EXPECT_EQ(0u, manager->UserCount());
+}
+
+// A growth that fails puts the manager into its error state while an instance
+// holds its pool: the error state waits for the release, the pass that can no
+// longer start runs in the calling thread, and the frame is complete.
+TEST(PooledFilter, APassThatCannotStartRunsInTheCallingThread) {
+  PrivateManager manager(4);
+  auto clip = ClipOf(32, 256, PixelFormat::Grey, 1);
+  auto instance = StartedInstance(clip.At(0));
+  instance->SetDestinationFill(0xEE);
+  auto& filter = FilterOf(*instance);
+  std::thread grower;
+  filter.betweenPasses = [&] {
+    plat::fault::FailThreadCreation(1);
+    grower = std::thread([&] { EXPECT_FALSE(manager->GrowPools(8)); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!manager->InErrorState() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  };
+  EXPECT_TRUE(SameSamples(Expected(clip.At(0)), instance->Run(0, clip)));
+  grower.join();
+  plat::fault::FailThreadCreation(0);
+  for (int k = 0; k < filter.bands; ++k) {
+    EXPECT_EQ(2, filter.slotRuns[k].load()) << "band " << k;
+    EXPECT_EQ(std::this_thread::get_id(), filter.runner[k]) << "band " << k;
+  }
+  EXPECT_FALSE(manager->IsOk());
 }
 
 // The module's own manager in a process of its own: after a failed creation
