@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "khost/host.h"
 
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-using Clock = std::chrono::steady_clock;
 
 size_t FrameBytes(int32_t format) {
   size_t n = 0;
@@ -24,23 +24,6 @@ size_t FrameBytes(int32_t format) {
   return n;
 }
 
-// Seconds per copy of one frame's bytes, the best of a few rounds.
-double MemcpySeconds(int32_t format) {
-  static std::map<int32_t, double> cache;
-  if (auto it = cache.find(format); it != cache.end()) return it->second;
-  std::vector<uint8_t> a(FrameBytes(format), 1), b(FrameBytes(format));
-  double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    const auto t0 = Clock::now();
-    for (int i = 0; i < 20; ++i) {
-      std::memcpy(b.data(), a.data(), a.size());
-      benchmark::DoNotOptimize(b.data());
-      benchmark::ClobberMemory();
-    }
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / 20);
-  }
-  return cache[format] = best;
-}
 
 khost::Image Frame(int32_t format) {
   khost::Image img(kWidth, kHeight, format);
@@ -66,29 +49,10 @@ void RunDeinterlace(benchmark::State& state, int32_t format, int mode, bool pool
   // alone is timed, without the host's copy of an in-place frame.
   inst.Run(0, clip);
   const FilterDefinitionRecord* record = inst.Record();
-  const double copy = MemcpySeconds(format);
-  double spent = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    record->run(&inst.Activation(), module->Functions());
-    benchmark::ClobberMemory();
-    spent += std::chrono::duration<double>(Clock::now() - t0).count();
-  }
+  kbench::TimeAgainstMemcpy(state, FrameBytes(format), [&] { record->run(&inst.Activation(), module->Functions()); });
   inst.End();
-  state.counters["x_memcpy"] = spent / static_cast<double>(state.iterations()) / copy;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(format)));
 }
 
-void Memcpy(benchmark::State& state, int32_t format) {
-  std::vector<uint8_t> a(FrameBytes(format), 1), b(FrameBytes(format));
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size());
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["x_memcpy"] = 1.0;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(format)));
-}
 
 const char* const kLevels[] = {"plain", "sse2", "avx", "avx2"};
 
@@ -97,7 +61,7 @@ const bool kRegistered = [] {
   for (const auto& [format, name] : {std::pair{15, "420"}, std::pair{8, "RGB32"}}) {
     const int32_t f = format;
     benchmark::RegisterBenchmark((std::string("Memcpy/1080p") + name).c_str(),
-                                 [f](benchmark::State& s) { Memcpy(s, f); });
+                                 [f](benchmark::State& s) { kbench::Memcpy(s, FrameBytes(f)); });
     for (const char* level : kLevels) {
       const uint32_t flags = khost::CpuFeaturesForLevel(level);
       if (std::string(level) != "plain" && (flags & native) != flags) continue;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "khost/host.h"
 
 namespace {
@@ -16,26 +17,7 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080, kFormat = 15;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3 / 2;
 
-using Clock = std::chrono::steady_clock;
 
-// Seconds per copy of one frame's bytes, the best of a few rounds.
-double MemcpySeconds() {
-  static const double seconds = [] {
-    std::vector<uint8_t> a(kFrameBytes, 1), b(kFrameBytes);
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-      const auto t0 = Clock::now();
-      for (int i = 0; i < 20; ++i) {
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-      }
-      best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / 20);
-    }
-    return best;
-  }();
-  return seconds;
-}
 
 khost::Image Frame(int seed) {
   khost::Image img(kWidth, kHeight, kFormat);
@@ -59,28 +41,11 @@ void RunFilter(benchmark::State& state, const char* filter, std::vector<khost::S
   clip.Add(Frame(1));
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
-  const double copy = MemcpySeconds();
-  double spent = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(inst.Run(frame, clip).Planes().data[0]);
-    spent += std::chrono::duration<double>(Clock::now() - t0).count();
-  }
+  kbench::TimeAgainstMemcpy(state, kFrameBytes, [&] { benchmark::DoNotOptimize(inst.Run(frame, clip).Planes().data[0]); });
   inst.End();
-  state.counters["x_memcpy"] = spent / static_cast<double>(state.iterations()) / copy;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
 }
 
-void BM_Memcpy1080p420(benchmark::State& state) {
-  std::vector<uint8_t> a(kFrameBytes, 1), b(kFrameBytes);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size());
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["x_memcpy"] = 1.0;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
-}
+void BM_Memcpy1080p420(benchmark::State& state) { kbench::Memcpy(state, kFrameBytes); }
 BENCHMARK(BM_Memcpy1080p420);
 
 const char* const kLevels[] = {"plain", "sse2", "sse41", "avx", "avx2"};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "khost/host.h"
 
 namespace {
@@ -17,7 +18,6 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080, kYuyv = 11;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 2;
 
-using Clock = std::chrono::steady_clock;
 
 khost::Image Noise(uint32_t seed) {
   khost::Image image(kWidth, kHeight, kYuyv);
@@ -32,22 +32,6 @@ khost::Image Noise(uint32_t seed) {
   return image;
 }
 
-// Seconds of one memcpy of a frame: the best of a few rounds.
-double FrameCopySeconds() {
-  std::vector<uint8_t> from(kFrameBytes, 7), to(kFrameBytes);
-  double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    constexpr int kCopies = 10;
-    const auto t0 = Clock::now();
-    for (int i = 0; i < kCopies; ++i) {
-      std::memcpy(to.data(), from.data(), from.size());
-      benchmark::DoNotOptimize(to.data());
-      benchmark::ClobberMemory();
-    }
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / kCopies);
-  }
-  return best;
-}
 
 // Output 1 repeats frame 0 and is blended with frame 2; output 2 is a copy.
 void Blur(benchmark::State& state, const char* level, int64_t output) {
@@ -59,16 +43,9 @@ void Blur(benchmark::State& state, const char* level, int64_t output) {
   clip.Add(Noise(1));
   blur.Negotiate(clip.Layout(), 30000, 1001, clip.Count());
   blur.Start();
-  const double copy = FrameCopySeconds();
-  double spent = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(blur.Run(output, clip).Planes().data[0]);
-    spent += std::chrono::duration<double>(Clock::now() - t0).count();
-  }
+  kbench::TimeAgainstMemcpy(state, kFrameBytes,
+                            [&] { benchmark::DoNotOptimize(blur.Run(output, clip).Planes().data[0]); });
   blur.End();
-  state.counters["x_memcpy"] = spent / static_cast<double>(state.iterations()) / copy;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
 }
 
 const bool kRegistered = [] {

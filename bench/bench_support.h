@@ -1,0 +1,64 @@
+// What every benchmark shares: its figures as a ratio to a memcpy of the same
+// frame bytes, timed in the same run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace kbench {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds of one memcpy of `bytes` bytes: the best of a few rounds, measured once per size.
+inline double MemcpySeconds(size_t bytes) {
+  static std::map<size_t, double> cache;
+  if (auto it = cache.find(bytes); it != cache.end()) return it->second;
+  std::vector<uint8_t> from(bytes, 7), to(bytes);
+  double best = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    constexpr int kCopies = 20;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kCopies; ++i) {
+      std::memcpy(to.data(), from.data(), from.size());
+      benchmark::DoNotOptimize(to.data());
+      benchmark::ClobberMemory();
+    }
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / kCopies);
+  }
+  return cache[bytes] = best;
+}
+
+// Times `body` once per iteration and reports it as x_memcpy of a frame of `frameBytes`.
+template <class Body>
+void TimeAgainstMemcpy(benchmark::State& state, size_t frameBytes, Body&& body) {
+  const double copy = MemcpySeconds(frameBytes);
+  double spent = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    body();
+    benchmark::ClobberMemory();
+    spent += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["x_memcpy"] = spent / static_cast<double>(state.iterations()) / copy;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frameBytes));
+}
+
+// The baseline itself, listed beside the filters.
+inline void Memcpy(benchmark::State& state, size_t frameBytes) {
+  std::vector<uint8_t> from(frameBytes, 1), to(frameBytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["x_memcpy"] = 1.0;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frameBytes));
+}
+
+}  // namespace kbench
