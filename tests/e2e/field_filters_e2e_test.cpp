@@ -1,6 +1,5 @@
 // FieldShift and Cross-Conversion Correction through kevra-run on clips ffmpeg makes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,23 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "clip_helper.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-bool HaveFfmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }
 
 class FieldFilters : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-    dir_ = fs::temp_directory_path() /
-           ("kevra_e2e_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
+    if (!kevra_test::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -59,7 +50,7 @@ class FieldFilters : public ::testing::Test {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
   }
 
-  fs::path dir_;
+  kevra_test::ClipDir dir_;
 };
 
 // Planes of one raw frame as (offset, row bytes, rows).
