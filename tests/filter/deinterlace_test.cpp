@@ -265,6 +265,19 @@ TEST_F(Deinterlace, RunFollowsTheNegotiatedBuffers) {
   s->Start();
   s->Script({4, 0, 0, ""});
   ExpectFrame(clip.At(0), s->Run(0, clip), 4, false, "interpolate into a separate frame");
+
+  // File mode switched on after a Start without it (which kept an earlier
+  // Start's ranges but has no saved frame): Run keeps to what Start prepared.
+  const std::string ranges = RangeFile("0 0 2\n1 5 0\n");
+  auto f = Make({1, 1, 0, ranges});
+  f->Negotiate(clip.Layout(), 30, 1, 1);
+  f->Start();
+  f->End();
+  f->Script({1, 0, 0, ranges});
+  f->Negotiate(clip.Layout(), 30, 1, 1);
+  f->Start();
+  f->Script({1, 1, 0, ranges});
+  ExpectFrame(clip.At(0), f->Run(0, clip), 1, false, "file mode switched on after Start");
 }
 
 class DeinterlaceFileMode : public Deinterlace {

@@ -88,6 +88,7 @@ void DeinterlaceFilter::Start() {
   CheckPoolUserId();
   started_ = false;
   FreeBuffers();
+  fileMode_ = params_.fileMode != 0;
 
   DescribeImages(desc_, false);
   const ImageSide& s = desc_.source;
@@ -99,7 +100,7 @@ void DeinterlaceFilter::Start() {
   if (family != FormatFamily::Planar420 && family != FormatFamily::Planar410 && h % 2 != 0)
     RaiseError("Vertical size must be multiple of 2!");
 
-  if (params_.fileMode) {
+  if (fileMode_) {
     const FrameRangeStatus status =
         ReadFrameRangeFile(params_.path, sizeof params_.path, kDeinterlaceRangeDialect, ranges_);
     if (!status.Ok()) RaiseError(status.error.c_str());
@@ -107,7 +108,7 @@ void DeinterlaceFilter::Start() {
 
   CheckPoolCpuInfo();
   const uint8_t threads =
-      params_.fileMode ? 1 : PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
+      fileMode_ ? 1 : PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
   threadsUsed_ = threads;
   const SliceFormat sampling = SliceFormatFor(family);
   threadsUsed_ =
@@ -120,7 +121,7 @@ void DeinterlaceFilter::Start() {
       failed |= !line;
     }
   }
-  if (params_.fileMode) {
+  if (fileMode_) {
     for (int p = 0; p < PlaneCount(); ++p) {
       savedPitch_[p] = s.alignedRowBytes[p];
       saved_[p] = AllocateAligned(s.alignedRowBytes[p] * s.height[p]);
@@ -280,7 +281,7 @@ void DeinterlaceFilter::Run() {
 
   uint8_t mode = params_.mode;
   bool save = false;
-  if (params_.fileMode) {
+  if (fileMode_) {
     const int64_t n = src.frameNumber;
     const int entry = ranges_.Find(n);
     // Every entry is looked at: a repeat range anywhere in the file may start at the next frame.
@@ -297,7 +298,7 @@ void DeinterlaceFilter::Run() {
     mode = ranges_.value[entry];
   }
 
-  if (mode == DeinterlaceMode::Repeat && params_.fileMode) {
+  if (mode == DeinterlaceMode::Repeat && fileMode_) {
     // Before anything was saved there is nothing to repeat: the frame passes.
     if (savedValid_) CopyFrame(SavedFrame(), d);
     else passUnchanged();

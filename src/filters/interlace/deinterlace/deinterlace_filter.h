@@ -78,6 +78,9 @@ class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
   deint::RowLayout layout_ = deint::RowLayout::Plane;
   deint::RowKernels kernels_{};
   bool started_ = false;
+  // The file mode Start prepared for (its table, saved frame and one band); a
+  // script may change the settings before the next Start.
+  bool fileMode_ = false;
   SliceRecord slices_[kMaxSlices] = {};
   uint8_t threadsUsed_ = 1;
   // What the bands of the running frame work on, written before the jobs start.
