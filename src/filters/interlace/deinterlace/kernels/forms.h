@@ -8,6 +8,9 @@
 #include "filters/interlace/deinterlace/kernels/kernels.h"
 
 namespace deint::forms {
+// Each kernel file compiles these with its own instruction set: internal
+// linkage keeps the linker from handing one file's copy to another.
+namespace {
 
 inline const uint8_t* At(const void* p, int64_t offset) { return static_cast<const uint8_t*>(p) + offset; }
 inline uint8_t* At(void* p, int64_t offset) { return static_cast<uint8_t*>(p) + offset; }
@@ -103,4 +106,5 @@ struct VectorOps {
   }
 };
 
+}  // namespace
 }  // namespace deint::forms
