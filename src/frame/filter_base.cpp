@@ -156,3 +156,9 @@ void FilterBase::RecordDestinationColour(ImageDescription& description) const {
   description.destination.matrix = GetImageMatrix(dst);
   description.destination.interlace = GetInterlaceLayout(dst);
 }
+
+void FilterBase::NegotiateSameLayout(ImageDescription& description) const {
+  RecordSourceColour(description);
+  CopyLayoutToDestination();
+  RecordDestinationColour(description);
+}

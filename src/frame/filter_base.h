@@ -79,6 +79,8 @@ class FilterBase {
   void CopyLayoutToDestination() const;
   void RecordSourceColour(ImageDescription& description) const;
   void RecordDestinationColour(ImageDescription& description) const;
+  // The three steps above in order, for a filter whose output keeps its source's format and size.
+  void NegotiateSameLayout(ImageDescription& description) const;
 };
 
 // A filter object lives at the instance block's second word.

@@ -29,9 +29,7 @@ uint32_t CrossConversionCorrectionFilter::NegotiateFormat() {
   if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
   colourInfo_ = HasFrameInfoProvider();
   if (!Accepted(activation_->src->layout->format)) return NegotiationFlags::Refuse;
-  RecordSourceColour(image_);
-  CopyLayoutToDestination();
-  RecordDestinationColour(image_);
+  NegotiateSameLayout(image_);
   uint32_t flags = NegotiationFlags::SeparateOutput | NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
   if (HostApiVersion() >= HostVersion::FrameRequests) flags |= NegotiationFlags::StatelessTransform;
   return flags;

@@ -33,9 +33,7 @@ uint32_t FieldShiftFilter::NegotiateFormat() {
   if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
   colourInfo_ = HasFrameInfoProvider();
   if (!Accepted(activation_->src->layout->format)) return NegotiationFlags::Refuse;
-  RecordSourceColour(image_);
-  CopyLayoutToDestination();
-  RecordDestinationColour(image_);
+  NegotiateSameLayout(image_);
   return NegotiationFlags::SeparateOutput | NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
 }
 
