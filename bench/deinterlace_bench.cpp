@@ -17,24 +17,10 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-
 size_t FrameBytes(int32_t format) {
   size_t n = 0;
   for (const auto& s : khost::PlaneShapes(format, kWidth, kHeight)) n += static_cast<size_t>(s.rowBytes) * s.rows;
   return n;
-}
-
-
-khost::Image Frame(int32_t format) {
-  khost::Image img(kWidth, kHeight, format);
-  uint32_t s = 0x9E3779B9u;
-  for (int p = 0; p < img.PlaneCount(); ++p)
-    for (int y = 0; y < img.Shape(p).rows; ++y)
-      for (int x = 0; x < img.Shape(p).rowBytes; ++x) {
-        s = s * 1664525u + 1013904223u;
-        img.Row(p, y)[x] = static_cast<uint8_t>(s >> 24);
-      }
-  return img;
 }
 
 void RunDeinterlace(benchmark::State& state, int32_t format, int mode, bool pooled, const char* level) {
@@ -42,7 +28,7 @@ void RunDeinterlace(benchmark::State& state, int32_t format, int mode, bool pool
   khost::Instance inst(*module, module->Find("Deinterlace"));
   inst.Script({mode, 0, pooled ? 1 : 0, std::string()});
   khost::MemoryClip clip(25, 1);
-  clip.Add(Frame(format));
+  clip.Add(kbench::NoiseFrame(kWidth, kHeight, format));
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
   // One run through the host lays out the frames; then the filter's own entry
@@ -52,7 +38,6 @@ void RunDeinterlace(benchmark::State& state, int32_t format, int mode, bool pool
   kbench::TimeAgainstMemcpy(state, FrameBytes(format), [&] { record->run(&inst.Activation(), module->Functions()); });
   inst.End();
 }
-
 
 const char* const kLevels[] = {"plain", "sse2", "avx", "avx2"};
 

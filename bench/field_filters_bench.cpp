@@ -17,28 +17,14 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080, kFormat = 15;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3 / 2;
 
-
-
-khost::Image Frame(int seed) {
-  khost::Image img(kWidth, kHeight, kFormat);
-  uint32_t s = 0x9E3779B9u * static_cast<uint32_t>(seed + 1);
-  for (int p = 0; p < img.PlaneCount(); ++p)
-    for (int y = 0; y < img.Shape(p).rows; ++y)
-      for (int x = 0; x < img.Shape(p).rowBytes; ++x) {
-        s = s * 1664525u + 1013904223u;
-        img.Row(p, y)[x] = static_cast<uint8_t>(s >> 24);
-      }
-  return img;
-}
-
 void RunFilter(benchmark::State& state, const char* filter, std::vector<khost::ScriptValue> settings,
                const char* level, int64_t frame) {
   auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
   khost::Instance inst(*module, module->Find(filter));
   inst.Script(settings);
   khost::MemoryClip clip(25, 1);
-  clip.Add(Frame(0));
-  clip.Add(Frame(1));
+  clip.Add(kbench::NoiseFrame(kWidth, kHeight, kFormat, 0));
+  clip.Add(kbench::NoiseFrame(kWidth, kHeight, kFormat, 1));
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
   kbench::TimeAgainstMemcpy(state, kFrameBytes, [&] { benchmark::DoNotOptimize(inst.Run(frame, clip).Planes().data[0]); });

@@ -18,29 +18,14 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080, kYuyv = 11;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 2;
 
-
-khost::Image Noise(uint32_t seed) {
-  khost::Image image(kWidth, kHeight, kYuyv);
-  uint32_t s = 0x9E3779B9u * (seed + 1);
-  for (int32_t y = 0; y < kHeight; ++y) {
-    uint8_t* row = image.Row(0, y);
-    for (int32_t x = 0; x < image.Shape(0).rowBytes; ++x) {
-      s = s * 1664525u + 1013904223u;
-      row[x] = static_cast<uint8_t>(s >> 24);
-    }
-  }
-  return image;
-}
-
-
 // Output 1 repeats frame 0 and is blended with frame 2; output 2 is a copy.
 void Blur(benchmark::State& state, const char* level, int64_t output) {
   auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
   khost::Instance blur(*module, module->Find("Correct Frame Rate Blur"));
   khost::MemoryClip clip(30000, 1001);
-  clip.Add(Noise(0));
+  clip.Add(kbench::NoiseFrame(kWidth, kHeight, kYuyv, 0));
   clip.Add(clip.At(0).Clone());
-  clip.Add(Noise(1));
+  clip.Add(kbench::NoiseFrame(kWidth, kHeight, kYuyv, 1));
   blur.Negotiate(clip.Layout(), 30000, 1001, clip.Count());
   blur.Start();
   kbench::TimeAgainstMemcpy(state, kFrameBytes,
