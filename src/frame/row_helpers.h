@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/plugin_api.h"
+
 // Plane pointers address row 0; a negative pitch walks the rows bottom-up.
 void CopyPlane(const void* source, void* destination, int32_t rowBytes, int32_t rows, int64_t sourcePitch,
                int64_t destinationPitch);
@@ -10,6 +12,18 @@ void WeaveFields(const void* fieldA, const void* fieldB, void* destination, int3
                  int64_t sourcePitch, int64_t destinationPitch);
 void CopyField(const void* source, void* destination, int32_t rowBytes, int32_t fieldRows, int64_t sourcePitch,
                int64_t destinationPitch);
+
+// The first three planes of a frame, each with the pitch of that frame.
+struct FramePlaneView {
+  uint8_t* plane[3];
+  int64_t pitch[3];
+};
+
+inline FramePlaneView ViewOf(const HostFrame& frame) {
+  return {{static_cast<uint8_t*>(frame.planes->data[0]), static_cast<uint8_t*>(frame.planes->data[1]),
+           static_cast<uint8_t*>(frame.planes->data[2])},
+          {frame.layout->pitch, frame.layout->pitch2, frame.layout->pitch3}};
+}
 
 struct Fraction {
   uint32_t numerator;

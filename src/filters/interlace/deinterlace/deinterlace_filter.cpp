@@ -208,17 +208,11 @@ void DeinterlaceFilter::RunBand(const PlanePass& p, uint8_t mode, int32_t first,
   }
 }
 
-DeinterlaceFilter::FramePointers DeinterlaceFilter::PointersOf(const HostFrame& f) {
-  return {{static_cast<uint8_t*>(f.planes->data[0]), static_cast<uint8_t*>(f.planes->data[1]),
-           static_cast<uint8_t*>(f.planes->data[2])},
-          {f.layout->pitch, f.layout->pitch2, f.layout->pitch3}};
-}
-
-DeinterlaceFilter::FramePointers DeinterlaceFilter::SavedFrame() const {
+FramePlaneView DeinterlaceFilter::SavedFrame() const {
   return {{saved_[0].get(), saved_[1].get(), saved_[2].get()}, {savedPitch_[0], savedPitch_[1], savedPitch_[2]}};
 }
 
-void DeinterlaceFilter::CopyFrame(const FramePointers& from, const FramePointers& to) const {
+void DeinterlaceFilter::CopyFrame(const FramePlaneView& from, const FramePlaneView& to) const {
   for (int p = 0; p < PlaneCount(); ++p)
     CopyPlane(from.plane[p], to.plane[p], desc_.source.rowBytes[p], desc_.source.height[p], from.pitch[p],
               to.pitch[p]);
@@ -226,7 +220,7 @@ void DeinterlaceFilter::CopyFrame(const FramePointers& from, const FramePointers
 
 void DeinterlaceFilter::RunPlanes(uint8_t mode, const HostFrame& src, const HostFrame& dst, bool separate,
                                   bool banded) {
-  const FramePointers s = PointersOf(src), d = PointersOf(dst);
+  const FramePlaneView s = ViewOf(src), d = ViewOf(dst);
   const ImageSide& side = desc_.source;
   for (int p = 0; p < PlaneCount(); ++p) {
     const int32_t plainCount = p == 0 && layout_ != deint::RowLayout::Plane
@@ -270,7 +264,7 @@ void DeinterlaceFilter::Run() {
   const HostActivation& act = *activation_;
   const HostFrame& src = act.sourceCount > 0 && act.sources != nullptr ? *act.sources[0] : *act.src;
   const HostFrame& dst = *act.dst;
-  const FramePointers s = PointersOf(src), d = PointersOf(dst);
+  const FramePlaneView s = ViewOf(src), d = ViewOf(dst);
   // What the host handed decides, not the settings: a script may have changed
   // the mode since the format was negotiated.
   const bool separate = s.plane[0] != d.plane[0];

@@ -9,6 +9,7 @@
 #include "frame/cpu.h"
 #include "filters/interlace/slicing/plan_slices.h"
 #include "frame/filter_base.h"
+#include "frame/row_helpers.h"
 #include "threadpool/pooled_filter.h"
 
 struct AlignedFree {
@@ -59,13 +60,8 @@ class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
   // One band of one plane in the mode; rows first..end of that plane.
   void RunBand(const PlanePass& pass, uint8_t mode, int32_t first, int32_t end) const;
   void RunPlanes(uint8_t mode, const HostFrame& src, const HostFrame& dst, bool separate, bool banded);
-  struct FramePointers {
-    uint8_t* plane[3];
-    int64_t pitch[3];
-  };
-  static FramePointers PointersOf(const HostFrame& f);
-  FramePointers SavedFrame() const;
-  void CopyFrame(const FramePointers& from, const FramePointers& to) const;
+  FramePlaneView SavedFrame() const;
+  void CopyFrame(const FramePlaneView& from, const FramePlaneView& to) const;
 
   ImageDescription desc_;
   AlignedBytes saved_[3];

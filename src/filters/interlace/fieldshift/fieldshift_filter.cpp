@@ -11,19 +11,6 @@ bool Accepted(HostPixelFormat code) {
   return (code >= 8 && code <= 11) || (code >= 13 && code <= 17) || code == 22 || (code >= 24 && code <= 56);
 }
 
-// One frame as Run reads it: each plane with the pitch of its own frame.
-struct FramePlaneView {
-  uint8_t* data[3];
-  int64_t pitch[3];
-};
-
-FramePlaneView View(const HostFrame& frame) {
-  const FrameLayout& l = *frame.layout;
-  return FramePlaneView{{static_cast<uint8_t*>(frame.planes->data[0]), static_cast<uint8_t*>(frame.planes->data[1]),
-                         static_cast<uint8_t*>(frame.planes->data[2])},
-                        {l.pitch, l.pitch2, l.pitch3}};
-}
-
 // Longest doubled path the script call carries; a doubled backslash may end one past it.
 constexpr size_t kScriptPathLimit = 1398;
 
@@ -102,19 +89,19 @@ void FieldShiftFilter::Run() {
   const HostActivation& act = *activation_;
   const HostFrame& current = act.sourceCount > 0 ? *act.sources[0] : *act.src;
   const HostFrame& previous = act.sourceCount > 1 ? *act.sources[1] : current;
-  const FramePlaneView cur = View(current), prev = View(previous), dst = View(*act.dst);
+  const FramePlaneView cur = ViewOf(current), prev = ViewOf(previous), dst = ViewOf(*act.dst);
   const int planes = PlaneCount();
   const uint8_t mode = ModeFor(current.frameNumber);
 
   for (int p = 0; p < planes; ++p) {
     const int32_t bytes = side.rowBytes[p], rows = side.height[p];
     if (mode == 0) {
-      CopyPlane(cur.data[p], dst.data[p], bytes, rows, cur.pitch[p], dst.pitch[p]);
+      CopyPlane(cur.plane[p], dst.plane[p], bytes, rows, cur.pitch[p], dst.pitch[p]);
     } else if (current.frameNumber == 0) {
       if (image_.sourceFamily == FormatFamily::Rgb)
-        BlendPlane121_Rgb32(cur.data[p], dst.data[p], bytes, rows, cur.pitch[p], dst.pitch[p]);
+        BlendPlane121_Rgb32(cur.plane[p], dst.plane[p], bytes, rows, cur.pitch[p], dst.pitch[p]);
       else
-        BlendPlane121(cur.data[p], dst.data[p], bytes, rows, cur.pitch[p], dst.pitch[p]);
+        BlendPlane121(cur.plane[p], dst.plane[p], bytes, rows, cur.pitch[p], dst.pitch[p]);
     } else {
       // Output even rows from the first named field, odd rows from the second.
       const bool evenFromPrevious = mode == FieldShiftMode::TopTop || mode == FieldShiftMode::BottomTop;
@@ -123,8 +110,8 @@ void FieldShiftFilter::Run() {
       const FramePlaneView& a = evenFromPrevious ? prev : cur;
       const FramePlaneView& b = evenFromPrevious ? cur : prev;
       const int32_t fieldRows = rows / 2;
-      CopyField(a.data[p] + a.pitch[p] * evenParity, dst.data[p], bytes, fieldRows, a.pitch[p], dst.pitch[p]);
-      CopyField(b.data[p] + b.pitch[p] * oddParity, dst.data[p] + dst.pitch[p], bytes, fieldRows, b.pitch[p],
+      CopyField(a.plane[p] + a.pitch[p] * evenParity, dst.plane[p], bytes, fieldRows, a.pitch[p], dst.pitch[p]);
+      CopyField(b.plane[p] + b.pitch[p] * oddParity, dst.plane[p] + dst.pitch[p], bytes, fieldRows, b.pitch[p],
                 dst.pitch[p]);
     }
   }
