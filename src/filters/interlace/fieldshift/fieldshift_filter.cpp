@@ -1,7 +1,7 @@
 #include "filters/interlace/fieldshift/fieldshift_filter.h"
 
 #include "filters/interlace/fieldshift/fieldshift_dialog.h"
-#include "filters/interlace/fieldshift/kernels/kernels.h"
+#include "filters/interlace/deinterlace/kernels/kernels.h"
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
@@ -9,6 +9,22 @@ namespace {
 
 bool Accepted(HostPixelFormat code) {
   return (code >= 8 && code <= 11) || (code >= 13 && code <= 17) || code == 22 || (code >= 24 && code <= 56);
+}
+
+// Frame 0 has no predecessor: the rows between the first and the last take
+// Deinterlace's plain [1 2 1] blend (RGB32 keeps the middle row's fourth byte),
+// the first and last rows are copied.
+void BlendFrame0(const uint8_t* src, uint8_t* dst, int32_t bytes, int32_t rows, int64_t sp, int64_t dp,
+                 FormatFamily family) {
+  CopyPlane(src, dst, bytes, 1, sp, dp);
+  if (rows < 2) return;
+  const bool packed = family == FormatFamily::Yuyv || family == FormatFamily::Uyvy;
+  const deint::RowLayout layout = family == FormatFamily::Rgb ? deint::RowLayout::Rgb
+                                  : packed                    ? deint::RowLayout::Packed422
+                                                              : deint::RowLayout::Plane;
+  const int32_t count = layout == deint::RowLayout::Plane ? bytes : bytes / 4;
+  deint::PlainKernelsFor(layout, false).blend.middle(src, dst + dp, count, rows - 2, sp, dp);
+  CopyPlane(src + sp * (rows - 1), dst + dp * (rows - 1), bytes, 1, sp, dp);
 }
 
 // Longest doubled path the script call carries; a doubled backslash may end one past it.
@@ -98,10 +114,7 @@ void FieldShiftFilter::Run() {
     if (mode == 0) {
       CopyPlane(cur.plane[p], dst.plane[p], bytes, rows, cur.pitch[p], dst.pitch[p]);
     } else if (current.frameNumber == 0) {
-      if (image_.sourceFamily == FormatFamily::Rgb)
-        BlendPlane121_Rgb32(cur.plane[p], dst.plane[p], bytes, rows, cur.pitch[p], dst.pitch[p]);
-      else
-        BlendPlane121(cur.plane[p], dst.plane[p], bytes, rows, cur.pitch[p], dst.pitch[p]);
+      BlendFrame0(cur.plane[p], dst.plane[p], bytes, rows, cur.pitch[p], dst.pitch[p], image_.sourceFamily);
     } else {
       // Output even rows from the first named field, odd rows from the second.
       const bool evenFromPrevious = mode == FieldShiftMode::TopTop || mode == FieldShiftMode::BottomTop;
