@@ -1,18 +1,14 @@
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "filters/interlace/crossconversion/kernels/kernels.h"
+#include "frame/row_helpers.h"
 
 namespace {
 
 int16_t Sixths(double numerator) { return static_cast<int16_t>(std::floor(numerator * 64.0 / 6.0 + 0.5)); }
 
 uint8_t Clamp(int v, const CorrectionArgs& a) { return static_cast<uint8_t>(std::clamp<int>(v, a.low, a.high)); }
-
-void CopyRow(const uint8_t* s, uint8_t* d, int32_t n) {
-  if (s != d && n > 0) std::memcpy(d, s, static_cast<size_t>(n));
-}
 
 }  // namespace
 
@@ -99,11 +95,11 @@ void CorrectPlane(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int3
   int32_t y = 0;
   while (y < rows) {
     if (y < first || y >= end) {
-      CopyRow(src + sp * y, dst + dp * y, rowBytes);
+      CopyPlane(src + sp * y, dst + dp * y, rowBytes, 1, sp, dp);
       ++y;
       continue;
     }
-    for (int32_t k = 0; k < copied; ++k) CopyRow(src + sp * (y + k), dst + dp * (y + k), rowBytes);
+    CopyPlane(src + sp * y, dst + dp * y, rowBytes, copied, sp, dp);
     kernel(src + sp * y + lumaOffset, dst + dp * y + lumaOffset, sp, dp, count, args);
     y += 6;
   }
