@@ -1,14 +1,18 @@
-// Cost of the worker pools: one start-and-wait round of 15 bound workers, and
-// a banded memory-bound pass over a 1080p 4:2:0 frame on 1 to 15 threads.
-// Every figure is also given as a ratio to a memcpy of the same frame.
+// Cost of the worker pools: one start-and-wait round of 15 bound workers, back
+// to back and after the workers have slept; a banded memory-bound pass over a
+// 1080p 4:2:0 frame and a compute-bound pass (a few hundred operations a
+// sample) on 1 to 15 threads. Every figure is also given as a ratio to a
+// memcpy of the same frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <vector>
 
 #include "filters/interlace/slicing/plan_slices.h"
+#include "threadpool/pooled_filter.h"
 #include "threadpool/thread_pool_manager.h"
 
 namespace {
@@ -82,6 +86,36 @@ void StartAndWait15(benchmark::State& state) {
 }
 BENCHMARK(StartAndWait15)->UseRealTime();
 
+// As between the frames of a run: the workers outwait their spin and sleep, so
+// each round pays for waking them. Only the round is timed.
+void StartAndWait15AfterSleep(benchmark::State& state) {
+  constexpr uint8_t kThreads = 15;
+  PoolFixture fx(kThreads);
+  ThreadJob jobs[kMaxThreadJobs]{};
+  for (auto& j : jobs) j.function = &Nothing;
+  if (!fx.manager->AcquireAnyPool(fx.id, kThreads, jobs)) {
+    state.SkipWithError("no pool of 15 workers on this machine");
+    return;
+  }
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    fx.manager->StartJobs(fx.id);
+    fx.manager->WaitForJobs(fx.id);
+    const auto t1 = std::chrono::steady_clock::now();
+    total += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  fx.manager->ReleasePools(fx.id, false);
+  const double ns = total / static_cast<double>(state.iterations());
+  state.counters["us_per_round"] = ns / 1000.0;
+  state.counters["x_memcpy"] = g_memcpyNs > 0 ? ns / g_memcpyNs : 0;
+}
+BENCHMARK(StartAndWait15AfterSleep)->UseManualTime();
+
 struct Band : SliceRecord {};
 
 struct BandedJob {
@@ -108,31 +142,36 @@ struct BandedJob {
   }
 };
 
-// One frame as a pooled filter's Run does it: acquire, start, wait, release.
+// A pass run as a pooled filter's Run runs it: one acquisition, the workers
+// on every band but the last, the calling thread on that one, then release.
+template <class Job>
+double TimePooledPass(benchmark::State& state, Job& job, uint8_t threads, uint8_t* bandsOut) {
+  const uint8_t count = PlanSlices(job.bands, threads, threads, kWidth, kHeight, 1, 1, RowRule::Planar, 8);
+  *bandsOut = count;
+  std::unique_ptr<ThreadPoolManager> manager;
+  PoolMembership membership;
+  if (count > 1) {
+    manager = std::make_unique<ThreadPoolManager>();
+    manager->EnsurePools();
+    SetPoolManagerForTesting(manager.get());
+  }
+  membership.SetUp(&job, &Job::Run);
+  SetPoolManagerForTesting(nullptr);
+  const double ns = TimeLoop(state, [&] {
+    PoolRun run(membership, count);
+    run.Pass(1);
+    benchmark::ClobberMemory();
+  });
+  membership.Leave();
+  return ns;
+}
+
 void Banded1080p(benchmark::State& state) {
   const auto threads = static_cast<uint8_t>(state.range(0));
   Frame frame;
   BandedJob job{&frame, {}};
-  const uint8_t count = PlanSlices(job.bands, threads, threads, kWidth, kHeight, 1, 1, RowRule::Planar, 8);
-  ThreadJob jobs[kMaxThreadJobs]{};
-  for (int k = 0; k < kMaxThreadJobs; ++k) {
-    jobs[k].function = &BandedJob::Run;
-    jobs[k].context = &job;
-    jobs[k].threadIndex = static_cast<uint8_t>(k);
-    jobs[k].code = 1;
-  }
-  std::unique_ptr<PoolFixture> fx;
-  if (count > 1) fx = std::make_unique<PoolFixture>(threads);
-  const double ns = TimeLoop(state, [&] {
-    if (count == 1) {
-      BandedJob::Run(&jobs[0]);
-    } else if (fx->manager->AcquireAnyPool(fx->id, count, jobs)) {
-      fx->manager->StartJobs(fx->id);
-      fx->manager->WaitForJobs(fx->id);
-      fx->manager->ReleasePools(fx->id, false);
-    }
-    benchmark::ClobberMemory();
-  });
+  uint8_t count = 0;
+  const double ns = TimePooledPass(state, job, threads, &count);
   if (threads == 1) g_oneThreadNs = ns;
   state.counters["bands"] = count;
   state.counters["speedup"] = g_oneThreadNs > 0 ? g_oneThreadNs / ns : 0;
@@ -140,6 +179,43 @@ void Banded1080p(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrame));
 }
 BENCHMARK(Banded1080p)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime();
+
+// A pass that computes far more than it moves: 64 rounds of a multiply-add
+// chain per luma sample of a 1080p frame, so the speed-up shows the pool
+// itself, not the memory bus.
+constexpr int kRoundsPerSample = 64;
+double g_computeOneThreadNs = 0;
+
+struct ComputeJob {
+  Frame* frame;
+  Band bands[kMaxSlices];
+  static void Run(ThreadJob* job) {
+    auto* self = static_cast<ComputeJob*>(job->context);
+    const Band& b = self->bands[job->threadIndex];
+    const uint8_t* s = self->frame->src.data();
+    uint8_t* d = self->frame->dst.data();
+    for (int32_t y = b.sourceFirstRow; y < b.sourceEndRow; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        uint32_t v = s[size_t(y) * kWidth + x];
+        for (int r = 0; r < kRoundsPerSample; ++r) v = v * 1664525u + 1013904223u;
+        d[size_t(y) * kWidth + x] = static_cast<uint8_t>(v >> 24);
+      }
+    }
+  }
+};
+
+void ComputeBound1080p(benchmark::State& state) {
+  const auto threads = static_cast<uint8_t>(state.range(0));
+  Frame frame;
+  ComputeJob job{&frame, {}};
+  uint8_t count = 0;
+  const double ns = TimePooledPass(state, job, threads, &count);
+  if (threads == 1) g_computeOneThreadNs = ns;
+  state.counters["bands"] = count;
+  state.counters["speedup"] = g_computeOneThreadNs > 0 ? g_computeOneThreadNs / ns : 0;
+  state.counters["x_memcpy"] = g_memcpyNs > 0 ? ns / g_memcpyNs : 0;
+}
+BENCHMARK(ComputeBound1080p)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

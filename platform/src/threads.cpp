@@ -1,7 +1,13 @@
 #include "platform/threads.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
@@ -17,7 +23,6 @@
 namespace plat {
 namespace {
 
-
 std::atomic<int> g_failEvent{0};
 std::atomic<int> g_failThread{0};
 std::atomic<uint32_t> g_nextThreadId{1};
@@ -28,12 +33,33 @@ inline void CpuRelax() {
 #endif
 }
 
-// A wait polls for a while before it sleeps: a pool's start and done signals
-// follow each other closely, and waking a sleeping thread costs far more than
-// a round of jobs. The poll yields often, so that it never keeps a runnable
-// thread (a worker still busy, the host) off a processor.
-constexpr auto kPollTime = std::chrono::microseconds(250);
-constexpr int kPollsPerYield = 8;
+// A wait spins briefly before it sleeps: a pool's start and done signals follow
+// each other closely, and waking a sleeping thread costs more than a round of
+// jobs. The spin only pauses, never yields, so it starts no storm of scheduler
+// calls; and a thread spins only while the threads that may want a processor
+// (those that have used a wait and are not asleep in one) do not outnumber the
+// processors. A spinner beyond that would keep a runnable thread off a
+// processor until its spin ran out, so it sleeps at once.
+constexpr auto kSpinTime = std::chrono::microseconds(30);
+constexpr int kPausesPerCheck = 32;
+// This layer's threads and the outside threads that have waited, less those asleep.
+std::atomic<int> g_awake{0};
+
+int ProcessorCount() {
+  static const int count = std::max<int>(1, static_cast<int>(detail::AllowedProcessors().size()));
+  return count;
+}
+
+// The sleeping half of a wait: the kernel sleeps only while the word is still 0,
+// so a signal between the check and the sleep is never lost.
+void FutexWait(std::atomic<uint32_t>* word, const timespec* relative) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, 0u, relative, nullptr, 0);
+}
+void FutexWakeAll(std::atomic<uint32_t>* word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
 
 struct AnyWaiter {
   std::mutex m;
@@ -44,11 +70,11 @@ struct AnyWaiter {
 }  // namespace
 
 struct Event {
-  explicit Event(bool initial) : signalled(initial) {}
-  std::atomic<bool> signalled;
-  std::atomic<int> watchers{0};  // sleepers and registered any-waiters
+  explicit Event(bool initial) : signalled(initial ? 1u : 0u) {}
+  std::atomic<uint32_t> signalled;  // the futex word: 0 or 1
+  std::atomic<int> sleepers{0};
+  std::atomic<int> anyWatchers{0};
   std::mutex m;
-  std::condition_variable cv;
   std::vector<AnyWaiter*> any;  // under m
 };
 
@@ -67,18 +93,90 @@ namespace {
 
 thread_local Thread* t_current = nullptr;
 
+// An outside thread (the host's) counts as awake from its first wait on, until
+// it ends: while it runs between its waits it needs a processor as much as a
+// worker does, and a spinner taking that processor would hold up its next round.
+struct OutsideThread {
+  bool counted = false;
+  ~OutsideThread() {
+    if (counted) g_awake.fetch_sub(1, std::memory_order_relaxed);
+  }
+};
+thread_local OutsideThread t_outside;
+
+void CountThisThread() {
+  if (t_current != nullptr || t_outside.counted) return;
+  t_outside.counted = true;
+  g_awake.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A counted thread is awake except while the kernel holds it.
+class Asleep {
+ public:
+  Asleep() { g_awake.fetch_sub(1, std::memory_order_relaxed); }
+  ~Asleep() { g_awake.fetch_add(1, std::memory_order_relaxed); }
+  Asleep(const Asleep&) = delete;
+  Asleep& operator=(const Asleep&) = delete;
+};
+
 // Where a suspended thread stops: the start of its body and the end of every wait.
 void PassSuspension() {
   Thread* self = t_current;
   if (self == nullptr || self->suspendCount.load(std::memory_order_acquire) == 0) return;
+  Asleep asleep;
   std::unique_lock lock(self->m);
   self->cv.wait(lock, [self] { return self->suspendCount.load(std::memory_order_relaxed) == 0; });
 }
 
 void ThreadBody(Thread* self) {
   t_current = self;
+  g_awake.fetch_add(1, std::memory_order_relaxed);
   PassSuspension();
   self->function(self->argument);
+  g_awake.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool Spin(const Event* event) {
+  const auto roomToSpin = [] { return g_awake.load(std::memory_order_relaxed) <= ProcessorCount(); };
+  if (!roomToSpin()) return false;
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (int i = 1;; ++i) {
+    CpuRelax();
+    if (event->signalled.load(std::memory_order_acquire) != 0) return true;
+    if (i % kPausesPerCheck == 0 && (!roomToSpin() || std::chrono::steady_clock::now() >= until)) return false;
+  }
+}
+
+// Waits until the event is signalled or the deadline passes (none: no limit).
+bool WaitSignalled(Event* event, const std::chrono::steady_clock::time_point* deadline) {
+  if (event->signalled.load(std::memory_order_acquire) != 0) return true;
+  CountThisThread();
+  if (Spin(event)) return true;
+  for (;;) {
+    // Announced before the last look, and SetEvent stores before it looks for
+    // sleepers: one of the two always sees the other.
+    event->sleepers.fetch_add(1);
+    if (event->signalled.load() != 0) {
+      event->sleepers.fetch_sub(1);
+      return true;
+    }
+    if (deadline == nullptr) {
+      Asleep asleep;
+      FutexWait(&event->signalled, nullptr);
+    } else {
+      const auto left = *deadline - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) {
+        event->sleepers.fetch_sub(1);
+        return event->signalled.load(std::memory_order_acquire) != 0;
+      }
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      const timespec relative{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+      Asleep asleep;
+      FutexWait(&event->signalled, &relative);
+    }
+    event->sleepers.fetch_sub(1);
+    if (event->signalled.load(std::memory_order_acquire) != 0) return true;
+  }
 }
 
 }  // namespace
@@ -91,10 +189,10 @@ Event* CreateEvent(bool signalled) {
 void CloseEvent(Event* event) { delete event; }
 
 void SetEvent(Event* event) {
-  event->signalled.store(true);
-  if (event->watchers.load() == 0) return;
+  event->signalled.store(1);
+  if (event->sleepers.load() != 0) FutexWakeAll(&event->signalled);
+  if (event->anyWatchers.load() == 0) return;
   std::lock_guard lock(event->m);
-  event->cv.notify_all();
   for (AnyWaiter* w : event->any) {
     std::lock_guard wl(w->m);
     w->fired = true;
@@ -104,32 +202,23 @@ void SetEvent(Event* event) {
 
 // No fence: nobody decides to sleep on a reset, and a start of the pools resets
 // a done event per worker, where a full fence each costs a processor's round trip.
-void ResetEvent(Event* event) { event->signalled.store(false, std::memory_order_release); }
+void ResetEvent(Event* event) { event->signalled.store(0, std::memory_order_release); }
 
-bool IsSignalled(const Event* event) { return event->signalled.load(); }
+bool IsSignalled(const Event* event) { return event->signalled.load() != 0; }
 
 bool WaitOne(Event* event) {
   if (event == nullptr) return false;
-  bool seen = event->signalled.load(std::memory_order_acquire);
-  if (!seen) {
-    const auto until = std::chrono::steady_clock::now() + kPollTime;
-    for (int i = 1; !seen; ++i) {
-      CpuRelax();
-      seen = event->signalled.load(std::memory_order_acquire);
-      if (!seen && i % kPollsPerYield == 0) {
-        std::this_thread::yield();
-        if (std::chrono::steady_clock::now() >= until) break;
-      }
-    }
-  }
-  if (!seen) {
-    std::unique_lock lock(event->m);
-    event->watchers.fetch_add(1);
-    while (!event->signalled.load()) event->cv.wait(lock);
-    event->watchers.fetch_sub(1);
-  }
+  WaitSignalled(event, nullptr);
   PassSuspension();
   return true;
+}
+
+bool WaitOne(Event* event, uint32_t milliseconds) {
+  if (event == nullptr) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  const bool signalled = WaitSignalled(event, &deadline);
+  PassSuspension();
+  return signalled;
 }
 
 bool WaitAll(Event* const* events, int count) {
@@ -144,18 +233,20 @@ int WaitAny(Event* const* events, int count) {
   for (int i = 0; i < count; ++i) {
     if (events[i] == nullptr) return -1;
   }
+  CountThisThread();
   AnyWaiter waiter;
   for (int i = 0; i < count; ++i) {
     std::lock_guard lock(events[i]->m);
     events[i]->any.push_back(&waiter);
-    events[i]->watchers.fetch_add(1);
+    events[i]->anyWatchers.fetch_add(1);
   }
   int found = -1;
   for (;;) {
     for (int i = 0; i < count && found < 0; ++i) {
-      if (events[i]->signalled.load()) found = i;
+      if (events[i]->signalled.load() != 0) found = i;
     }
     if (found >= 0) break;
+    Asleep asleep;
     std::unique_lock lock(waiter.m);
     waiter.cv.wait(lock, [&] { return waiter.fired; });
     waiter.fired = false;
@@ -164,7 +255,7 @@ int WaitAny(Event* const* events, int count) {
     std::lock_guard lock(events[i]->m);
     auto& list = events[i]->any;
     list.erase(std::find(list.begin(), list.end(), &waiter));
-    events[i]->watchers.fetch_sub(1);
+    events[i]->anyWatchers.fetch_sub(1);
   }
   PassSuspension();
   return found;

@@ -8,9 +8,18 @@
 
 namespace {
 std::atomic<ThreadPoolManager*> g_testManager{nullptr};
-}
+std::atomic<uint64_t> g_bandBytes{kMemoryBoundBandBytes};
+}  // namespace
 
 void SetPoolManagerForTesting(ThreadPoolManager* manager) { g_testManager.store(manager); }
+
+void SetMemoryBoundBandBytesForTesting(uint64_t bytes) { g_bandBytes.store(bytes); }
+
+uint8_t MemoryBoundBands(uint8_t threads, uint64_t bytes) {
+  const uint64_t per = g_bandBytes.load();
+  if (threads <= 1 || per == 0) return threads;
+  return static_cast<uint8_t>(std::clamp<uint64_t>(bytes / per, 1, threads));
+}
 
 bool PoolManagerUsable(const ThreadPoolManager* manager) { return manager != nullptr && manager->IsUsable(); }
 
@@ -50,10 +59,13 @@ void PoolMembership::RunSerially(uint8_t bands, uint8_t code) {
   }
 }
 
+// The calling thread runs the last band itself while the workers run the
+// others: it would only wait otherwise, and one thread more than there are
+// processors would leave a spinning waiter holding up a band.
 PoolRun::PoolRun(PoolMembership& membership, uint8_t bands)
     : membership_(&membership), bands_(std::min<uint8_t>(bands, kMaxThreadJobs)) {
   if (bands_ >= 2 && membership.ThreadsAllocated()) {
-    acquired_ = membership.Manager()->AcquireAnyPool(membership.UserId(), bands_, membership.Jobs());
+    acquired_ = membership.Manager()->AcquireAnyPool(membership.UserId(), bands_ - 1, membership.Jobs());
   }
 }
 
@@ -79,6 +91,9 @@ void PoolRun::Pass(uint8_t code, uint8_t bands) {
   ThreadPoolManager* manager = membership_->Manager();
   const uint32_t id = membership_->UserId();
   if (manager->StartJobs(id)) {
+    ThreadJob& own = jobs[bands_ - 1];
+    own.threadIndex = static_cast<uint8_t>(bands_ - 1);
+    if (own.function != nullptr) own.function(&own);
     manager->WaitForJobs(id);
     for (int k = 0; k < bands_; ++k) jobs[k].code = 0;
   } else {

@@ -61,6 +61,17 @@ inline constexpr const char* kPoolAllocationMessage = "Error with the TheadPool 
 // Test-only: the manager that pooled filters set up with from now on (null: the module's).
 void SetPoolManagerForTesting(ThreadPoolManager* manager);
 
+// The bands worth running for a pass that memory bounds over `bytes` (read and
+// written), out of `threads`. Waking a worker costs tens of microseconds and
+// takes the frame out of the caller's caches, so such a pass gets a band only
+// for every kMemoryBoundBandBytes: a 1080p 4:2:0 frame runs in one band (split,
+// the whole process took 1.3 to 1.6 times as long), 1080p RGB32 in four, 2160p
+// 4:2:0 in six.
+inline constexpr uint64_t kMemoryBoundBandBytes = uint64_t{4} << 20;
+uint8_t MemoryBoundBands(uint8_t threads, uint64_t bytes);
+// Test-only: the bytes per band from now on (0: every thread a band, whatever the size).
+void SetMemoryBoundBandBytesForTesting(uint64_t bytes);
+
 // The state a pooled filter keeps: its job slots and its pool membership.
 class PoolMembership {
  public:

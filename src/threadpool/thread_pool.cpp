@@ -24,26 +24,32 @@ uint32_t WorkerThreadMain(void* argument) {
   }
 }
 
-ThreadPool::ThreadPool() {
+CpuTopology ThreadPool::ReadTopology() {
+  CpuTopology topology;
+  std::vector<plat::ProcessorEntry> entries;
+  if (!plat::QueryTopology(entries)) return topology;
+  int logical = 0;
+  for (const plat::ProcessorEntry& e : entries) {
+    if (topology.coreCount == 64) break;
+    if (e.relation != plat::ProcessorRelation::Core) continue;
+    const int bits = std::popcount(e.mask);
+    topology.logicalPerCore[topology.coreCount] = static_cast<uint8_t>(bits);
+    topology.coreMask[topology.coreCount] = e.mask;
+    topology.fullMask |= e.mask;
+    logical += bits;
+    ++topology.coreCount;
+  }
+  topology.logicalCount = static_cast<uint8_t>(logical);
+  return topology;
+}
+
+ThreadPool::ThreadPool() : ThreadPool(ReadTopology()) {}
+
+ThreadPool::ThreadPool(const CpuTopology& topology) : topology_(topology) {
   for (int i = 0; i < kMaxThreads; ++i) {
     workers_[i] = WorkerRecord{};
     workers_[i].threadIndex = static_cast<uint8_t>(i);
     suspended_[i] = 1;
-  }
-  std::vector<plat::ProcessorEntry> entries;
-  if (plat::QueryTopology(entries)) {
-    int logical = 0;
-    for (const plat::ProcessorEntry& e : entries) {
-      if (topology_.coreCount == 64) break;
-      if (e.relation != plat::ProcessorRelation::Core) continue;
-      const int bits = std::popcount(e.mask);
-      topology_.logicalPerCore[topology_.coreCount] = static_cast<uint8_t>(bits);
-      topology_.coreMask[topology_.coreCount] = e.mask;
-      topology_.fullMask |= e.mask;
-      logical += bits;
-      ++topology_.coreCount;
-    }
-    topology_.logicalCount = static_cast<uint8_t>(logical);
   }
   sound_ = topology_.coreCount != 0 && topology_.logicalCount != 0;
 }

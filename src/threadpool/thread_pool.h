@@ -40,6 +40,10 @@ class ThreadPool {
                                             plat::Priority::Highest,     plat::Priority::TimeCritical};
 
   ThreadPool();  // reads the topology
+  // Over a topology read once for every pool (an empty one leaves the pool unsound).
+  explicit ThreadPool(const CpuTopology& topology);
+  // The topology as the pools see it: all zero when it cannot be read.
+  static CpuTopology ReadTopology();
   virtual ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;

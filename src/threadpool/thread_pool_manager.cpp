@@ -61,9 +61,11 @@ void ThreadPoolManager::EnsurePools() {
     EnterErrorState();
     return;
   }
+  // Read once for all the pools: it takes two files per processor.
+  const CpuTopology topology = ThreadPool::ReadTopology();
   uint8_t count = PoolCount();
   while (count < kPoolCount) {
-    auto* pool = new (std::nothrow) ThreadPool;
+    auto* pool = new (std::nothrow) ThreadPool(topology);
     if (pool == nullptr) break;
     pools_[count] = pool;
     if (count == 0) logicalCount_.store(pool->Topology().logicalCount);

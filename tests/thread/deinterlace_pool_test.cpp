@@ -60,6 +60,10 @@ using Key = std::tuple<int32_t, int, int32_t, int32_t>;  // format, mode, width,
 
 class DeinterlacePooled : public ::testing::Test {
  protected:
+  // Every band cut is tried, however small the frame: the size rule would
+  // leave these frames in one band.
+  void SetUp() override { SetMemoryBoundBandBytesForTesting(0); }
+  void TearDown() override { SetMemoryBoundBandBytesForTesting(kMemoryBoundBandBytes); }
   // The single-threaded output, once per case.
   const khost::Image& Reference(const Key& key, khost::MemoryClip& clip) {
     auto it = references_.find(key);
@@ -101,6 +105,23 @@ TEST_F(DeinterlacePooled, EveryThreadCountOnFullHeightFrames) {
     PooledDeinterlace pooled(threads);
     for (int32_t code : {15, 17, 8, 60})
       for (int mode = 1; mode <= 4; ++mode) Check(pooled, threads, code, mode, code == 8 ? 65 : 721, 1080);
+  }
+}
+
+// A frame that memory bounds is split only where the bands pay for their
+// rounds: a 1080p 4:2:0 frame stays whole on 15 threads, 2160p is split.
+TEST(DeinterlacePoolBands, FollowTheFrameSize) {
+  PooledDeinterlace pooled(15);
+  const struct {
+    int32_t code, width, height;
+    bool split;
+  } cases[] = {{15, 1920, 1080, false}, {15, 720, 576, false}, {15, 3840, 2160, true}, {8, 1920, 1080, true}};
+  for (const auto& c : cases) {
+    khost::MemoryClip clip(25, 1);
+    clip.Add(pooltest::MakeSource(c.width, c.height, c.code, 1));
+    uint8_t bands = 0;
+    pooled.Run(2, 1, clip, &bands);
+    EXPECT_EQ(c.split, bands >= 2) << c.code << " " << c.width << "x" << c.height << ": " << int(bands) << " bands";
   }
 }
 

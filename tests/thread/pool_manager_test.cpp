@@ -53,6 +53,19 @@ TEST(PoolManager, EightPoolsWithoutThreadsUntilGrown) {
   EXPECT_FALSE(m->GrowPools(129));
 }
 
+// The files behind a topology cost two opens a processor: the eight pools share one reading.
+TEST(PoolManager, ThePoolsReadTheTopologyOnce) {
+  pooltest::ScopedTopology topology(6);
+  ThreadPoolManager manager;
+  manager.EnsurePools();
+  ASSERT_EQ(8, manager.PoolCount());
+  EXPECT_EQ(1, topology.Queries());
+  EXPECT_EQ(6, manager.LogicalCpuCount());
+  ASSERT_TRUE(manager.GrowPools(6));
+  for (int p = 0; p < 8; ++p) EXPECT_EQ(6, manager.StateOf(p).createdThreads);
+  EXPECT_EQ(1, topology.Queries());
+}
+
 TEST(PoolManager, NoPoolsMeansNoLogicalCount) {
   ThreadPoolManager m;  // pools not made
   EXPECT_TRUE(m.IsUsable());

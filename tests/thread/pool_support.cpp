@@ -9,6 +9,7 @@ namespace pooltest {
 
 bool FixedTopology::Query(std::vector<plat::ProcessorEntry>& entries) {
   entries.clear();
+  ++queries;
   if (fail_) return false;
   uint64_t all = 0;
   for (int c = 0; c < cores_; ++c) {

@@ -25,6 +25,7 @@ class FixedTopology final : public plat::TopologySource {
  public:
   FixedTopology(int cores, int perCore, bool fail = false) : cores_(cores), perCore_(perCore), fail_(fail) {}
   bool Query(std::vector<plat::ProcessorEntry>& entries) override;
+  int queries = 0;
 
  private:
   int cores_, perCore_;
@@ -38,6 +39,7 @@ class ScopedTopology {
     plat::SetTopologySource(&source_);
   }
   ~ScopedTopology() { plat::SetTopologySource(nullptr); }
+  int Queries() const { return source_.queries; }
 
  private:
   FixedTopology source_;

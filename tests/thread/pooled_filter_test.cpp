@@ -27,7 +27,9 @@ khost::MemoryClip ClipOf(int32_t width, int32_t height, int32_t format, int fram
   return clip;
 }
 
-TEST(PooledFilter, EveryBandRunsOnceOnItsOwnWorker) {
+// The workers take every band but the last, which the calling thread runs
+// rather than wait: eight bands, eight threads.
+TEST(PooledFilter, EveryBandRunsOnceOnItsOwnThread) {
   PrivateManager manager(8);
   auto clip = ClipOf(64, 480, PixelFormat::Yuv420, 3);
   auto instance = StartedInstance(clip.At(0));
@@ -47,7 +49,7 @@ TEST(PooledFilter, EveryBandRunsOnceOnItsOwnWorker) {
     threads.insert(filter.runner[k]);
   }
   EXPECT_EQ(8u, threads.size());
-  EXPECT_EQ(0u, threads.count(std::this_thread::get_id()));
+  EXPECT_EQ(std::this_thread::get_id(), filter.runner[7]);
   for (int p = 0; p < 8; ++p) EXPECT_FALSE(manager->StateOf(p).bound);
 }
 

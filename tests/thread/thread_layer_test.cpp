@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/threads.h"
 #include "platform/topology.h"
@@ -102,6 +103,80 @@ TEST(ThreadLayer, ManualResetEventsAndWaitAnyPicksTheLowestSignalled) {
   allWaiter.join();
   EXPECT_TRUE(all.load());
   for (auto& x : e) plat::CloseEvent(x);
+}
+
+// Past every spin: the waiters that arrived first are asleep in the kernel.
+constexpr auto kLongerThanAnySpin = 20ms;
+
+// What a thread wrote before the signal is what every waiter reads after it,
+// for waiters that slept before the signal and those that came after it.
+TEST(ThreadLayer, WaitersBeforeAndAfterTheSignalAllPassAndSeeTheData) {
+  plat::Event* e = plat::CreateEvent(false);
+  int payload = 0;  // plain memory: the event orders it (TSan checks this)
+  std::atomic<int> passed{0};
+  std::atomic<int> sum{0};
+  const auto waiter = [&] {
+    plat::WaitOne(e);
+    sum.fetch_add(payload);
+    passed.fetch_add(1);
+  };
+  std::vector<std::thread> early;
+  for (int i = 0; i < 6; ++i) early.emplace_back(waiter);
+  std::this_thread::sleep_for(kLongerThanAnySpin);
+  EXPECT_EQ(0, passed.load());
+  payload = 7;
+  plat::SetEvent(e);
+  std::vector<std::thread> late;
+  for (int i = 0; i < 6; ++i) late.emplace_back(waiter);
+  for (auto& t : early) t.join();
+  for (auto& t : late) t.join();
+  EXPECT_EQ(12, passed.load());
+  EXPECT_EQ(12 * 7, sum.load());
+  plat::CloseEvent(e);
+}
+
+// A signal and a reset in turn, faster than waiters can sleep and wake: a
+// round never passes early or hangs (the pool's start and done pattern).
+TEST(ThreadLayer, PingPongOfSignalsNeverLosesAWakeUp) {
+  plat::Event* ping = plat::CreateEvent(false);
+  plat::Event* pong = plat::CreateEvent(false);
+  int turns = 0;
+  std::thread other([&] {
+    for (int i = 0; i < 2000; ++i) {
+      plat::WaitOne(ping);
+      plat::ResetEvent(ping);
+      ++turns;
+      plat::SetEvent(pong);
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    if (i % 500 == 0) std::this_thread::sleep_for(kLongerThanAnySpin);  // the other side asleep
+    plat::SetEvent(ping);
+    plat::WaitOne(pong);
+    plat::ResetEvent(pong);
+    ASSERT_EQ(i + 1, turns);
+  }
+  other.join();
+  plat::CloseEvent(ping);
+  plat::CloseEvent(pong);
+}
+
+TEST(ThreadLayer, AWaitWithATimeOut) {
+  plat::Event* e = plat::CreateEvent(false);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(plat::WaitOne(e, 30));
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, 30ms);
+  EXPECT_FALSE(plat::WaitOne(e, 0));
+
+  std::thread setter([&] {
+    std::this_thread::sleep_for(kLongerThanAnySpin);
+    plat::SetEvent(e);
+  });
+  EXPECT_TRUE(plat::WaitOne(e, 60000));  // woken by the signal, long before the time-out
+  setter.join();
+  EXPECT_TRUE(plat::WaitOne(e, 0));  // manual reset: still signalled
+  EXPECT_FALSE(plat::WaitOne(nullptr, 10));
+  plat::CloseEvent(e);
 }
 
 TEST(ThreadLayer, InjectedCreationFailures) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "pool_support.h"
 
 namespace {
@@ -78,6 +81,27 @@ TEST(ThreadPool, WorkersAreCreatedSuspendedAtIdleAndBoundAtHighest) {
   EXPECT_EQ(0, pool.RequestedCount());
   EXPECT_EQ(4, pool.PriorityIndex());
   EXPECT_EQ(nullptr, pool.WorkerThread(0));
+}
+
+// Between frames the workers outwait their spin and sleep in the kernel: a
+// round posted then still runs every job once, round after round.
+TEST(ThreadPool, WorkersAsleepWhenTheirJobIsPostedRunIt) {
+  ScopedTopology topology(4, 1);
+  ThreadPool pool;
+  pool.SetRequestedCount(4);
+  pool.CreateThreads();
+  ASSERT_EQ(4, pool.CreatedCount());
+  CountingJobs jobs;
+  for (int i = 0; i < 4; ++i) jobs.jobs[i].code = 1;
+  pool.Bind(jobs.jobs, 4);
+  for (int round = 1; round <= 3; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pool.StartBound();
+    ASSERT_TRUE(pool.WaitBound());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(round, jobs.runs[i].load()) << "worker " << i;
+  }
+  pool.Unbind(false);
+  pool.FreeThreads();
 }
 
 TEST(ThreadPool, UnknownCommandsAndMissingJobFunctionsOnlySignalDone) {

@@ -33,10 +33,12 @@ void CloseEvent(Event* event);
 void SetEvent(Event* event);
 void ResetEvent(Event* event);
 bool IsSignalled(const Event* event);
-// Waits without time-out. WaitAll returns once every event has been seen
+// Waits sleep in the kernel after a short spin. Without a time-out: WaitAll returns once every event has been seen
 // signalled (the same as an all-at-once wait while nobody resets them);
 // WaitAny returns the lowest index among the signalled events, -1 for none given.
 bool WaitOne(Event* event);
+// With a time-out: true when the event was seen signalled, false when the time ran out.
+bool WaitOne(Event* event, uint32_t milliseconds);
 bool WaitAll(Event* const* events, int count);
 int WaitAny(Event* const* events, int count);
 

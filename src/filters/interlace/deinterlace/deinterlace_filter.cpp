@@ -107,8 +107,13 @@ void DeinterlaceFilter::Start() {
   }
 
   CheckPoolCpuInfo();
+  uint64_t frameBytes = 0;
+  for (int p = 0; p < PlaneCount(); ++p) frameBytes += uint64_t(s.rowBytes[p]) * uint64_t(s.height[p]);
+  // Every mode reads the frame and writes one of its size at most: it memory bounds.
   const uint8_t threads =
-      fileMode_ ? 1 : PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
+      fileMode_ ? 1
+                : MemoryBoundBands(PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]),
+                                   2 * frameBytes);
   threadsUsed_ = threads;
   const SliceFormat sampling = SliceFormatFor(family);
   threadsUsed_ =
@@ -232,29 +237,25 @@ void DeinterlaceFilter::RunPlanes(uint8_t mode, const HostFrame& src, const Host
     if (!banded) RunBand(passes_[p], mode, 0, passes_[p].rows);
   }
   if (!banded) return;
-  // One pass a plane, all under one acquisition; every band of a pass runs the same kernel.
+  // One round a frame: a band works on its rows of every plane, since a round
+  // costs more than the chroma rows of a band take. Every band runs the same kernels.
   passMode_ = mode;
   const uint8_t base = side.bitDepth > 8 ? 10 : 0;
   const bool blend = mode == DeinterlaceMode::Trilinear;
-  uint8_t codes[3];
-  if (layout_ == deint::RowLayout::Rgb) codes[0] = blend ? 4 : 1;
-  else if (layout_ == deint::RowLayout::Packed422) codes[0] = blend ? 5 : 2;
-  else codes[0] = blend ? 6 : 3;
-  codes[1] = blend ? 9 : 7;
-  codes[2] = blend ? 10 : 8;
-  PoolRun run = BeginPoolRun(threadsUsed_);
-  for (int p = 0; p < PlaneCount(); ++p) run.Pass(static_cast<uint8_t>(codes[p] + base));
+  uint8_t code;
+  if (layout_ == deint::RowLayout::Rgb) code = blend ? 4 : 1;
+  else if (layout_ == deint::RowLayout::Packed422) code = blend ? 5 : 2;
+  else code = blend ? 6 : 3;
+  RunPass(threadsUsed_, static_cast<uint8_t>(code + base));
 }
 
 void DeinterlaceFilter::RunJob(ThreadJob* job) {
   if (job->code == 0) return;
   const DeinterlaceFilter& f = JobOwner(job);
-  const int code = job->code > 10 ? job->code - 10 : job->code;
-  const int plane = (code == 7 || code == 9) ? 1 : (code == 8 || code == 10) ? 2 : 0;
   const SliceRecord& band = f.slices_[job->threadIndex];
-  const int32_t first = plane == 0 ? band.sourceFirstRow : band.sourceFirstChromaRow;
-  const int32_t end = plane == 0 ? band.sourceEndRow : band.sourceEndChromaRow;
-  f.RunBand(f.passes_[plane], f.passMode_, first, end);
+  f.RunBand(f.passes_[0], f.passMode_, band.sourceFirstRow, band.sourceEndRow);
+  for (int plane = 1; plane < f.PlaneCount(); ++plane)
+    f.RunBand(f.passes_[plane], f.passMode_, band.sourceFirstChromaRow, band.sourceEndChromaRow);
 }
 
 void DeinterlaceFilter::Run() {

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Whole process, pooled against one thread: Deinterlace through kevra-run on
+# 1080p 4:2:0, 1080p RGB32 and 2160p 4:2:0, in paired runs (pooled and single
+# in turn, the ratio taken pair by pair, the median reported), wall and CPU.
+# Usage: bench/pooled_vs_single.sh [build dir, default build/release] [pairs, default 7] [mode, default 2]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+pairs=${2:-7}
+mode=${3:-2}
+runner=$build/bin/kevra-run
+[ -x "$runner" ] || { echo "no runner at $runner (build first)" >&2; exit 1; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=50" -frames:v 200 -pix_fmt yuv420p \
+  -f yuv4mpegpipe "$work/hd420.y4m"
+ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=50" -frames:v 100 -pix_fmt bgra -f rawvideo \
+  "$work/hdrgb.raw"
+ffmpeg -v error -f lavfi -i "testsrc2=size=3840x2160:rate=50" -frames:v 50 -pix_fmt yuv420p \
+  -f yuv4mpegpipe "$work/uhd420.y4m"
+
+# One run: "wall user+sys" in seconds.
+measure() {
+  local TIMEFORMAT='%R %U %S' out
+  out=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+  awk '{printf "%s %.3f\n", $1, $2 + $3}' <<<"$out"
+}
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+
+compare() {  # label, input arguments...
+  local label=$1
+  shift
+  local walls=() cpus=() ratios_w=() ratios_c=() i mt st
+  for ((i = 0; i < pairs; ++i)); do
+    mt=$(measure "$runner" -q "$@" -o /dev/null -f Deinterlace -c "Config($mode, 0, 1, \"\")")
+    st=$(measure "$runner" -q "$@" -o /dev/null -f Deinterlace -c "Config($mode, 0, 0, \"\")")
+    ratios_w+=("$(awk -v a="${mt% *}" -v b="${st% *}" 'BEGIN {printf "%.3f", a / b}')")
+    ratios_c+=("$(awk -v a="${mt#* }" -v b="${st#* }" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}')")
+    walls+=("$mt")
+  done
+  printf '%-22s pooled/single wall %s (min %s max %s), CPU %s   last pair: pooled %s s / %s s CPU, single %s s / %s s CPU\n' \
+    "$label" "$(printf '%s\n' "${ratios_w[@]}" | median)" \
+    "$(printf '%s\n' "${ratios_w[@]}" | sort -g | head -1)" "$(printf '%s\n' "${ratios_w[@]}" | sort -g | tail -1)" \
+    "$(printf '%s\n' "${ratios_c[@]}" | median)" "${mt% *}" "${mt#* }" "${st% *}" "${st#* }"
+}
+
+cat "$work"/* >/dev/null  # warm the page cache
+echo "Deinterlace Config($mode, 0, mt, \"\"), $pairs pairs, $(nproc) processors"
+compare "1080p 4:2:0 (200)" -i "$work/hd420.y4m"
+compare "1080p RGB32 (100)" --raw 1920x1080:bgra -i "$work/hdrgb.raw"
+compare "2160p 4:2:0 (50)" -i "$work/uhd420.y4m"
