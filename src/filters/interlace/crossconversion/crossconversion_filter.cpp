@@ -21,7 +21,7 @@ CorrectionArgs ArgsFor(const CrossConversionTables& tables, bool fullRange, int3
 }  // namespace
 
 bool CrossConversionCorrectionFilter::Init() {
-  // SSE2 for planar luma (Part 3.120); AVX2 too for the packed kernels, whose
+  // SSE2 for planar luma, whose integer weights have one form; AVX2 too for the packed kernels, whose
   // every level gives the plain result.
   caps_ = CpuCaps::FromFlags(CpuFeatures() & (CpuFeatureFlags::Sse2 | CpuFeatureFlags::Avx2), false);
   return true;

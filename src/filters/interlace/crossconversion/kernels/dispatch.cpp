@@ -1,7 +1,7 @@
 #include "filters/interlace/crossconversion/kernels/kernels.h"
 
 // Planar luma has one SIMD form, whose integer weights round differently from
-// the tables (Part 3.120); it stays the only form of its level.
+// the tables; it stays the only form of its level.
 CorrectGroupKernel SelectCorrectGroup(const CpuCaps& caps) {
   return caps.sse2 ? &CorrectGroup_u8_sse2 : &CorrectGroup_u8_plain;
 }
