@@ -58,6 +58,38 @@ TEST(PlanSlices, BandTable) {
   }
 }
 
+// A minimum step raises the step before its rounding to a multiple of 4 (and
+// changes nothing up to 16).
+TEST(PlanSlices, MinimumStep) {
+  const struct {
+    int32_t height;
+    uint8_t threads;
+    int32_t minimum;
+    std::vector<Band> bands;
+  } cases[] = {
+      {1080, 14, 50, Repeat(14, 80, 1080)},  // 78 already above it
+      {1080, 15, 16, Repeat(15, 72, 1080)},
+      {480, 15, 50, Repeat(9, 52, 480)},
+      {100, 8, 17, Repeat(5, 20, 100)},
+      {100, 8, 30, Repeat(3, 32, 100)},
+      {64, 4, 40, {{0, 40}, {40, 64}}},
+      {64, 4, 50, {{0, 64}}},  // a step of 52 leaves no band of more than 16 rows after it
+      {40, 4, 1, {{0, 16}, {16, 40}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.height << " rows on " << int{c.threads} << " threads, at least "
+                                    << c.minimum);
+    SliceRecord records[kMaxSlices]{};
+    const uint8_t count =
+        PlanSlices(records, c.threads, c.threads, 64, c.height, 0, 0, RowRule::Planar, 8, c.minimum);
+    ASSERT_EQ(c.bands.size(), count);
+    for (int k = 0; k < count; ++k) {
+      EXPECT_EQ(c.bands[k].first, records[k].sourceFirstRow) << "band " << k;
+      EXPECT_EQ(c.bands[k].end, records[k].sourceEndRow) << "band " << k;
+    }
+  }
+}
+
 TEST(PlanSlices, ChromaBandsFollowTheVerticalShift) {
   SliceRecord records[kMaxSlices]{};
   ASSERT_EQ(12, PlanSlices(records, 12, 12, 1920, 1080, 1, 1, RowRule::Planar, 8));

@@ -17,18 +17,14 @@ SliceFormat SliceFormatFor(FormatFamily family) {
   }
 }
 
-BandPlan PlanBands(uint8_t threads, uint8_t threadsUsed, int32_t height) {
+BandPlan PlanBands(uint8_t threads, uint8_t threadsUsed, int32_t height, int32_t minimumStep) {
   const BandPlan one{1, height, height};
   // No more bands than records, whatever count a caller asks for.
   const int64_t n = std::min<int>(threads, kMaxSlices);
   if (n < 2 || threads > threadsUsed) return one;
   const int64_t h = height;
-  int64_t t = (h + n - 1) / n;
-  if (t < 16) {
-    t = 16;
-  } else {
-    t = (t + 3) & ~int64_t{3};
-  }
+  int64_t t = std::max<int64_t>({(h + n - 1) / n, 16, minimumStep});
+  t = (t + 3) & ~int64_t{3};
   if (t >= h - 16) return one;
   int64_t c = 2;
   while (c * t < h - 16) ++c;

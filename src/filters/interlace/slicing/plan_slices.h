@@ -49,7 +49,10 @@ struct BandPlan {
   int32_t step;    // rows of every band but the last
   int32_t height;
 };
-BandPlan PlanBands(uint8_t threads, uint8_t threadsUsed, int32_t height);
+// minimumStep: the step is raised to at least this before its rounding to a
+// multiple of 4, for a filter whose bands should hold some rows (Median: its
+// largest radius); the rule's own minimum of 16 holds in any case.
+BandPlan PlanBands(uint8_t threads, uint8_t threadsUsed, int32_t height, int32_t minimumStep = 16);
 
 // Fills record k of a plan.
 void FillSliceRecord(SliceRecord& record, const BandPlan& plan, int k, int32_t width, uint8_t shiftX,
@@ -61,9 +64,10 @@ void FillSliceRecord(SliceRecord& record, const BandPlan& plan, int k, int32_t w
 // split. Returns the band count.
 template <class Record>
 uint8_t PlanSlices(Record (&records)[kMaxSlices], uint8_t threadsUsed, uint8_t threads, int32_t width,
-                   int32_t height, uint8_t shiftX, uint8_t shiftY, uint8_t rowRule, uint8_t bitDepth) {
+                   int32_t height, uint8_t shiftX, uint8_t shiftY, uint8_t rowRule, uint8_t bitDepth,
+                   int32_t minimumStep = 16) {
   static_assert(std::is_base_of_v<SliceRecord, Record>);
-  const BandPlan plan = PlanBands(threads, threadsUsed, height);
+  const BandPlan plan = PlanBands(threads, threadsUsed, height, minimumStep);
   for (int k = 0; k < plan.count; ++k) {
     FillSliceRecord(records[k], plan, k, width, shiftX, shiftY, rowRule, bitDepth);
   }
