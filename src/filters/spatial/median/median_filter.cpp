@@ -1,10 +1,275 @@
 #include "filters/spatial/median/median_filter.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "filters/spatial/median/median_dialog.h"
 #include "frame/entries.h"
+#include "frame/row_helpers.h"
 
-uint32_t MedianFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
+namespace {
 
-void MedianFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
+// Every 8-bit format of the host.
+bool Accepts(HostPixelFormat code) { return code >= 8 && code <= 56 && code != 12 && !(code >= 18 && code <= 21) && code != 23; }
+
+bool IsPacked(FormatFamily f) { return f == FormatFamily::Rgb || f == FormatFamily::Yuyv || f == FormatFamily::Uyvy; }
+
+int64_t Round64(int64_t v) { return (v + 63) & ~int64_t{63}; }
+
+}  // namespace
+
+MedianFilter::MedianFilter(const MedianFilter& other)
+    : PooledFilter<MedianFilter>(other), caps_(other.caps_), params_(other.params_) {}
+
+MedianFilter::~MedianFilter() = default;
+
+bool MedianFilter::Init() {
+  caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
+  return true;
+}
+
+uint32_t MedianFilter::NegotiateFormat() {
+  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
+  const HostPixelFormat code = activation_->src->layout->format;
+  if (!Accepts(code)) return NegotiationFlags::Refuse;
+  NegotiateSameLayout(desc_);
+  // Packed frames are split into planes and merged back in place; planes are
+  // filtered from the source into a separate destination.
+  uint32_t flags = NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
+  if (!IsPacked(GetFormatFamily(code))) flags |= NegotiationFlags::SeparateOutput;
+  if (HostApiVersion() >= HostVersion::FrameRequests) flags |= NegotiationFlags::StatelessTransform;
+  return flags;
+}
+
+void MedianFilter::FreeBuffers() {
+  for (int p = 0; p < 3; ++p) {
+    sourcePlanes_[p].reset();
+    destinationPlanes_[p].reset();
+  }
+  for (auto& s : scratch_) s.reset();
+}
+
+void MedianFilter::Start() {
+  started_ = false;
+  RequireHostVersion(HostVersion::Minimum);
+  CheckPoolStatus();
+  CheckPoolUserId();
+  FreeBuffers();
+  DescribeImages(desc_, false);
+  const FormatFamily family = desc_.sourceFamily;
+  const ImageSide& s = desc_.source;
+  const int32_t w = s.width[kPlaneY], h = s.height[kPlaneY];
+
+  packed_ = IsPacked(family);
+  packing_ = family == FormatFamily::Yuyv   ? median::Packing::Yuyv
+             : family == FormatFamily::Uyvy ? median::Packing::Uyvy
+                                            : median::Packing::Xrgb;
+  planeCount_ = family == FormatFamily::Grey ? 1 : 3;
+  for (int p = 0; p < 3; ++p) {
+    const bool chroma422 = p > 0 && (family == FormatFamily::Yuyv || family == FormatFamily::Uyvy);
+    planeWidth_[p] = packed_ ? (chroma422 ? (w + 1) / 2 : w) : s.width[p];
+    planeHeight_[p] = packed_ ? h : s.height[p];
+  }
+
+  // The radius fits the plane, and the settings show what it became. A plane
+  // too small for any window (or a negative radius from a script) is copied.
+  int32_t largest = 0;
+  for (int p = 0; p < 3; ++p) radius_[p] = 0;
+  for (int p = 0; p < planeCount_; ++p) {
+    int32_t r = params_.radius[p];
+    if (r >= planeHeight_[p] / 2) r = planeHeight_[p] / 2 - 1;
+    if (r >= planeWidth_[p] / 2) r = planeWidth_[p] / 2 - 1;
+    if (r != params_.radius[p]) params_.radius[p] = std::max(r, 0);
+    radius_[p] = std::clamp(r, 0, median::kMaxRadius);
+    largest = std::max(largest, radius_[p]);
+  }
+
+  bool failed = false;
+  const auto allocate = [&](size_t bytes) {
+    Buffer b(static_cast<uint8_t*>(std::aligned_alloc(64, static_cast<size_t>(Round64(std::max<int64_t>(bytes, 1))))));
+    failed |= !b;
+    return b;
+  };
+  if (packed_) {
+    for (int p = 0; p < 3; ++p) {
+      planePitch_[p] = Round64(planeWidth_[p]);
+      sourcePlanes_[p] = allocate(static_cast<size_t>(planePitch_[p] * h));
+      destinationPlanes_[p] = allocate(static_cast<size_t>(planePitch_[p] * h));
+    }
+  }
+
+  CheckPoolCpuInfo();
+  fields_ = params_.interlace ? 2 : 1;
+  const uint8_t threads = PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
+  threadsUsed_ = threads;
+  const SliceFormat sampling = SliceFormatFor(family);
+  threadsUsed_ = PlanSlices(slices_, threadsUsed_, threads, w, fields_ == 2 ? h / 2 : h, sampling.shiftX,
+                            sampling.shiftY, sampling.rowRule, s.bitDepth, largest);
+  // Splitting and merging only move bytes: they get a band for every few
+  // megabytes they read and write.
+  frameBands_ = packed_ ? MemoryBoundBands(threadsUsed_, 2 * uint64_t(s.rowBytes[kPlaneY]) * uint64_t(h)) : 1;
+  PlanRows();
+
+  const size_t scratch = median::BandScratchBytes(largest);
+  for (int k = 0; k < threadsUsed_; ++k) {
+    scratch_[k] = allocate(scratch);
+    if (scratch_[k]) std::memset(scratch_[k].get(), 0, scratch);
+  }
+  if (failed) {
+    FreeBuffers();
+    RaiseOutOfMemory();
+  }
+  CheckPoolAllocation(threadsUsed_);
+  started_ = true;
+}
+
+// Each band's rows of each plane and field, from the plan's luma and chroma
+// rows: the last band takes every row to the plane's (field's) own end, so an
+// odd height leaves no row out.
+void MedianFilter::PlanRows() {
+  for (int k = 0; k < threadsUsed_; ++k) {
+    MedianSlice& b = slices_[k];
+    for (int p = 0; p < 3; ++p) {
+      const int32_t first = p == 0 ? b.sourceFirstRow : b.sourceFirstChromaRow;
+      const int32_t end = p == 0 ? b.sourceEndRow : b.sourceEndChromaRow;
+      for (int f = 0; f < 2; ++f) {
+        const int32_t rows = fields_ == 2 ? (planeHeight_[p] + 1 - f) / 2 : (f == 0 ? planeHeight_[p] : 0);
+        b.first[p][f] = std::min(first, rows);
+        b.end[p][f] = b.lastBand ? rows : std::min(end, rows);
+      }
+    }
+    const int32_t h = planeHeight_[0];
+    b.frameFirst = static_cast<int32_t>(int64_t(h) * k / frameBands_);
+    b.frameEnd = static_cast<int32_t>(int64_t(h) * (k + 1) / frameBands_);
+  }
+}
+
+void MedianFilter::End() {
+  FreeBuffers();
+  started_ = false;
+}
+
+median::PlaneSet MedianFilter::Planes(const Buffer (&planes)[3]) const {
+  return {{planes[0].get(), planes[1].get(), planes[2].get()}, {planePitch_[0], planePitch_[1], planePitch_[2]}};
+}
+
+void MedianFilter::SplitBand(int band) const {
+  const MedianSlice& b = slices_[band];
+  median::PlaneSet planes = Planes(sourcePlanes_);
+  for (int p = 0; p < 3; ++p) planes.plane[p] += b.frameFirst * planes.pitch[p];
+  kernels_->split[static_cast<int>(packing_)](frameSrc_ + b.frameFirst * frameSrcPitch_, frameSrcPitch_, planes,
+                                              planeWidth_[0], b.frameEnd - b.frameFirst);
+}
+
+void MedianFilter::MergeBand(int band) const {
+  const MedianSlice& b = slices_[band];
+  median::PlaneSet planes = Planes(destinationPlanes_);
+  for (int p = 0; p < 3; ++p) planes.plane[p] += b.frameFirst * planes.pitch[p];
+  kernels_->merge[static_cast<int>(packing_)](planes, frameDst_ + b.frameFirst * frameDstPitch_, frameDstPitch_,
+                                              planeWidth_[0], b.frameEnd - b.frameFirst);
+}
+
+// Band k of every plane, each field apart in interlace mode.
+void MedianFilter::FilterBand(int band, uint8_t code) const {
+  const MedianSlice& b = slices_[band];
+  const bool copyAll = code == kCopyCode;
+  const auto window = static_cast<median::Window>((code - 1) % 3 + 1);
+  const bool test = code > 3;
+  for (int p = 0; p < planeCount_; ++p) {
+    const PlanePass& pass = passes_[p];
+    const bool filter = !copyAll && params_.disable[p] == 0 && radius_[p] > 0;
+    for (int f = 0; f < fields_; ++f) {
+      const int32_t first = b.first[p][f], end = b.end[p][f];
+      if (first >= end) continue;
+      const uint8_t* src = pass.src + f * pass.srcPitch;
+      uint8_t* dst = pass.dst + f * pass.dstPitch;
+      const int64_t sp = pass.srcPitch * fields_, dp = pass.dstPitch * fields_;
+      if (!filter) {
+        CopyPlane(src + first * sp, dst + first * dp, planeWidth_[p], end - first, sp, dp);
+        continue;
+      }
+      const int32_t rows = fields_ == 2 ? (planeHeight_[p] + 1 - f) / 2 : planeHeight_[p];
+      const median::BandArgs args{first, end, radius_[p], params_.threshold[p], test, window, scratch_[band].get()};
+      kernels_->band(src, sp, dst, dp, args, planeWidth_[p], rows);
+    }
+  }
+}
+
+void MedianFilter::RunJob(ThreadJob* job) {
+  if (job->code == 0) return;
+  const MedianFilter& f = JobOwner(job);
+  switch (job->code) {
+    case kSplitCode: f.SplitBand(job->threadIndex); break;
+    case kMergeCode: f.MergeBand(job->threadIndex); break;
+    default: f.FilterBand(job->threadIndex, job->code); break;
+  }
+}
+
+void MedianFilter::Run() {
+  // Nothing is prepared without a successful Start (the accelerated entries skip it).
+  if (!started_) return;
+  if (desc_.source.width[kPlaneY] == 0 || desc_.source.height[kPlaneY] == 0) return;
+  const FramePlaneView s = ViewOf(*activation_->src), d = ViewOf(*activation_->dst);
+  kernels_ = &median::SelectKernels(caps_);
+  if (packed_) {
+    frameSrc_ = s.plane[0];
+    frameSrcPitch_ = s.pitch[0];
+    frameDst_ = d.plane[0];
+    frameDstPitch_ = d.pitch[0];
+    for (int p = 0; p < 3; ++p)
+      passes_[p] = {sourcePlanes_[p].get(), destinationPlanes_[p].get(), planePitch_[p], planePitch_[p]};
+  } else {
+    for (int p = 0; p < 3; ++p) passes_[p] = {s.plane[p], d.plane[p], s.pitch[p], d.pitch[p]};
+  }
+  // A window outside 1 to 3 (from a script) filters nothing: every plane is copied.
+  const uint8_t window = params_.window;
+  const uint8_t code =
+      window >= MedianWindow::Square && window <= MedianWindow::Vertical
+          ? static_cast<uint8_t>(window + (params_.test ? 3 : 0))
+          : kCopyCode;
+  PoolRun run = BeginPoolRun(threadsUsed_);
+  if (packed_) run.Pass(kSplitCode, frameBands_);
+  run.Pass(code);
+  if (packed_) run.Pass(kMergeCode, frameBands_);
+  run.Release(fields_ == 2);
+}
+
+bool MedianFilter::Configure(WindowHandle parent) {
+  MedianDialog dialog(params_, activation_->preview);
+  return dialog.ShowModal(parent);
+}
+
+void MedianFilter::DescribeSettings(char* buffer, int32_t capacity) {
+  const MedianParams& p = params_;
+  const auto size = [&](int i) { return p.disable[i] ? 0 : p.radius[i]; };
+  FormatString(buffer, capacity, " Size:(%d,%d,%d) Thrs:(%d,%d,%d) Mode:%d%s%s", size(0), size(1), size(2),
+               p.threshold[0], p.threshold[1], p.threshold[2], p.window, p.test ? " Test" : "",
+               p.interlace ? " Intrl" : "");
+}
+
+void MedianFilter::WriteScriptCall(char* buffer, int32_t capacity) {
+  const MedianParams& p = params_;
+  FormatString(buffer, capacity, "Config(%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d)", p.radius[0],
+               p.radius[1], p.radius[2], p.threshold[0], p.threshold[1], p.threshold[2], p.test, p.window,
+               p.interlace, p.disable[0], p.disable[1], p.disable[2], p.mt);
+}
+
+// Radii as given; thresholds and the window as their low byte; switches as 0 or 1.
+void MedianFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
+  MedianFilter* f = ScriptTarget<MedianFilter>(activation);
+  if (f == nullptr) return;
+  MedianParams& p = f->params_;
+  const ScriptArguments a(args, argc, "0iiiiiiiiiiiii");
+  for (int i = 0; i < 3; ++i) {
+    a.Store(i, p.radius[i]);
+    a.Store(3 + i, p.threshold[i]);
+    a.StoreSwitch(9 + i, p.disable[i]);
+  }
+  a.StoreSwitch(6, p.test);
+  a.Store(7, p.window);
+  a.StoreSwitch(8, p.interlace);
+  a.StoreSwitch(12, p.mt);
+}
 
 namespace {
 const ScriptMethodEntry kMethods[] = {{&MedianFilter::ScriptConfig, "Config", "0iiiiiiiiiiiii"}, {}};

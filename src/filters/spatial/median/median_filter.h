@@ -1,9 +1,99 @@
 #pragma once
 
-#include "frame/filter_base.h"
+#include <cstdlib>
+#include <memory>
 
-class MedianFilter final : public FilterImpl<MedianFilter> {
+#include "filters/interlace/slicing/plan_slices.h"
+#include "filters/spatial/median/kernels/kernels.h"
+#include "filters/spatial/median/median_params.h"
+#include "frame/cpu.h"
+#include "frame/filter_base.h"
+#include "threadpool/pooled_filter.h"
+
+class MedianFilter final : public PooledFilter<MedianFilter> {
  public:
+  MedianFilter() = default;
+  // A copy takes the settings and CPU levels; its buffers and plan are made by its own Start.
+  MedianFilter(const MedianFilter& other);
+  ~MedianFilter() override;
+
+  bool Init() override;
   uint32_t NegotiateFormat() override;
+  void Start() override;
+  void Run() override;
+  void End() override;
+  bool Configure(WindowHandle parent) override;
+  void DescribeSettings(char* buffer, int32_t capacity) override;
+  void WriteScriptCall(char* buffer, int32_t capacity) override;
   static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  // Band k of the pass its job code names.
+  static void RunJob(ThreadJob* job);
+
+  const MedianParams& Params() const { return params_; }
+  // The band count the last Start planned.
+  uint8_t ThreadsUsed() const { return threadsUsed_; }
+
+ private:
+  // Job codes: 1 to 6 filter every plane of a band with the window (1 square,
+  // 2 horizontal, 3 vertical; plus 3 in test mode); the others copy every plane,
+  // or split or merge a band's rows of a packed frame.
+  static constexpr uint8_t kCopyCode = 7;
+  static constexpr uint8_t kSplitCode = 8;
+  static constexpr uint8_t kMergeCode = 9;
+
+  struct BufferFree {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  using Buffer = std::unique_ptr<uint8_t[], BufferFree>;
+
+  struct MedianSlice : SliceRecord {
+    // The band's rows of each plane and field: any height, the last band
+    // reaching the last row of each.
+    int32_t first[3][2];
+    int32_t end[3][2];
+    // Its rows of a packed frame for the split and the merge.
+    int32_t frameFirst, frameEnd;
+  };
+
+  // Where one plane is read and written in the running frame.
+  struct PlanePass {
+    const uint8_t* src;
+    uint8_t* dst;
+    int64_t srcPitch;
+    int64_t dstPitch;
+  };
+
+  void FreeBuffers();
+  void PlanRows();
+  void FilterBand(int band, uint8_t code) const;
+  void SplitBand(int band) const;
+  void MergeBand(int band) const;
+  median::PlaneSet Planes(const Buffer (&planes)[3]) const;
+
+  ImageDescription desc_;
+  CpuCaps caps_;
+  const median::Kernels* kernels_ = nullptr;
+  bool started_ = false;
+  bool packed_ = false;
+  median::Packing packing_ = median::Packing::Xrgb;
+  int planeCount_ = 0;
+  int32_t planeWidth_[3] = {};
+  int32_t planeHeight_[3] = {};
+  int32_t radius_[3] = {};  // the radius each plane is filtered with
+  uint8_t fields_ = 1;      // 2 in interlace mode
+  // Packed frames: the planes split out of the frame and the filtered ones merged back.
+  Buffer sourcePlanes_[3];
+  Buffer destinationPlanes_[3];
+  int64_t planePitch_[3] = {};
+  Buffer scratch_[kMaxSlices];
+  MedianSlice slices_[kMaxSlices] = {};
+  uint8_t threadsUsed_ = 1;
+  uint8_t frameBands_ = 1;
+  // What the bands of the running frame work on, written before the jobs start.
+  PlanePass passes_[3] = {};
+  const uint8_t* frameSrc_ = nullptr;
+  uint8_t* frameDst_ = nullptr;
+  int64_t frameSrcPitch_ = 0;
+  int64_t frameDstPitch_ = 0;
+  MedianParams params_;
 };
