@@ -52,10 +52,6 @@ class PooledMedian {
 
 class MedianPooled : public ::testing::Test {
  protected:
-  // Splits and merges run in every band too, however small the frame.
-  void SetUp() override { SetMemoryBoundBandBytesForTesting(0); }
-  void TearDown() override { SetMemoryBoundBandBytesForTesting(kMemoryBoundBandBytes); }
-
   void Check(PooledMedian& pooled, const FrameSettings& s, int32_t format, int32_t w, int32_t h, int minBands,
              const std::string& what) {
     khost::MemoryClip clip(25, 1);

@@ -100,14 +100,14 @@ void MedianFilter::Start() {
 
   CheckPoolCpuInfo();
   fields_ = params_.interlace ? 2 : 1;
+  // Every band of the plan runs, whatever the frame's size: the cheapest
+  // window, the 3x3 square, costs several memcpys of the frame, and 15 bands
+  // took a 1080p 4:2:0 frame from 0.53 to 0.21 ms.
   const uint8_t threads = PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
   threadsUsed_ = threads;
   const SliceFormat sampling = SliceFormatFor(family);
   threadsUsed_ = PlanSlices(slices_, threadsUsed_, threads, w, fields_ == 2 ? h / 2 : h, sampling.shiftX,
                             sampling.shiftY, sampling.rowRule, s.bitDepth, largest);
-  // Splitting and merging only move bytes: they get a band for every few
-  // megabytes they read and write.
-  frameBands_ = packed_ ? MemoryBoundBands(threadsUsed_, 2 * uint64_t(s.rowBytes[kPlaneY]) * uint64_t(h)) : 1;
   PlanRows();
 
   const size_t scratch = median::BandScratchBytes(largest);
@@ -138,9 +138,11 @@ void MedianFilter::PlanRows() {
         b.end[p][f] = b.lastBand ? rows : std::min(end, rows);
       }
     }
-    const int32_t h = planeHeight_[0];
-    b.frameFirst = static_cast<int32_t>(int64_t(h) * k / frameBands_);
-    b.frameEnd = static_cast<int32_t>(int64_t(h) * (k + 1) / frameBands_);
+    // A band splits and merges the frame rows it filters: they stay in the
+    // cache of the thread that works on them (whole, split and merge took
+    // three times as long in one band, a third longer in one band per 4 MB).
+    b.frameFirst = b.first[0][0] * fields_;
+    b.frameEnd = b.lastBand ? planeHeight_[0] : b.end[0][0] * fields_;
   }
 }
 
@@ -228,9 +230,9 @@ void MedianFilter::Run() {
           ? static_cast<uint8_t>(window + (params_.test ? 3 : 0))
           : kCopyCode;
   PoolRun run = BeginPoolRun(threadsUsed_);
-  if (packed_) run.Pass(kSplitCode, frameBands_);
+  if (packed_) run.Pass(kSplitCode);
   run.Pass(code);
-  if (packed_) run.Pass(kMergeCode, frameBands_);
+  if (packed_) run.Pass(kMergeCode);
   run.Release(fields_ == 2);
 }
 

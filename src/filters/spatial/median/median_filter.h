@@ -88,7 +88,6 @@ class MedianFilter final : public PooledFilter<MedianFilter> {
   Buffer scratch_[kMaxSlices];
   MedianSlice slices_[kMaxSlices] = {};
   uint8_t threadsUsed_ = 1;
-  uint8_t frameBands_ = 1;
   // What the bands of the running frame work on, written before the jobs start.
   PlanePass passes_[3] = {};
   const uint8_t* frameSrc_ = nullptr;
