@@ -19,6 +19,8 @@ using kevra_test::LoadModule;
 using median_model::FrameSettings;
 
 constexpr uint8_t kSentinel = 0xEE;
+// One code of every family, the interlaced 4:2:0 codes among them.
+constexpr int32_t kFamilies[] = {8, 11, 10, 13, 14, 15, 16, 17, 9, 45};
 const char* const kLevels[] = {"plain", "sse2", "avx", "avx2"};
 
 std::vector<khost::ScriptValue> Arguments(const FrameSettings& s) {
@@ -137,8 +139,6 @@ TEST(Median, StartFitsTheRadiusToEachPlane) {
   }
 }
 
-// One code of every family, the interlaced 4:2:0 codes among them.
-constexpr int32_t kFamilies[] = {8, 11, 10, 13, 14, 15, 16, 17, 9, 45};
 
 // Every family, window, radius, test and interlace mode, odd sizes, at every
 // level, against the definition; separate destinations start as a sentinel,
@@ -194,6 +194,35 @@ TEST(Median, Radius50OnPlanesItFits) {
         const std::string diff =
             median_model::FirstDifference(median_model::Expected(rig.clip.At(0), s), rig.Run());
         ASSERT_EQ("", diff) << level << " format " << format << " window " << window;
+      }
+    }
+  }
+}
+
+// Frames stored bottom-up, and rows at an odd pitch (unaligned, whatever the
+// negotiation asked for), on every family.
+TEST(Median, BottomUpAndUnalignedFrames) {
+  for (const khost::LayoutOptions layout : {khost::LayoutOptions{true, 0}, khost::LayoutOptions{false, 1},
+                                            khost::LayoutOptions{true, 3}}) {
+    auto module = LoadModule();
+    khost::Instance inst(*module, module->Find("Median"), layout);
+    inst.SetDestinationFill(kSentinel);
+    for (int32_t format : kFamilies) {
+      for (int window = 1; window <= 3; ++window) {
+        FrameSettings s;
+        s.window = window;
+        s.radius[0] = 2;
+        s.radius[1] = 1;
+        s.radius[2] = 3;
+        s.threshold[1] = 0;
+        inst.Script(Arguments(s));
+        khost::MemoryClip clip(25, 1);
+        clip.Add(median_model::NoisyFrame(53, 41, format, 5, layout));
+        inst.Negotiate(clip.Layout(), 25, 1, 1);
+        inst.Start();
+        EXPECT_EQ("", median_model::FirstDifference(median_model::Expected(clip.At(0), s), inst.Run(0, clip)))
+            << "format " << format << " window " << window << " bottom-up " << layout.bottomUp << " pitch + "
+            << layout.extraPitch;
       }
     }
   }

@@ -163,8 +163,9 @@ inline std::string FirstDifference(const khost::Image& want, const khost::Image&
 
 // Noise over a gradient, with a sprinkle of impulses: thresholds keep some
 // samples and change others.
-inline khost::Image NoisyFrame(int32_t width, int32_t height, int32_t format, uint32_t seed) {
-  khost::Image img(width, height, format);
+inline khost::Image NoisyFrame(int32_t width, int32_t height, int32_t format, uint32_t seed,
+                               khost::LayoutOptions layout = {}) {
+  khost::Image img(width, height, format, layout);
   uint32_t s = 0x9E3779B9u * (seed + 1);
   for (int p = 0; p < img.PlaneCount(); ++p)
     for (int32_t y = 0; y < img.Shape(p).rows; ++y)

@@ -263,7 +263,8 @@ void MedianFilter::ScriptConfig(void*, HostActivation* activation, const ScriptA
   MedianParams& p = f->params_;
   const ScriptArguments a(args, argc, "0iiiiiiiiiiiii");
   for (int i = 0; i < 3; ++i) {
-    a.Store(i, p.radius[i]);
+    // A radius lies unaligned in the packed record: no reference to it.
+    if (int32_t v; a.Int(i, v)) p.radius[i] = v;
     a.Store(3 + i, p.threshold[i]);
     a.StoreSwitch(9 + i, p.disable[i]);
   }
