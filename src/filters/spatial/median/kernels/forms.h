@@ -309,7 +309,8 @@ void FilterBand(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstP
   const bool vertical = a.window != Window::Horizontal, sideways = a.window != Window::Vertical;
   const int32_t top = vertical ? r : 0, bottom = vertical ? rows - r : rows;
   const int32_t left = sideways ? r : 0, right = sideways ? width - r : width;
-  const bool filters = r > 0 && top < bottom && left < right;
+  const bool known = a.window == Window::Square || a.window == Window::Horizontal || a.window == Window::Vertical;
+  const bool filters = known && r > 0 && top < bottom && left < right;
   const int32_t ya = filters ? Higher(a.first, top) : a.end;
   const int32_t yb = filters ? Lower(a.end, bottom) : a.end;
   for (int32_t y = a.first; y < a.end; ++y) {
@@ -374,30 +375,37 @@ inline void Merge422Row(const uint8_t* y, const uint8_t* u, const uint8_t* v, ui
   }
 }
 
-inline void SplitXrgbPlain(const uint8_t* frame, int64_t pitch, const PlaneSet& p, int32_t width, int32_t rows) {
+// row(frame row, plane 0 row, plane 1 row, plane 2 row) for each row.
+template <class FrameByte, class Row>
+inline void EachRow(FrameByte* frame, int64_t pitch, const PlaneSet& p, int32_t rows, Row&& row) {
   for (int32_t y = 0; y < rows; ++y)
-    SplitXrgbRow(frame + y * pitch, p.plane[0] + y * p.pitch[0], p.plane[1] + y * p.pitch[1],
-                 p.plane[2] + y * p.pitch[2], 0, width);
+    row(frame + y * pitch, p.plane[0] + y * p.pitch[0], p.plane[1] + y * p.pitch[1], p.plane[2] + y * p.pitch[2]);
+}
+
+inline void SplitXrgbPlain(const uint8_t* frame, int64_t pitch, const PlaneSet& p, int32_t width, int32_t rows) {
+  EachRow(frame, pitch, p, rows, [&](const uint8_t* f, uint8_t* r, uint8_t* g, uint8_t* b) {
+    SplitXrgbRow(f, r, g, b, 0, width);
+  });
 }
 
 inline void MergeXrgbPlain(const PlaneSet& p, uint8_t* frame, int64_t pitch, int32_t width, int32_t rows) {
-  for (int32_t y = 0; y < rows; ++y)
-    MergeXrgbRow(p.plane[0] + y * p.pitch[0], p.plane[1] + y * p.pitch[1], p.plane[2] + y * p.pitch[2],
-                 frame + y * pitch, 0, width);
+  EachRow(frame, pitch, p, rows, [&](uint8_t* f, const uint8_t* r, const uint8_t* g, const uint8_t* b) {
+    MergeXrgbRow(r, g, b, f, 0, width);
+  });
 }
 
 template <int LumaByte>
 void Split422Plain(const uint8_t* frame, int64_t pitch, const PlaneSet& p, int32_t width, int32_t rows) {
-  for (int32_t y = 0; y < rows; ++y)
-    Split422Row(frame + y * pitch, p.plane[0] + y * p.pitch[0], p.plane[1] + y * p.pitch[1],
-                p.plane[2] + y * p.pitch[2], 0, width, LumaByte);
+  EachRow(frame, pitch, p, rows, [&](const uint8_t* f, uint8_t* y, uint8_t* u, uint8_t* v) {
+    Split422Row(f, y, u, v, 0, width, LumaByte);
+  });
 }
 
 template <int LumaByte>
 void Merge422Plain(const PlaneSet& p, uint8_t* frame, int64_t pitch, int32_t width, int32_t rows) {
-  for (int32_t y = 0; y < rows; ++y)
-    Merge422Row(p.plane[0] + y * p.pitch[0], p.plane[1] + y * p.pitch[1], p.plane[2] + y * p.pitch[2],
-                frame + y * pitch, 0, width, LumaByte);
+  EachRow(frame, pitch, p, rows, [&](uint8_t* f, const uint8_t* y, const uint8_t* u, const uint8_t* v) {
+    Merge422Row(y, u, v, f, 0, width, LumaByte);
+  });
 }
 
 }  // namespace

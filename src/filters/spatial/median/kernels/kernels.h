@@ -37,8 +37,9 @@ struct BandArgs {
 };
 
 // src and dst address row 0 of a plane (or field) of width x rows samples, the
-// pitches step one of its rows. Writes every sample of rows first .. end - 1 of
-// dst and nothing else; reads src inside the plane only.
+// pitches step one of its rows; the two never overlap. Writes every sample of
+// rows first .. end - 1 of dst and nothing else (a window outside the three
+// copies them); reads src inside the plane only.
 using BandKernel = void (*)(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
                             const BandArgs& args, int32_t width, int32_t rows);
 

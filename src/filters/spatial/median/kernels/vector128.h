@@ -33,11 +33,7 @@ inline void StoreU(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__
 // 16 pixels a step; the pixels after the last whole step one at a time.
 void SplitXrgb128(const uint8_t* frame, int64_t pitch, const PlaneSet& p, int32_t width, int32_t rows) {
   const __m128i low = _mm_set1_epi32(0xFF);
-  for (int32_t y = 0; y < rows; ++y) {
-    const uint8_t* f = frame + y * pitch;
-    uint8_t* r = p.plane[0] + y * p.pitch[0];
-    uint8_t* g = p.plane[1] + y * p.pitch[1];
-    uint8_t* b = p.plane[2] + y * p.pitch[2];
+  EachRow(frame, pitch, p, rows, [&](const uint8_t* f, uint8_t* r, uint8_t* g, uint8_t* b) {
     int32_t x = 0;
     for (; x + 16 <= width; x += 16) {
       __m128i a[4];
@@ -52,16 +48,12 @@ void SplitXrgb128(const uint8_t* frame, int64_t pitch, const PlaneSet& p, int32_
       StoreU(r + x, take(16));
     }
     SplitXrgbRow(f, r, g, b, x, width);
-  }
+  });
 }
 
 void MergeXrgb128(const PlaneSet& p, uint8_t* frame, int64_t pitch, int32_t width, int32_t rows) {
   const __m128i zero = _mm_setzero_si128();
-  for (int32_t y = 0; y < rows; ++y) {
-    uint8_t* f = frame + y * pitch;
-    const uint8_t* r = p.plane[0] + y * p.pitch[0];
-    const uint8_t* g = p.plane[1] + y * p.pitch[1];
-    const uint8_t* b = p.plane[2] + y * p.pitch[2];
+  EachRow(frame, pitch, p, rows, [&](uint8_t* f, const uint8_t* r, const uint8_t* g, const uint8_t* b) {
     int32_t x = 0;
     for (; x + 16 <= width; x += 16) {
       const __m128i vb = LoadU(b + x), vg = LoadU(g + x), vr = LoadU(r + x);
@@ -73,7 +65,7 @@ void MergeXrgb128(const PlaneSet& p, uint8_t* frame, int64_t pitch, int32_t widt
       StoreU(f + 4 * x + 48, _mm_unpackhi_epi16(bgHigh, rxHigh));
     }
     MergeXrgbRow(r, g, b, f, x, width);
-  }
+  });
 }
 
 // 32 pixels (16 pairs) a step.
@@ -82,11 +74,7 @@ void Split422_128(const uint8_t* frame, int64_t pitch, const PlaneSet& p, int32_
   const __m128i low = _mm_set1_epi16(0xFF);
   const auto lumaOf = [&](__m128i v) { return LumaByte == 0 ? _mm_and_si128(v, low) : _mm_srli_epi16(v, 8); };
   const auto chromaOf = [&](__m128i v) { return LumaByte == 0 ? _mm_srli_epi16(v, 8) : _mm_and_si128(v, low); };
-  for (int32_t y = 0; y < rows; ++y) {
-    const uint8_t* f = frame + y * pitch;
-    uint8_t* py = p.plane[0] + y * p.pitch[0];
-    uint8_t* pu = p.plane[1] + y * p.pitch[1];
-    uint8_t* pv = p.plane[2] + y * p.pitch[2];
+  EachRow(frame, pitch, p, rows, [&](const uint8_t* f, uint8_t* py, uint8_t* pu, uint8_t* pv) {
     int32_t i = 0;  // pairs
     for (; 2 * (i + 16) <= width; i += 16) {
       __m128i a[4];
@@ -99,32 +87,28 @@ void Split422_128(const uint8_t* frame, int64_t pitch, const PlaneSet& p, int32_
       StoreU(pv + i, _mm_packus_epi16(_mm_srli_epi16(c0, 8), _mm_srli_epi16(c1, 8)));
     }
     Split422Row(f, py, pu, pv, i, width, LumaByte);
-  }
+  });
 }
 
 template <int LumaByte>
 void Merge422_128(const PlaneSet& p, uint8_t* frame, int64_t pitch, int32_t width, int32_t rows) {
-  for (int32_t y = 0; y < rows; ++y) {
-    uint8_t* f = frame + y * pitch;
-    const uint8_t* py = p.plane[0] + y * p.pitch[0];
-    const uint8_t* pu = p.plane[1] + y * p.pitch[1];
-    const uint8_t* pv = p.plane[2] + y * p.pitch[2];
+  const auto weave = [](__m128i luma, __m128i chroma, bool high) {
+    if (LumaByte == 0) return high ? _mm_unpackhi_epi8(luma, chroma) : _mm_unpacklo_epi8(luma, chroma);
+    return high ? _mm_unpackhi_epi8(chroma, luma) : _mm_unpacklo_epi8(chroma, luma);
+  };
+  EachRow(frame, pitch, p, rows, [&](uint8_t* f, const uint8_t* py, const uint8_t* pu, const uint8_t* pv) {
     int32_t i = 0;
     for (; 2 * (i + 16) <= width; i += 16) {
       const __m128i u = LoadU(pu + i), v = LoadU(pv + i);
       const __m128i uvLow = _mm_unpacklo_epi8(u, v), uvHigh = _mm_unpackhi_epi8(u, v);
       const __m128i y0 = LoadU(py + 2 * i), y1 = LoadU(py + 2 * i + 16);
-      const auto weave = [](__m128i luma, __m128i chroma, bool high) {
-        if (LumaByte == 0) return high ? _mm_unpackhi_epi8(luma, chroma) : _mm_unpacklo_epi8(luma, chroma);
-        return high ? _mm_unpackhi_epi8(chroma, luma) : _mm_unpacklo_epi8(chroma, luma);
-      };
       StoreU(f + 4 * i, weave(y0, uvLow, false));
       StoreU(f + 4 * i + 16, weave(y0, uvLow, true));
       StoreU(f + 4 * i + 32, weave(y1, uvHigh, false));
       StoreU(f + 4 * i + 48, weave(y1, uvHigh, true));
     }
     Merge422Row(py, pu, pv, f, i, width, LumaByte);
-  }
+  });
 }
 
 constexpr Kernels kVector128Kernels = {&FilterBand<V128>,
