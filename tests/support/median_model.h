@@ -26,15 +26,16 @@ struct PlaneRef {
   uint8_t At(int32_t x, int32_t y) const { return row0[y * pitch + x]; }
 };
 
-// The filtered value of sample (x, y).
-inline uint8_t FilteredSample(const PlaneRef& p, int32_t x, int32_t y, const Settings& s) {
+// The filtered value of sample (x, y); `window` is room for the window's samples.
+inline uint8_t FilteredSample(const PlaneRef& p, int32_t x, int32_t y, const Settings& s,
+                              std::vector<uint8_t>& window) {
   const uint8_t centre = p.At(x, y);
   if (s.window < 1 || s.window > 3 || s.radius <= 0) return centre;
   const int32_t r = s.radius;
   const bool vertical = s.window != 2, sideways = s.window != 3;
   if (vertical && (y < r || y >= p.rows - r)) return centre;
   if (sideways && (x < r || x >= p.width - r)) return centre;
-  std::vector<uint8_t> window;
+  window.clear();
   for (int32_t dy = vertical ? -r : 0; dy <= (vertical ? r : 0); ++dy)
     for (int32_t dx = sideways ? -r : 0; dx <= (sideways ? r : 0); ++dx) window.push_back(p.At(x + dx, y + dy));
   const auto middle = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2);
@@ -46,9 +47,10 @@ inline uint8_t FilteredSample(const PlaneRef& p, int32_t x, int32_t y, const Set
 
 // The whole plane, row after row, tightly packed.
 inline std::vector<uint8_t> Filtered(const PlaneRef& p, const Settings& s) {
-  std::vector<uint8_t> out(static_cast<size_t>(p.width) * static_cast<size_t>(p.rows));
+  std::vector<uint8_t> out(static_cast<size_t>(p.width) * static_cast<size_t>(p.rows)), window;
   for (int32_t y = 0; y < p.rows; ++y)
-    for (int32_t x = 0; x < p.width; ++x) out[static_cast<size_t>(y) * p.width + x] = FilteredSample(p, x, y, s);
+    for (int32_t x = 0; x < p.width; ++x)
+      out[static_cast<size_t>(y) * p.width + x] = FilteredSample(p, x, y, s, window);
   return out;
 }
 
@@ -59,12 +61,12 @@ inline PlaneRef Field(const PlaneRef& p, int parity) {
 
 // The plane filtered as two fields, each as a plane of its own.
 inline std::vector<uint8_t> FilteredFields(const PlaneRef& p, const Settings& s) {
-  std::vector<uint8_t> out(static_cast<size_t>(p.width) * static_cast<size_t>(p.rows));
+  std::vector<uint8_t> out(static_cast<size_t>(p.width) * static_cast<size_t>(p.rows)), window;
   for (int parity = 0; parity < 2; ++parity) {
     const PlaneRef f = Field(p, parity);
     for (int32_t y = 0; y < f.rows; ++y)
       for (int32_t x = 0; x < f.width; ++x)
-        out[static_cast<size_t>(2 * y + parity) * p.width + x] = FilteredSample(f, x, y, s);
+        out[static_cast<size_t>(2 * y + parity) * p.width + x] = FilteredSample(f, x, y, s, window);
   }
   return out;
 }

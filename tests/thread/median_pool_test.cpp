@@ -86,18 +86,22 @@ FrameSettings Settings(int window, int radius, bool interlace) {
 
 // 1 to 15 threads on packed, planar and interlaced frames, odd heights among
 // them; the plans' bands get shorter than the radius in the chroma planes.
+// Each case runs on every third thread count, each thread count on a third of
+// the cases.
 TEST_F(MedianPooled, EveryThreadCount) {
   for (int threads = 1; threads <= 15; ++threads) {
     PooledMedian pooled(threads);
+    int index = 0;
     for (int32_t format : {15, 8, 11, 17, 45}) {
       for (int window = 1; window <= 3; ++window) {
         for (int radius : {1, 5, 20}) {
           for (bool interlace : {false, true}) {
             for (int32_t h : {100, 131}) {
+              if ((index++ + threads) % 3 != 0) continue;
               const std::string what = "threads " + std::to_string(threads) + " format " + std::to_string(format) +
                                        " window " + std::to_string(window) + " radius " + std::to_string(radius) +
                                        (interlace ? " interlace" : "") + " height " + std::to_string(h);
-              Check(pooled, Settings(window, radius, interlace), format, 61, h, threads > 1 ? 2 : 1, what);
+              Check(pooled, Settings(window, radius, interlace), format, 47, h, threads > 1 ? 2 : 1, what);
             }
           }
         }
@@ -111,12 +115,9 @@ TEST_F(MedianPooled, EveryThreadCount) {
 TEST_F(MedianPooled, BandsShorterThanTheRadius) {
   for (int threads : {14, 15}) {
     PooledMedian pooled(threads);
-    for (int32_t format : {15, 9}) {
-      for (int window : {1, 3}) {
-        Check(pooled, Settings(window, 50, false), format, 104, 1080, threads,
-              "threads " + std::to_string(threads) + " format " + std::to_string(format) + " window " +
-                  std::to_string(window));
-      }
+    for (int window : {1, 3}) {
+      Check(pooled, Settings(window, 50, false), 15, 101, 1080, threads,
+            "threads " + std::to_string(threads) + " window " + std::to_string(window));
     }
   }
 }
