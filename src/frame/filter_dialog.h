@@ -4,8 +4,7 @@
 // texts, registered by a static ui::TemplateFile) and a small subclass of
 // SettingsDialog<Params> that shows the record in the controls and reads it
 // back. Configure then is:
-//   MyDialog dialog(params_, Preview());
-//   return dialog.ShowModal(parent);
+//   return RunDialog<MyDialog>(params_, parent);
 #pragma once
 
 #include <cstddef>
@@ -13,6 +12,14 @@
 
 #include "platform/dialog.h"
 #include "platform/plugin_api.h"
+
+// The range-file trio of a dialog: the "File mode" check box, the path edit and
+// its browse button.
+struct RangeFileControls {
+  int32_t check;
+  int32_t edit;
+  int32_t browse;
+};
 
 class FilterDialog {
  public:
@@ -65,6 +72,19 @@ class FilterDialog {
   void ReadText(int32_t id, char* buffer, int capacity) const {
     ui::GetWindowText(ui::GetDlgItem(window_, id), buffer, capacity);
   }
+
+  // The range-file trio over a file-mode switch and a path of 1024 characters.
+  // Show: the box, and the path when the mode is on. Read: the mode from the
+  // box, the path from the edit (emptied with the mode off). Enable: edit and
+  // browse follow the box.
+  void ShowRangeFile(const RangeFileControls& c, uint8_t fileMode, const char* path) const;
+  void ReadRangeFile(const RangeFileControls& c, uint8_t& fileMode, char (&path)[1024]) const;
+  void EnableRangeFile(const RangeFileControls& c) const;
+  bool RangeFileChecked(const RangeFileControls& c) const { return IsChecked(c.check); }
+  // A command from the trio, true when it was one: the box sets the mode (and
+  // takes the edit's path when on), browse lets the user pick a file, the edit
+  // is read only when the box or OK asks for it.
+  bool RangeFileCommand(const RangeFileControls& c, int32_t id, uint8_t& fileMode, char (&path)[1024]) const;
 
   const int32_t templateId_;
   WindowHandle window_ = nullptr;

@@ -2,13 +2,10 @@
 
 #include <cstring>
 
-bool IsWordSampledFormat(int32_t code) {
-  switch (code) {
-    case 8: case 10: case 11: case 22: case 25: case 31: case 32: case 38: case 39:
-      return true;
-    default:
-      return false;
-  }
+const FormatSet& WordSampledFormats() {
+  static const FormatSet set =
+      FormatSet::Where([](const PixelFormatInfo& f) { return Formats::Packed(f) && Formats::EightBit(f); });
+  return set;
 }
 
 bool SampledWordsEqual(const uint8_t* a, int64_t pitchA, const uint8_t* b, int64_t pitchB, int32_t words,

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "frame/pixel_format.h"
+
 // XRGB and the packed 4:2:2 formats at 8 bits, in every matrix and range: the
 // frames whose plane 1 the repeat test reads as 32-bit words.
-bool IsWordSampledFormat(int32_t code);
+const FormatSet& WordSampledFormats();
 
 // Whether two planes agree on a sample of their 32-bit words: rows 0, 4, 8 ...
 // below `rows`, and in each of them words 0, 4, 8 ... below `words`. Stops at

@@ -4,17 +4,10 @@
 
 uint32_t SatHueBrightContrFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
-void SatHueBrightContrFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
-
-namespace {
-const ScriptMethodEntry kMethods[] = {{&SatHueBrightContrFilter::ScriptConfig, "Config", "0iiiiiiiiii"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
+void SatHueBrightContrFilter::ScriptConfig(const ScriptArguments&) {}
 
 FilterDefinitionBlock gSatHueBrightContrDefinition;
 namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gSatHueBrightContrDefinition,
-                                          TraitsOf<SatHueBrightContrFilter>("Sat/Hue/Bright/Contr v4.5.3",
-                                                        "[SSE2][AVX] Optimised.", true, false, &kScript)),
-                          true);
+[[maybe_unused]] const bool kRegistered =
+    DefineFilter<SatHueBrightContrFilter>(gSatHueBrightContrDefinition, "Sat/Hue/Bright/Contr v4.5.3", "[SSE2][AVX] Optimised.", true, false, ConfigScriptOf<SatHueBrightContrFilter>());
 }  // namespace

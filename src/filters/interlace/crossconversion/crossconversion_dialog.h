@@ -7,6 +7,7 @@ class CrossConversionCorrectionDialog final : public SettingsDialog<CrossConvers
  public:
   static constexpr int32_t kTemplate = 111;
   static constexpr int32_t kPhase = 1101;
+  static constexpr int32_t kPhaseLabel = 1102;
   static constexpr int32_t kShowPreview = 1103;
 
   CrossConversionCorrectionDialog(CrossConversionCorrectionParams& live, HostPreview* preview)

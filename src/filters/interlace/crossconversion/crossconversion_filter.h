@@ -14,7 +14,8 @@ class CrossConversionCorrectionFilter final : public FilterImpl<CrossConversionC
   bool Configure(WindowHandle parent) override;
   void DescribeSettings(char* buffer, int32_t capacity) override;
   void WriteScriptCall(char* buffer, int32_t capacity) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  static constexpr const char* kScriptSignature = "0i";
+  void ScriptConfig(const ScriptArguments& args);
 
   const CrossConversionCorrectionParams& Params() const { return params_; }
 
@@ -27,7 +28,6 @@ class CrossConversionCorrectionFilter final : public FilterImpl<CrossConversionC
   ImageDescription image_;
   CrossConversionTables tables_{};
   CpuCaps caps_{};
-  bool colourInfo_ = false;
   bool started_ = false;
   CrossConversionCorrectionParams params_{};
 };

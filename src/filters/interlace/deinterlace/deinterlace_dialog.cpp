@@ -6,8 +6,7 @@ bool Interpolates(uint8_t mode) { return mode == DeinterlaceMode::DropTop || mod
 
 void DeinterlaceDialog::Show() {
   const DeinterlaceParams& p = Live();
-  ShowCheck(kFileMode, p.fileMode != 0);
-  if (p.fileMode) ShowText(kPath, p.path);
+  ShowRangeFile(kRangeFile, p.fileMode, p.path);
   ShowCheck(kMt, p.mt != 0);
   ShowCheck(kBilinear, p.mode == DeinterlaceMode::Bilinear);
   ShowCheck(kTrilinear, p.mode == DeinterlaceMode::Trilinear);
@@ -25,22 +24,20 @@ void DeinterlaceDialog::Read() {
   p.discardedField = IsChecked(kBottomField) ? 1 : 0;
   if (p.mode == DeinterlaceMode::DropTop && p.discardedField == 1) p.mode = DeinterlaceMode::DropBottom;
   else if (p.mode == DeinterlaceMode::DropBottom && p.discardedField == 0) p.mode = DeinterlaceMode::DropTop;
-  p.fileMode = IsChecked(kFileMode) ? 1 : 0;
-  if (p.fileMode) ReadText(kPath, p.path, sizeof p.path);
-  else p.path[0] = 0;
+  ReadRangeFile(kRangeFile, p.fileMode, p.path);
 }
 
 void DeinterlaceDialog::ApplyRules() {
-  const bool file = Live().fileMode != 0;
+  const bool file = RangeFileChecked(kRangeFile);
   const bool field = !file && Interpolates(Live().mode);
-  Enable(kPath, file);
-  Enable(kBrowse, file);
+  EnableRangeFile(kRangeFile);
   for (int32_t id : {kModeGroup, kBilinear, kTrilinear, kInterpolate, kMt}) Enable(id, !file);
   for (int32_t id : {kDiscardGroup, kTopField, kBottomField}) Enable(id, field);
 }
 
 bool DeinterlaceDialog::Command(int32_t id) {
   DeinterlaceParams& p = Live();
+  if (RangeFileCommand(kRangeFile, id, p.fileMode, p.path)) return true;
   switch (id) {
     case kBilinear: p.mode = DeinterlaceMode::Bilinear; return false;
     case kTrilinear: p.mode = DeinterlaceMode::Trilinear; return false;
@@ -48,13 +45,6 @@ bool DeinterlaceDialog::Command(int32_t id) {
     case kTopField:
     case kBottomField:
     case kMt: return false;
-    case kFileMode:
-      p.fileMode = IsChecked(kFileMode) ? 1 : 0;
-      if (p.fileMode) ReadText(kPath, p.path, sizeof p.path);
-      return true;
-    case kBrowse:
-      BrowseTextFile(Window(), p.path, kPath);
-      return true;
     default:
       return true;  // nothing else changes the settings
   }

@@ -18,6 +18,7 @@ class DeinterlaceDialog final : public SettingsDialog<DeinterlaceParams> {
   static constexpr int32_t kDiscardGroup = 2012;
   static constexpr int32_t kPreview = 2014;
   static constexpr int32_t kMt = 2015;
+  static constexpr RangeFileControls kRangeFile{kFileMode, kPath, kBrowse};
 
   DeinterlaceDialog(DeinterlaceParams& live, HostPreview* preview)
       : SettingsDialog(kTemplate, live, preview, kPreview) {}

@@ -8,8 +8,7 @@ constexpr int kModes = 4;
 }  // namespace
 
 void FieldShiftDialog::Show() {
-  ShowCheck(kFileMode, Live().fileMode != 0);
-  if (Live().fileMode) ShowText(kPath, Live().path);
+  ShowRangeFile(kRangeFile, Live().fileMode, Live().path);
   ShowRadio(kModeRadios, Live().mode - 1);  // a mode outside 1 to 4 checks none
 }
 
@@ -17,35 +16,15 @@ void FieldShiftDialog::Read() {
   // A mode set by a script that names no pairing checks no radio: it stays.
   const int checked = ReadRadio(kModeRadios);
   if (checked >= 0) Live().mode = static_cast<uint8_t>(checked + 1);
-  Live().fileMode = IsChecked(kFileMode) ? 1 : 0;
-  if (Live().fileMode)
-    ReadText(kPath, Live().path, sizeof Live().path);
-  else
-    Live().path[0] = 0;
+  ReadRangeFile(kRangeFile, Live().fileMode, Live().path);
 }
 
 void FieldShiftDialog::ApplyRules() {
-  const bool file = IsChecked(kFileMode);
-  Enable(kPath, file);
-  Enable(kBrowse, file);
-  for (int32_t id : kModeRadios) Enable(id, !file);
+  EnableRangeFile(kRangeFile);
+  for (int32_t id : kModeRadios) Enable(id, !RangeFileChecked(kRangeFile));
 }
 
-bool FieldShiftDialog::Command(int32_t id) {
-  switch (id) {
-    case kFileMode:
-      Live().fileMode = IsChecked(kFileMode) ? 1 : 0;
-      if (Live().fileMode) ReadText(kPath, Live().path, sizeof Live().path);
-      return true;
-    case kBrowse:
-      BrowseTextFile(window_, Live().path, kPath);
-      return true;
-    case kPath:
-      return true;  // the path is read when the box or OK asks for it
-    default:
-      return false;
-  }
-}
+bool FieldShiftDialog::Command(int32_t id) { return RangeFileCommand(kRangeFile, id, Live().fileMode, Live().path); }
 
 PreviewChange FieldShiftDialog::ChangeOf(int32_t id) {
   return id >= kTopTop && id < kTopTop + kModes ? PreviewChange::Redraw : PreviewChange::None;

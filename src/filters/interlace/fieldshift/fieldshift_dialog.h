@@ -11,6 +11,8 @@ class FieldShiftDialog final : public SettingsDialog<FieldShiftParams> {
   static constexpr int32_t kPath = 5005;
   static constexpr int32_t kBrowse = 5006;
   static constexpr int32_t kShowPreview = 5007;
+  static constexpr int32_t kModeGroup = 5008;
+  static constexpr RangeFileControls kRangeFile{kFileMode, kPath, kBrowse};
 
   FieldShiftDialog(FieldShiftParams& live, HostPreview* preview)
       : SettingsDialog(kTemplate, live, preview, kShowPreview) {}

@@ -7,8 +7,11 @@
 
 namespace {
 
-bool Accepted(HostPixelFormat code) {
-  return (code >= 8 && code <= 11) || (code >= 13 && code <= 17) || code == 22 || (code >= 24 && code <= 56);
+// Packed, planar YCbCr and grey at 8 bits, without alpha.
+const FormatSet& Accepted() {
+  static const FormatSet set = FormatSet::Where(
+      [](const PixelFormatInfo& f) { return Formats::FieldLayout(f) && Formats::EightBit(f) && !f.alpha; });
+  return set;
 }
 
 // Frame 0 has no predecessor: the rows between the first and the last take
@@ -18,11 +21,8 @@ void BlendFrame0(const uint8_t* src, uint8_t* dst, int32_t bytes, int32_t rows, 
                  FormatFamily family) {
   CopyPlane(src, dst, bytes, 1, sp, dp);
   if (rows < 2) return;
-  const bool packed = family == FormatFamily::Yuyv || family == FormatFamily::Uyvy;
-  const deint::RowLayout layout = family == FormatFamily::Rgb ? deint::RowLayout::Rgb
-                                  : packed                    ? deint::RowLayout::Packed422
-                                                              : deint::RowLayout::Plane;
-  const int32_t count = layout == deint::RowLayout::Plane ? bytes : bytes / 4;
+  const RowLayout layout = RowOf(family).layout;
+  const int32_t count = layout == RowLayout::Plane ? bytes : bytes / 4;
   deint::PlainKernelsFor(layout, false).blend.middle(src, dst + dp, count, rows - 2, sp, dp);
   CopyPlane(src + sp * (rows - 1), dst + dp * (rows - 1), bytes, 1, sp, dp);
 }
@@ -33,9 +33,7 @@ constexpr size_t kScriptPathLimit = 1398;
 }  // namespace
 
 uint32_t FieldShiftFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  colourInfo_ = HasFrameInfoProvider();
-  if (!Accepted(activation_->src->layout->format)) return NegotiationFlags::Refuse;
+  if (!AcceptSource(Accepted())) return NegotiationFlags::Refuse;
   NegotiateSameLayout(image_);
   return NegotiationFlags::SeparateOutput | NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
 }
@@ -50,42 +48,9 @@ void FieldShiftFilter::Start() {
   started_ = false;
   RequireHostVersion(HostVersion::FrameRequests);
   DescribeImages(image_, false);
-  const int32_t h = image_.source.height[kPlaneY];
-  switch (image_.sourceFamily) {
-    case FormatFamily::Planar420:
-      if (h % 4 != 0) RaiseError("Vertical size must be multiple of 4 for 4:2:0!");
-      break;
-    case FormatFamily::Planar410:
-      if (h % 8 != 0) RaiseError("Vertical size must be multiple of 8 for 4:1:0!");
-      break;
-    default:
-      if (h % 2 != 0) RaiseError("Vertical size must be multiple of 2!");
-      break;
-  }
-  if (params_.fileMode) {
-    const FrameRangeStatus status =
-        ReadFrameRangeFile(params_.path, sizeof params_.path, kFieldShiftRangeDialect, table_);
-    if (!status.Ok()) RaiseError(status.error.c_str());
-  }
+  if (const char* error = FieldHeightError(image_.sourceFamily, image_.source.height[kPlaneY])) RaiseError(error);
+  if (params_.fileMode) LoadRangeFile(params_.path, kFieldShiftRangeDialect, table_);
   started_ = true;
-}
-
-int FieldShiftFilter::PlaneCount() const {
-  switch (image_.sourceFamily) {
-    case FormatFamily::Rgb:
-    case FormatFamily::Yuyv:
-    case FormatFamily::Uyvy:
-    case FormatFamily::Grey:
-      return 1;
-    case FormatFamily::Planar444:
-    case FormatFamily::Planar422:
-    case FormatFamily::Planar420:
-    case FormatFamily::Planar411:
-    case FormatFamily::Planar410:
-      return 3;
-    default:
-      return 0;
-  }
 }
 
 uint8_t FieldShiftFilter::ModeFor(int64_t frame) const {
@@ -105,12 +70,12 @@ void FieldShiftFilter::Run() {
   const HostActivation& act = *activation_;
   const HostFrame& current = act.sourceCount > 0 ? *act.sources[0] : *act.src;
   const HostFrame& previous = act.sourceCount > 1 ? *act.sources[1] : current;
-  const FramePlaneView cur = ViewOf(current), prev = ViewOf(previous), dst = ViewOf(*act.dst);
-  const int planes = PlaneCount();
+  const FramePlaneView cur = ViewOf(current, side), prev = ViewOf(previous, side), dst = ViewOf(*act.dst, side);
+  const int planes = RowOf(image_.sourceFamily).planes;
   const uint8_t mode = ModeFor(current.frameNumber);
 
   for (int p = 0; p < planes; ++p) {
-    const int32_t bytes = side.rowBytes[p], rows = side.height[p];
+    const int32_t bytes = cur.rowBytes[p], rows = cur.rows[p];
     if (mode == 0) {
       CopyPlane(cur.plane[p], dst.plane[p], bytes, rows, cur.pitch[p], dst.pitch[p]);
     } else if (current.frameNumber == 0) {
@@ -130,10 +95,7 @@ void FieldShiftFilter::Run() {
   }
 }
 
-bool FieldShiftFilter::Configure(WindowHandle parent) {
-  FieldShiftDialog dialog(params_, activation_->preview);
-  return dialog.ShowModal(parent);
-}
+bool FieldShiftFilter::Configure(WindowHandle parent) { return RunDialog<FieldShiftDialog>(params_, parent); }
 
 void FieldShiftFilter::DescribeSettings(char* buffer, int32_t capacity) {
   if (params_.fileMode)
@@ -143,33 +105,20 @@ void FieldShiftFilter::DescribeSettings(char* buffer, int32_t capacity) {
 }
 
 void FieldShiftFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  char doubled[kScriptPathLimit + 2];
-  size_t n = 0;
-  for (size_t i = 0; i < sizeof params_.path && params_.path[i] != 0 && n < kScriptPathLimit; ++i) {
-    if (params_.path[i] == '\\') doubled[n++] = '\\';
-    doubled[n++] = params_.path[i];
-  }
-  doubled[n] = 0;
-  FormatString(buffer, capacity, "Config(%d, %d, \"%s\")", params_.mode, params_.fileMode, doubled);
+  FormatString(buffer, capacity, "Config(%d, %d, \"%s\")", params_.mode, params_.fileMode,
+               EscapeScriptPath(params_.path, sizeof params_.path, kScriptPathLimit).c_str());
 }
 
-void FieldShiftFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
-  auto* self = ScriptTarget<FieldShiftFilter>(activation);
-  const ScriptArguments a(args, argc, "0iis");
-  a.Store(0, self->params_.mode);
-  a.StoreSwitch(1, self->params_.fileMode);
-  a.Text(2, self->params_.path, sizeof self->params_.path);
+void FieldShiftFilter::ScriptConfig(const ScriptArguments& a) {
+  a.Store(0, params_.mode);
+  a.StoreSwitch(1, params_.fileMode);
+  a.Text(2, params_.path, sizeof params_.path);
 }
-
-namespace {
-const ScriptMethodEntry kMethods[] = {{&FieldShiftFilter::ScriptConfig, "Config", "0iis"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
 
 FilterDefinitionBlock gFieldShiftDefinition;
 namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gFieldShiftDefinition,
-                                          TraitsOf<FieldShiftFilter>("FieldShift v3.2.2",
-                                                        "Shift Field from previous and current frame.", true, true, &kScript)),
-                          true);
+[[maybe_unused]] const bool kRegistered =
+    DefineFilter<FieldShiftFilter>(gFieldShiftDefinition, "FieldShift v3.2.2",
+                                   "Shift Field from previous and current frame.", true, true,
+                                   ConfigScriptOf<FieldShiftFilter>());
 }  // namespace

@@ -11,8 +11,7 @@ bool CorrectFrameRateBlurFilter::Init() {
 }
 
 uint32_t CorrectFrameRateBlurFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  if (!IsWordSampledFormat(activation_->src->layout->format)) return NegotiationFlags::Refuse;
+  if (!AcceptSource(WordSampledFormats())) return NegotiationFlags::Refuse;
   CopyLayoutToDestination();
   return NegotiationFlags::SeparateOutput | NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
 }
@@ -65,14 +64,9 @@ void CorrectFrameRateBlurFilter::Run() {
   SelectBlend(caps_, xrgb)(plane(current), pitchN, plane(next), pitchS, dst, pitchD, rowBytes, h);
 }
 
-namespace {
-ScriptObjectRecord kScript{nullptr, nullptr, nullptr};
-}  // namespace
-
 FilterDefinitionBlock gCorrectFrameRateBlurDefinition;
 namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gCorrectFrameRateBlurDefinition,
-                                          TraitsOf<CorrectFrameRateBlurFilter>("Correct Frame Rate Blur v3.2.1",
-                                                        "Blur added frames after changing frame rate. [SSE2] Optimized.", false, true, &kScript)),
-                          true);
+[[maybe_unused]] const bool kRegistered = DefineFilter<CorrectFrameRateBlurFilter>(
+    gCorrectFrameRateBlurDefinition, "Correct Frame Rate Blur v3.2.1",
+        "Blur added frames after changing frame rate. [SSE2] Optimized.", false, true, NoScriptObject());
 }  // namespace

@@ -1,14 +1,11 @@
 #include "filters/interlace/interlacemotion/interlacemotion_filter.h"
 
-#include <new>
-
 #include "filters/interlace/sampled_compare.h"
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
 uint32_t InterlaceMotionFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  if (!IsWordSampledFormat(activation_->src->layout->format)) return NegotiationFlags::Refuse;
+  if (!AcceptSource(WordSampledFormats())) return NegotiationFlags::Refuse;
   CopyLayoutToDestination();
   return NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
 }
@@ -22,7 +19,7 @@ void InterlaceMotionFilter::Start() {
   referencePitch_ = side.alignedRowBytes[kPlaneY];
   const int64_t size = referencePitch_ * side.height[kPlaneY];
   if (size > 0) {
-    reference_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    reference_ = AllocateAligned(size);
     if (!reference_) RaiseOutOfMemory();
   }
   counter_ = 0;
@@ -58,14 +55,9 @@ void InterlaceMotionFilter::Run() {
   ++counter_;
 }
 
-namespace {
-ScriptObjectRecord kScript{nullptr, nullptr, nullptr};
-}  // namespace
-
 FilterDefinitionBlock gInterlaceMotionDefinition;
 namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gInterlaceMotionDefinition,
-                                          TraitsOf<InterlaceMotionFilter>("InterlaceMotion v2.4.1",
-                                                        "Interlace inter frame after x2 frame rate.", false, false, &kScript)),
-                          true);
+[[maybe_unused]] const bool kRegistered = DefineFilter<InterlaceMotionFilter>(
+    gInterlaceMotionDefinition, "InterlaceMotion v2.4.1",
+        "Interlace inter frame after x2 frame rate.", false, false, NoScriptObject());
 }  // namespace

@@ -12,7 +12,8 @@ class RemoveFramesFilter final : public FilterImpl<RemoveFramesFilter> {
   void WriteScriptCall(char* buffer, int32_t capacity) override;
   int64_t MapSourceFrame(int64_t outputFrame) override;
   bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  static constexpr const char* kScriptSignature = "0iii";
+  void ScriptConfig(const ScriptArguments& args);
 
   RemoveFramesParams params_;
 

@@ -4,17 +4,10 @@
 
 uint32_t IVTCFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
-void IVTCFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
-
-namespace {
-const ScriptMethodEntry kMethods[] = {{&IVTCFilter::ScriptConfig, "Config", "0iiiiiiiiiiiiiiiis"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
+void IVTCFilter::ScriptConfig(const ScriptArguments&) {}
 
 FilterDefinitionBlock gIVTCDefinition;
 namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gIVTCDefinition,
-                                          TraitsOf<IVTCFilter>("IVTC v6.6.3",
-                                                        "IVTC Filter. [SSE2][AVX] Optimised.", true, true, &kScript)),
-                          true);
+[[maybe_unused]] const bool kRegistered =
+    DefineFilter<IVTCFilter>(gIVTCDefinition, "IVTC v6.6.3", "IVTC Filter. [SSE2][AVX] Optimised.", true, true, ConfigScriptOf<IVTCFilter>());
 }  // namespace

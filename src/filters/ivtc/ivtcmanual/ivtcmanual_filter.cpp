@@ -4,17 +4,10 @@
 
 uint32_t IVTCManualFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
-void IVTCManualFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
-
-namespace {
-const ScriptMethodEntry kMethods[] = {{&IVTCManualFilter::ScriptConfig, "Config", "0iis"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
+void IVTCManualFilter::ScriptConfig(const ScriptArguments&) {}
 
 FilterDefinitionBlock gIVTCManualDefinition;
 namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gIVTCManualDefinition,
-                                          TraitsOf<IVTCManualFilter>("IVTC Manual v3.2.2",
-                                                        "IVTC Filter (Manual). [ASM] Optimised.", true, true, &kScript)),
-                          true);
+[[maybe_unused]] const bool kRegistered =
+    DefineFilter<IVTCManualFilter>(gIVTCManualDefinition, "IVTC Manual v3.2.2", "IVTC Filter (Manual). [ASM] Optimised.", true, true, ConfigScriptOf<IVTCManualFilter>());
 }  // namespace

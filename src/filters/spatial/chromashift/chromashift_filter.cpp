@@ -4,17 +4,10 @@
 
 uint32_t ChromaShiftFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
-void ChromaShiftFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
-
-namespace {
-const ScriptMethodEntry kMethods[] = {{&ChromaShiftFilter::ScriptConfig, "Config", "0iiiiiiiiiiii"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
+void ChromaShiftFilter::ScriptConfig(const ScriptArguments&) {}
 
 FilterDefinitionBlock gChromaShiftDefinition;
 namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gChromaShiftDefinition,
-                                          TraitsOf<ChromaShiftFilter>("ChromaShift v2.2.1",
-                                                        "Shift chrominace channels", true, false, &kScript)),
-                          true);
+[[maybe_unused]] const bool kRegistered =
+    DefineFilter<ChromaShiftFilter>(gChromaShiftDefinition, "ChromaShift v2.2.1", "Shift chrominace channels", true, false, ConfigScriptOf<ChromaShiftFilter>());
 }  // namespace

@@ -4,17 +4,10 @@
 
 uint32_t MedianFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
-void MedianFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
-
-namespace {
-const ScriptMethodEntry kMethods[] = {{&MedianFilter::ScriptConfig, "Config", "0iiiiiiiiiiiii"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
+void MedianFilter::ScriptConfig(const ScriptArguments&) {}
 
 FilterDefinitionBlock gMedianDefinition;
 namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gMedianDefinition,
-                                          TraitsOf<MedianFilter>("Median v3.5.3",
-                                                        "Median filter with threshold.", true, false, &kScript)),
-                          true);
+[[maybe_unused]] const bool kRegistered =
+    DefineFilter<MedianFilter>(gMedianDefinition, "Median v3.5.3", "Median filter with threshold.", true, false, ConfigScriptOf<MedianFilter>());
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
+#include "frame/pixel_format.h"
 
 namespace deint {
 
@@ -49,7 +50,7 @@ struct PlainKernels {
   Blend121InPlaceFn inPlace;
 };
 
-enum class RowLayout : uint8_t { Rgb, Packed422, Plane };
+using RowLayout = ::RowLayout;
 
 const PlainKernels& PlainKernelsFor(RowLayout layout, bool sixteenBit);
 const SimdKernels& Kernels_sse2(bool sixteenBit);
