@@ -1,10 +1,17 @@
 // Deinterlace on 1080p 4:2:0 and RGB32 through the host: each mode at each CPU
-// level, on one thread and over the pools; every figure also as a ratio to a
-// memcpy of the same frame measured in the same run.
+// level, on one thread and over the pools, and file mode's mode 2 (the in-place
+// [1 2 1]: the plain member at the plain level, the SIMD members above it);
+// every figure also as a ratio to a memcpy of the same frame measured in the
+// same run.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,10 +30,29 @@ size_t FrameBytes(int32_t format) {
   return n;
 }
 
-void RunDeinterlace(benchmark::State& state, int32_t format, int mode, bool pooled, const char* level) {
+// A range file that puts every frame of the bench's clip in one range of `mode`, removed when done.
+class RangeFile {
+ public:
+  explicit RangeFile(int mode)
+      : path_((std::filesystem::temp_directory_path() /
+               ("kevra_deinterlace_bench_" + std::to_string(::getpid()) + ".txt"))
+                  .string()) {
+    std::ofstream(path_) << "0 1000 " << mode << "\n";
+  }
+  ~RangeFile() { std::remove(path_.c_str()); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void RunDeinterlace(benchmark::State& state, int32_t format, int mode, bool pooled, const char* level,
+                    bool fileMode = false) {
   auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
   khost::Instance inst(*module, module->Find("Deinterlace"));
-  inst.Script({mode, 0, pooled ? 1 : 0, std::string()});
+  const RangeFile ranges(mode);
+  if (fileMode) inst.Script({1, 1, 0, ranges.Path()});
+  else inst.Script({mode, 0, pooled ? 1 : 0, std::string()});
   khost::MemoryClip clip(25, 1);
   clip.Add(kbench::NoiseFrame(kWidth, kHeight, format));
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
@@ -58,6 +84,11 @@ const bool kRegistered = [] {
             RunDeinterlace(s, f, mode, pooled, level);
           })->UseRealTime();
         }
+      // File mode works in place on one thread: mode 2 runs the in-place [1 2 1].
+      const std::string n = std::string("Deinterlace/1080p") + name + "/filemode2/" + level;
+      benchmark::RegisterBenchmark(n.c_str(), [f, level](benchmark::State& s) {
+        RunDeinterlace(s, f, 2, false, level, true);
+      })->UseRealTime();
     }
   }
   return true;

@@ -67,28 +67,9 @@ struct PoolFixture {
 
 void Nothing(ThreadJob*) {}
 
-void StartAndWait15(benchmark::State& state) {
-  constexpr uint8_t kThreads = 15;
-  PoolFixture fx(kThreads);
-  ThreadJob jobs[kMaxThreadJobs]{};
-  for (auto& j : jobs) j.function = &Nothing;
-  if (!fx.manager->AcquireAnyPool(fx.id, kThreads, jobs)) {
-    state.SkipWithError("no pool of 15 workers on this machine");
-    return;
-  }
-  const double ns = TimeLoop(state, [&] {
-    fx.manager->StartJobs(fx.id);
-    fx.manager->WaitForJobs(fx.id);
-  });
-  fx.manager->ReleasePools(fx.id, false);
-  state.counters["us_per_round"] = ns / 1000.0;
-  state.counters["x_memcpy"] = g_memcpyNs > 0 ? ns / g_memcpyNs : 0;
-}
-BENCHMARK(StartAndWait15)->UseRealTime();
-
-// As between the frames of a run: the workers outwait their spin and sleep, so
-// each round pays for waking them. Only the round is timed.
-void StartAndWait15AfterSleep(benchmark::State& state) {
+// Rounds of 15 bound workers with empty jobs, the caller waiting; `pause`
+// between rounds (untimed) lets the workers outwait their spin and sleep.
+void Rounds15(benchmark::State& state, std::chrono::microseconds pause) {
   constexpr uint8_t kThreads = 15;
   PoolFixture fx(kThreads);
   ThreadJob jobs[kMaxThreadJobs]{};
@@ -99,9 +80,11 @@ void StartAndWait15AfterSleep(benchmark::State& state) {
   }
   double total = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    state.ResumeTiming();
+    if (pause.count() > 0) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(pause);
+      state.ResumeTiming();
+    }
     const auto t0 = std::chrono::steady_clock::now();
     fx.manager->StartJobs(fx.id);
     fx.manager->WaitForJobs(fx.id);
@@ -114,40 +97,68 @@ void StartAndWait15AfterSleep(benchmark::State& state) {
   state.counters["us_per_round"] = ns / 1000.0;
   state.counters["x_memcpy"] = g_memcpyNs > 0 ? ns / g_memcpyNs : 0;
 }
+
+void StartAndWait15(benchmark::State& state) { Rounds15(state, std::chrono::microseconds(0)); }
+BENCHMARK(StartAndWait15)->UseManualTime();
+
+// As between the frames of a run: each round pays for waking the workers.
+void StartAndWait15AfterSleep(benchmark::State& state) { Rounds15(state, std::chrono::microseconds(2000)); }
 BENCHMARK(StartAndWait15AfterSleep)->UseManualTime();
 
 struct Band : SliceRecord {};
 
-struct BandedJob {
+// Memory-bound: each sample of the 4:2:0 frame read once and written once.
+void CopyRows(Frame& f, const Band& b) {
+  const uint8_t* s = f.src.data();
+  uint8_t* d = f.dst.data();
+  for (int32_t y = b.sourceFirstRow; y < b.sourceEndRow; ++y) {
+    const uint8_t* in = s + size_t(y) * kWidth;
+    uint8_t* out = d + size_t(y) * kWidth;
+    for (int32_t x = 0; x < kWidth; ++x) out[x] = static_cast<uint8_t>(in[x] + 1);
+  }
+  for (int plane = 0; plane < 2; ++plane) {
+    const size_t base = kLuma + plane * (kLuma / 4);
+    for (int32_t y = b.sourceFirstChromaRow; y < b.sourceEndChromaRow; ++y) {
+      const uint8_t* in = s + base + size_t(y) * (kWidth / 2);
+      uint8_t* out = d + base + size_t(y) * (kWidth / 2);
+      for (int32_t x = 0; x < kWidth / 2; ++x) out[x] = static_cast<uint8_t>(in[x] + 1);
+    }
+  }
+}
+
+// Compute-bound: 64 rounds of a multiply-add chain per luma sample, so the
+// speed-up shows the pool itself, not the memory bus.
+constexpr int kRoundsPerSample = 64;
+void ComputeRows(Frame& f, const Band& b) {
+  const uint8_t* s = f.src.data();
+  uint8_t* d = f.dst.data();
+  for (int32_t y = b.sourceFirstRow; y < b.sourceEndRow; ++y) {
+    for (int32_t x = 0; x < kWidth; ++x) {
+      uint32_t v = s[size_t(y) * kWidth + x];
+      for (int r = 0; r < kRoundsPerSample; ++r) v = v * 1664525u + 1013904223u;
+      d[size_t(y) * kWidth + x] = static_cast<uint8_t>(v >> 24);
+    }
+  }
+}
+
+template <void (*Rows)(Frame&, const Band&)>
+struct PassJob {
   Frame* frame;
   Band bands[kMaxSlices];
   static void Run(ThreadJob* job) {
-    auto* self = static_cast<BandedJob*>(job->context);
-    const Band& b = self->bands[job->threadIndex];
-    const uint8_t* s = self->frame->src.data();
-    uint8_t* d = self->frame->dst.data();
-    for (int32_t y = b.sourceFirstRow; y < b.sourceEndRow; ++y) {
-      const uint8_t* in = s + size_t(y) * kWidth;
-      uint8_t* out = d + size_t(y) * kWidth;
-      for (int32_t x = 0; x < kWidth; ++x) out[x] = static_cast<uint8_t>(in[x] + 1);
-    }
-    for (int plane = 0; plane < 2; ++plane) {
-      const size_t base = kLuma + plane * (kLuma / 4);
-      for (int32_t y = b.sourceFirstChromaRow; y < b.sourceEndChromaRow; ++y) {
-        const uint8_t* in = s + base + size_t(y) * (kWidth / 2);
-        uint8_t* out = d + base + size_t(y) * (kWidth / 2);
-        for (int32_t x = 0; x < kWidth / 2; ++x) out[x] = static_cast<uint8_t>(in[x] + 1);
-      }
-    }
+    auto* self = static_cast<PassJob*>(job->context);
+    Rows(*self->frame, self->bands[job->threadIndex]);
   }
 };
 
-// A pass run as a pooled filter's Run runs it: one acquisition, the workers
-// on every band but the last, the calling thread on that one, then release.
-template <class Job>
-double TimePooledPass(benchmark::State& state, Job& job, uint8_t threads, uint8_t* bandsOut) {
+// One frame as a pooled filter's Run does it: one acquisition, the workers on
+// every band but the last, the calling thread on that one, then release.
+template <void (*Rows)(Frame&, const Band&)>
+void PooledPass(benchmark::State& state, double& oneThreadNs) {
+  const auto threads = static_cast<uint8_t>(state.range(0));
+  Frame frame;
+  PassJob<Rows> job{&frame, {}};
   const uint8_t count = PlanSlices(job.bands, threads, threads, kWidth, kHeight, 1, 1, RowRule::Planar, 8);
-  *bandsOut = count;
   std::unique_ptr<ThreadPoolManager> manager;
   PoolMembership membership;
   if (count > 1) {
@@ -155,7 +166,7 @@ double TimePooledPass(benchmark::State& state, Job& job, uint8_t threads, uint8_
     manager->EnsurePools();
     SetPoolManagerForTesting(manager.get());
   }
-  membership.SetUp(&job, &Job::Run);
+  membership.SetUp(&job, &PassJob<Rows>::Run);
   SetPoolManagerForTesting(nullptr);
   const double ns = TimeLoop(state, [&] {
     PoolRun run(membership, count);
@@ -163,58 +174,20 @@ double TimePooledPass(benchmark::State& state, Job& job, uint8_t threads, uint8_
     benchmark::ClobberMemory();
   });
   membership.Leave();
-  return ns;
+  if (threads == 1) oneThreadNs = ns;
+  state.counters["bands"] = count;
+  state.counters["speedup"] = oneThreadNs > 0 ? oneThreadNs / ns : 0;
+  state.counters["x_memcpy"] = g_memcpyNs > 0 ? ns / g_memcpyNs : 0;
 }
 
+double g_computeOneThreadNs = 0;
 void Banded1080p(benchmark::State& state) {
-  const auto threads = static_cast<uint8_t>(state.range(0));
-  Frame frame;
-  BandedJob job{&frame, {}};
-  uint8_t count = 0;
-  const double ns = TimePooledPass(state, job, threads, &count);
-  if (threads == 1) g_oneThreadNs = ns;
-  state.counters["bands"] = count;
-  state.counters["speedup"] = g_oneThreadNs > 0 ? g_oneThreadNs / ns : 0;
-  state.counters["x_memcpy"] = g_memcpyNs > 0 ? ns / g_memcpyNs : 0;
+  PooledPass<&CopyRows>(state, g_oneThreadNs);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrame));
 }
 BENCHMARK(Banded1080p)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime();
 
-// A pass that computes far more than it moves: 64 rounds of a multiply-add
-// chain per luma sample of a 1080p frame, so the speed-up shows the pool
-// itself, not the memory bus.
-constexpr int kRoundsPerSample = 64;
-double g_computeOneThreadNs = 0;
-
-struct ComputeJob {
-  Frame* frame;
-  Band bands[kMaxSlices];
-  static void Run(ThreadJob* job) {
-    auto* self = static_cast<ComputeJob*>(job->context);
-    const Band& b = self->bands[job->threadIndex];
-    const uint8_t* s = self->frame->src.data();
-    uint8_t* d = self->frame->dst.data();
-    for (int32_t y = b.sourceFirstRow; y < b.sourceEndRow; ++y) {
-      for (int32_t x = 0; x < kWidth; ++x) {
-        uint32_t v = s[size_t(y) * kWidth + x];
-        for (int r = 0; r < kRoundsPerSample; ++r) v = v * 1664525u + 1013904223u;
-        d[size_t(y) * kWidth + x] = static_cast<uint8_t>(v >> 24);
-      }
-    }
-  }
-};
-
-void ComputeBound1080p(benchmark::State& state) {
-  const auto threads = static_cast<uint8_t>(state.range(0));
-  Frame frame;
-  ComputeJob job{&frame, {}};
-  uint8_t count = 0;
-  const double ns = TimePooledPass(state, job, threads, &count);
-  if (threads == 1) g_computeOneThreadNs = ns;
-  state.counters["bands"] = count;
-  state.counters["speedup"] = g_computeOneThreadNs > 0 ? g_computeOneThreadNs / ns : 0;
-  state.counters["x_memcpy"] = g_memcpyNs > 0 ? ns / g_memcpyNs : 0;
-}
+void ComputeBound1080p(benchmark::State& state) { PooledPass<&ComputeRows>(state, g_computeOneThreadNs); }
 BENCHMARK(ComputeBound1080p)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -202,6 +202,23 @@ TEST(CrossConversionCorrection, PackedLumaPositionsAndChroma) {
   }
 }
 
+// The packed kernels of every level give the plain tables' frame, bit for bit.
+TEST(CrossConversionCorrection, PackedFramesAreThePlainOnesAtEveryLevel) {
+  for (const int format : {11, 10}) {
+    for (const int w : {1920, 1917}) {
+      const khost::Image src = Random(format, w, kHeight, 17 + w);
+      Fixture plain = Started(src.Clone(), "plain", 3);
+      const khost::Image& want = plain.instance->Run(0, plain.clip);
+      for (const char* level : {"sse2", "sse41", "avx", "avx2"}) {
+        Fixture f = Started(src.Clone(), level, 3);
+        const khost::Image& got = f.instance->Run(0, f.clip);
+        for (int y = 0; y < kHeight; ++y)
+          ASSERT_TRUE(SameRow(want, got, 0, y)) << level << " format " << format << " width " << w << " row " << y;
+      }
+    }
+  }
+}
+
 TEST(CrossConversionCorrection, PlainAndSse2WithinTheirGapOn1080p) {
   const khost::Image src = Random(15, kWidth, kHeight, 11);
   Fixture plain = Started(src.Clone(), "plain", 0);

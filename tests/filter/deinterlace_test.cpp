@@ -327,6 +327,25 @@ TEST_F(DeinterlaceFileMode, RangesOffsetsAndRepeats) {
   EXPECT_EQ((std::vector<int>{5, 4}), Play("0 2 1\n3 9 0\n", 6, {4, 3}));
 }
 
+// File mode's in-place [1 2 1] has SIMD members with the plain rounding: every
+// level gives the plain frame, on every layout and depth, at an odd width.
+TEST_F(DeinterlaceFileMode, InPlaceBlendIsThePlainOneAtEveryLevel) {
+  const std::string ranges = RangeFile("0 0 2\n");
+  for (const char* level : {"plain", "sse2", "sse41", "avx", "avx2"}) {
+    for (const int32_t code : {8, 9, 10, 11, 15, 17, 57, 58, 60, 78}) {
+      module_->Options().cpuFeatures = khost::CpuFeaturesForLevel(level);
+      auto i = Make({1, 1, 0, ranges});
+      khost::MemoryClip clip(30, 1);
+      clip.Add(Noise(37, 24, code, 7 + static_cast<uint32_t>(code)));
+      ASSERT_EQ(0x0Cu, i->Negotiate(clip.Layout(), 30, 1, 1));
+      i->Start();
+      ExpectFrame(clip.At(0), i->Run(0, clip), 2, false,
+                  std::string(level) + " format " + std::to_string(code) + ", in-place [1 2 1]");
+      i->End();
+    }
+  }
+}
+
 TEST_F(DeinterlaceFileMode, ModesComeFromTheRanges) {
   module_->Options().cpuFeatures = khost::CpuFeaturesForLevel("plain");
   auto i = Make({1, 1, 0, RangeFile("0 0 2\n1 1 3\n2 2 7\n")});

@@ -1,7 +1,13 @@
 #include "kernel_checker.h"
 
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <stdexcept>
 
 #include "khost/host.h"
 
@@ -100,6 +106,51 @@ bool Plane::SameRows(const Plane& other, std::string* where) const {
 
 std::vector<uint8_t> Plane::Snapshot() const { return bytes_; }
 
+std::vector<uint8_t> Plane::Padding() const {
+  std::vector<uint8_t> padding;
+  const int64_t pitch = pitch_ < 0 ? -pitch_ : pitch_;
+  for (int32_t y = 0; y < rows_; ++y) padding.insert(padding.end(), Row(y) + rowBytes_, Row(y) + pitch);
+  return padding;
+}
+
+FencedRows::FencedRows(Context& ctx, int32_t rowBytes, int32_t rows) : rowBytes_(rowBytes), rows_(rows) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t body = static_cast<size_t>(rowBytes) * static_cast<size_t>(rows);
+  const size_t bodyPages = (body + page - 1) / page;
+  mapBytes_ = (bodyPages + 1) * page;
+  map_ = mmap(nullptr, mapBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map_ == MAP_FAILED) throw std::runtime_error("FencedRows: mmap failed");
+  uint8_t* fence = static_cast<uint8_t*>(map_) + bodyPages * page;
+  if (mprotect(fence, page, PROT_NONE) != 0) throw std::runtime_error("FencedRows: mprotect failed");
+  uint8_t* first = fence - body;
+  ctx.Random().Fill(first, body);
+  if (ctx.BottomUp()) {
+    pitch_ = -static_cast<int64_t>(rowBytes);
+    row0_ = first + static_cast<size_t>(rowBytes) * static_cast<size_t>(rows - 1);
+  } else {
+    pitch_ = rowBytes;
+    row0_ = first;
+  }
+}
+
+FencedRows::~FencedRows() {
+  if (map_ != nullptr && map_ != MAP_FAILED) munmap(map_, mapBytes_);
+}
+
+bool FencedRows::SameRows(const FencedRows& other, std::string* where) const {
+  for (int32_t y = 0; y < rows_; ++y)
+    for (int32_t x = 0; x < rowBytes_; ++x)
+      if (Row(y)[x] != other.Row(y)[x]) {
+        if (where) {
+          std::ostringstream s;
+          s << "row " << y << " byte " << x << ": plain " << int(Row(y)[x]) << ", got " << int(other.Row(y)[x]);
+          *where = s.str();
+        }
+        return false;
+      }
+  return true;
+}
+
 Context::Context(const LevelInfo& level, uint64_t seed, bool bottomUp)
     : level_(level), seed_(seed), bottomUp_(bottomUp), rng_(seed) {}
 
@@ -147,19 +198,50 @@ void Context::ExpectUntouched(const Plane& input, const std::vector<uint8_t>& be
   EXPECT_TRUE(input.Snapshot() == before) << Describe(what) << ": the kernel wrote its input";
 }
 
+void Context::ExpectSame(const FencedRows& want, const FencedRows& got, const std::string& what) {
+  std::string where;
+  EXPECT_TRUE(want.SameRows(got, &where)) << Describe(what) << ": " << where;
+}
+
+void Context::ExpectPaddingUntouched(const Plane& plane, const std::vector<uint8_t>& before,
+                                     const std::string& what) {
+  EXPECT_TRUE(plane.Padding() == before) << Describe(what) << ": wrote past the row";
+}
+
 namespace {
+
+// What runs, for the fault handler: a kernel that reaches a fence stops the
+// process, and this says where.
+char gRunning[256] = "";
+
+void OnFault(int signal) {
+  static const char kPrefix[] = "kernel checker: memory fault in ";
+  static const char kSuffix[] = " (a kernel touched a byte past a fenced row)\n";
+  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, kPrefix, sizeof kPrefix - 1);
+  n = write(STDERR_FILENO, gRunning, strnlen(gRunning, sizeof gRunning));
+  n = write(STDERR_FILENO, kSuffix, sizeof kSuffix - 1);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
 
 TEST(KernelChecker, EveryCaseAtEveryLevel) {
   const uint64_t seed = 0xC0FFEEull;
+  ::signal(SIGSEGV, &OnFault);
+  ::signal(SIGBUS, &OnFault);
   for (const Case& c : Cases()) {
     for (const LevelInfo& level : AvailableLevels()) {
       for (bool bottomUp : {false, true}) {
-        SCOPED_TRACE(std::string(c.name) + " at " + level.name + (bottomUp ? " bottom-up" : ""));
+        const std::string running = std::string(c.name) + " at " + level.name + (bottomUp ? " bottom-up" : "");
+        std::snprintf(gRunning, sizeof gRunning, "%s, seed %llu", running.c_str(),
+                      static_cast<unsigned long long>(seed));
+        SCOPED_TRACE(running);
         Context ctx(level, seed, bottomUp);
         c.body(ctx);
       }
     }
   }
+  ::signal(SIGSEGV, SIG_DFL);
+  ::signal(SIGBUS, SIG_DFL);
 }
 
 }  // namespace

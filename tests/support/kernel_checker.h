@@ -70,6 +70,9 @@ class Plane {
   // Rows' bytes up to RowBytes, compared; the padding is the kernel's to use.
   bool SameRows(const Plane& other, std::string* where) const;
   std::vector<uint8_t> Snapshot() const;  // the whole allocation
+  // Every row's bytes from RowBytes to the pitch, row after row: what a
+  // kernel that writes nothing past its rows leaves as it was.
+  std::vector<uint8_t> Padding() const;
 
  private:
   static constexpr size_t kGuard = 64;
@@ -78,6 +81,31 @@ class Plane {
   int64_t pitch_ = 0;
   int32_t rowBytes_, rows_;
   size_t bodyBegin_ = 0, bodyEnd_ = 0;
+};
+
+// Rows at a pitch of their own length (bottom-up when the context is), the
+// highest-addressed row's last byte followed by an inaccessible page: a kernel
+// that reads or writes even one byte past that row faults, which a comparison
+// of contents misses when the byte is only read, or written back unchanged.
+class FencedRows {
+ public:
+  FencedRows(Context& ctx, int32_t rowBytes, int32_t rows);
+  ~FencedRows();
+  FencedRows(const FencedRows&) = delete;
+  FencedRows& operator=(const FencedRows&) = delete;
+  uint8_t* Row(int32_t y) { return row0_ + pitch_ * y; }
+  const uint8_t* Row(int32_t y) const { return row0_ + pitch_ * y; }
+  int64_t Pitch() const { return pitch_; }
+  int32_t RowBytes() const { return rowBytes_; }
+  int32_t Rows() const { return rows_; }
+  bool SameRows(const FencedRows& other, std::string* where) const;
+
+ private:
+  void* map_ = nullptr;
+  size_t mapBytes_ = 0;
+  uint8_t* row0_ = nullptr;
+  int64_t pitch_ = 0;
+  int32_t rowBytes_, rows_;
 };
 
 class Context {
@@ -95,6 +123,9 @@ class Context {
   // Rows may differ from the plain result by at most `tolerance` (per 8-bit or 16-bit sample).
   void ExpectClose(const Plane& want, const Plane& got, int tolerance, bool sixteenBit, const std::string& what);
   void ExpectUntouched(const Plane& input, const std::vector<uint8_t>& before, const std::string& what);
+  void ExpectSame(const FencedRows& want, const FencedRows& got, const std::string& what);
+  // `before` is plane.Padding() from before the call.
+  void ExpectPaddingUntouched(const Plane& plane, const std::vector<uint8_t>& before, const std::string& what);
 
  private:
   std::string Describe(const std::string& what) const;

@@ -33,6 +33,25 @@ TEST(CrossConversionTables, SpotValues) {
   EXPECT_EQ(8171, t.t4[510]);   // m = 383
 }
 
+// The exact integer forms the packed SIMD kernels compute in place of the
+// tables, and the two multiply-high divisions by 3 they compute them with.
+TEST(CrossConversionTables, ExactIntegerForms) {
+  const CrossConversionTables t = Tables();
+  const auto third = [](int x) { return x >= 0 ? x / 3 : -((2 - x) / 3); };  // floor(x / 3)
+  for (int v = 0; v < 256; ++v) {
+    EXPECT_EQ(3 * v, t.t0[v]) << v;
+    EXPECT_EQ((160 * v + 1) / 3, t.t1[v]) << v;
+    EXPECT_EQ((32 * v + 1) / 3, t.t2[v]) << v;
+    EXPECT_EQ((64 * v + 1) / 3, t.t3[v]) << v;
+  }
+  for (int m = -127; m <= 383; ++m) {
+    EXPECT_EQ(third(64 * m + 1), t.t4[m + 127]) << m;
+    EXPECT_EQ(third(64 * m + 1), (64 * (m + 127) + 3) / 3 - 2710) << m;
+  }
+  for (uint32_t x = 0; x < 32768; ++x) ASSERT_EQ(x / 3, (x * 21846u) >> 16) << x;
+  for (uint32_t x = 0; x < 65536; ++x) ASSERT_EQ(x / 3, ((x * 43691u) >> 16) >> 1) << x;
+}
+
 using Column = std::array<uint8_t, 9>;  // rows g-1 .. g+7
 using Result = std::array<uint8_t, 6>;  // rows g .. g+5
 
@@ -132,6 +151,67 @@ KEVRA_KERNEL_CASE(CrossConversionCorrectPlane) {
         std::vector<uint8_t> after;
         for (int y = 0; y < rows; ++y) after.insert(after.end(), got.Row(y) + width, got.Row(y) + ((width + 63) & ~63));
         EXPECT_EQ(padding, after) << what << ": wrote past the row";
+      }
+    }
+  }
+}
+
+// Packed luma (YUYV from byte 0, UYVY from byte 1): every level against the
+// plain tables bit for bit, through CorrectPlane, and as a bare kernel over a
+// destination of noise whose chroma bytes and bytes around the luma must stay
+// as they were. Samples of 0 and 255 only reach the ends of M and of the sums.
+KEVRA_KERNEL_CASE(CrossConversionPacked) {
+  const CrossConversionTables t = Tables();
+  const CorrectGroupKernel chosen = SelectCorrectPacked(ctx.Caps());
+  for (int32_t width : ctx.Widths()) {
+    const int32_t pairs = (width + 1) / 2, rowBytes = 4 * pairs, count = 2 * pairs;
+    for (int lumaOffset : {0, 1}) {
+      for (bool full : {false, true}) {
+        for (bool extremes : {false, true}) {
+          const std::string what = std::string(lumaOffset ? "uyvy" : "yuyv") + " width " + std::to_string(width) +
+                                   (full ? " full" : " limited") + (extremes ? " 0/255" : "");
+          const int rows = 27;
+          kcheck::Plane src(ctx, rowBytes, rows);
+          if (extremes)
+            for (int y = 0; y < rows; ++y)
+              for (int x = 0; x < rowBytes; ++x) src.Row(y)[x] = (src.Row(y)[x] & 1) ? 255 : 0;
+          const auto before = src.Snapshot();
+          const CorrectionArgs args{&t, uint8_t(full ? 0 : 16), uint8_t(full ? 255 : 235), 2};
+
+          for (int phase : {0, 2, 5}) {
+            kcheck::Plane want(ctx, rowBytes, rows), got(ctx, rowBytes, rows);
+            const auto padding = got.Padding();
+            const auto run = [&](kcheck::Plane& dst, CorrectGroupKernel k) {
+              CorrectPlane(src.Data(), dst.Data(), src.Pitch(), dst.Pitch(), rowBytes, rows, phase, count, lumaOffset,
+                           k, args);
+            };
+            run(want, &CorrectGroup_u8_plain);
+            run(got, chosen);
+            const std::string at = what + " phase " + std::to_string(phase);
+            ctx.ExpectSame(want, got, at);
+            ctx.ExpectPaddingUntouched(got, padding, at);
+          }
+
+          // One group at row 1 of the first nine rows, over noise.
+          kcheck::Plane want(ctx, rowBytes, 9), got(ctx, rowBytes, 9, false);
+          for (int y = 0; y < 9; ++y) std::memcpy(got.Row(y), want.Row(y), static_cast<size_t>(rowBytes));
+          const auto padding = got.Padding();
+          CorrectGroup_u8_plain(src.Row(1) + lumaOffset, want.Row(1) + lumaOffset, src.Pitch(), want.Pitch(), count,
+                                args);
+          chosen(src.Row(1) + lumaOffset, got.Row(1) + lumaOffset, src.Pitch(), got.Pitch(), count, args);
+          ctx.ExpectSame(want, got, "bare kernel " + what);
+          ctx.ExpectPaddingUntouched(got, padding, "bare kernel " + what);
+          ctx.ExpectUntouched(src, before, what);
+
+          // The same group on tight rows against a fence: the source's row g-1
+          // or g+7 and the destination's row g+5 end where memory ends.
+          kcheck::FencedRows fsrc(ctx, rowBytes, 9), fwant(ctx, rowBytes, 6), fgot(ctx, rowBytes, 6);
+          for (int y = 0; y < 6; ++y) std::memcpy(fgot.Row(y), fwant.Row(y), static_cast<size_t>(rowBytes));
+          CorrectGroup_u8_plain(fsrc.Row(1) + lumaOffset, fwant.Row(0) + lumaOffset, fsrc.Pitch(), fwant.Pitch(),
+                                count, args);
+          chosen(fsrc.Row(1) + lumaOffset, fgot.Row(0) + lumaOffset, fsrc.Pitch(), fgot.Pitch(), count, args);
+          ctx.ExpectSame(fwant, fgot, "fenced " + what);
+        }
       }
     }
   }

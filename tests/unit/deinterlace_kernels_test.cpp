@@ -116,15 +116,58 @@ KEVRA_KERNEL_CASE(DeinterlaceRowKernels) {
       ctx.ExpectSame(wantBlend, bands, "blend bands " + what);
       ctx.ExpectUntouched(src, before, "source " + what);
 
-      // In place is always the plain member, whatever the level.
+      // In place gives the plain rounding, whatever the level.
       kcheck::Plane wantPlain(ctx, bytes, kRows, false), inPlace(ctx, bytes, kRows, false);
       kcheck::Plane line0(ctx, bytes, 1, false), line1(ctx, bytes, 1, false);
       plainModel.WholeBlend(src, wantPlain);
       for (int32_t r = 0; r < kRows; ++r) std::memcpy(inPlace.Row(r), src.Row(r), static_cast<size_t>(bytes));
-      k.inPlace(inPlace.Row(0), line0.Row(0), line1.Row(0), deint::RowCount(false, shape.layout, width, bytes),
-                kRows - 2, inPlace.Pitch());
+      k.inPlace(inPlace.Row(0), line0.Row(0), line1.Row(0), count, kRows - 2, inPlace.Pitch());
       ctx.ExpectSame(wantPlain, inPlace, "blend in place " + what);
       EXPECT_TRUE(line0.GuardsIntact() && line1.GuardsIntact()) << what;
+    }
+  }
+}
+
+// The in-place [1 2 1] of file mode: every level against the plain in-place
+// member bit for bit, on planes of 2 to 9 rows, of noise and of the extreme
+// samples only (0 and the top value, where a lane would overflow); the padding
+// after each row and after the line buffers' row kept; then on tight rows whose
+// last row, and line buffers whose one row, end against a fence.
+KEVRA_KERNEL_CASE(DeinterlaceBlendInPlace) {
+  for (const Shape& shape : kShapes) {
+    const deint::PlainKernels& plain = deint::PlainKernelsFor(shape.layout, shape.sixteen);
+    const deint::RowKernels k = deint::ChooseKernels(ctx.Caps(), shape.layout, shape.sixteen);
+    for (int32_t width : ctx.Widths()) {
+      const int32_t bytes = RowBytes(shape, width);
+      const int32_t plainCount = deint::RowCount(false, shape.layout, width, bytes);
+      const int32_t count = deint::RowCount(k.simd, shape.layout, width, bytes);
+      for (int32_t rows : {2, 3, 9}) {
+        for (bool extremes : {false, true}) {
+          const std::string what = std::string(shape.name) + " width " + std::to_string(width) + " rows " +
+                                   std::to_string(rows) + (extremes ? " extremes" : "");
+          kcheck::Plane want(ctx, bytes, rows), got(ctx, bytes, rows, false);
+          if (extremes)
+            for (int32_t y = 0; y < rows; ++y)
+              for (int32_t x = 0; x < bytes; ++x) want.Row(y)[x] = (want.Row(y)[x] & 1) ? 0xFF : 0;
+          for (int32_t y = 0; y < rows; ++y) std::memcpy(got.Row(y), want.Row(y), static_cast<size_t>(bytes));
+          kcheck::Plane wantLines(ctx, bytes, 2), gotLines(ctx, bytes, 2);
+          const auto padding = got.Padding(), linePadding = gotLines.Padding();
+          plain.inPlace(want.Row(0), wantLines.Row(0), wantLines.Row(1), plainCount, rows - 2, want.Pitch());
+          k.inPlace(got.Row(0), gotLines.Row(0), gotLines.Row(1), count, rows - 2, got.Pitch());
+          ctx.ExpectSame(want, got, "in place " + what);
+          ctx.ExpectPaddingUntouched(got, padding, "in place " + what);
+          ctx.ExpectPaddingUntouched(gotLines, linePadding, "line buffers " + what);
+          EXPECT_TRUE(gotLines.GuardsIntact()) << what;
+
+          kcheck::FencedRows fwant(ctx, bytes, rows), fgot(ctx, bytes, rows);
+          for (int32_t y = 0; y < rows; ++y) std::memcpy(fgot.Row(y), fwant.Row(y), static_cast<size_t>(bytes));
+          kcheck::FencedRows wantLine0(ctx, bytes, 1), wantLine1(ctx, bytes, 1), line0(ctx, bytes, 1),
+              line1(ctx, bytes, 1);
+          plain.inPlace(fwant.Row(0), wantLine0.Row(0), wantLine1.Row(0), plainCount, rows - 2, fwant.Pitch());
+          k.inPlace(fgot.Row(0), line0.Row(0), line1.Row(0), count, rows - 2, fgot.Pitch());
+          ctx.ExpectSame(fwant, fgot, "fenced in place " + what);
+        }
+      }
     }
   }
 }

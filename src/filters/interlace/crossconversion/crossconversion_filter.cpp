@@ -24,7 +24,9 @@ CorrectionArgs ArgsFor(const CrossConversionTables& tables, bool fullRange, int3
 }  // namespace
 
 bool CrossConversionCorrectionFilter::Init() {
-  caps_ = CpuCaps::FromFlags(CpuFeatures() & CpuFeatureFlags::Sse2, false);
+  // SSE2 for planar luma, whose integer weights have one form; AVX2 too for the packed kernels, whose
+  // every level gives the plain result.
+  caps_ = CpuCaps::FromFlags(CpuFeatures() & (CpuFeatureFlags::Sse2 | CpuFeatureFlags::Avx2), false);
   return true;
 }
 
@@ -54,7 +56,7 @@ void CrossConversionCorrectionFilter::CorrectLuma(const uint8_t* src, uint8_t* d
 void CrossConversionCorrectionFilter::CorrectPacked(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp,
                                                     int32_t pairs, int32_t rows, bool fullRange,
                                                     int32_t lumaOffset) const {
-  CorrectPlane(src, dst, sp, dp, pairs * 4, rows, params_.phase, pairs * 2, lumaOffset, &CorrectGroup_u8_plain,
+  CorrectPlane(src, dst, sp, dp, pairs * 4, rows, params_.phase, pairs * 2, lumaOffset, SelectCorrectPacked(caps_),
                ArgsFor(tables_, fullRange, 2));
 }
 

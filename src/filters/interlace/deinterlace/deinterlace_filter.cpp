@@ -140,7 +140,7 @@ void DeinterlaceFilter::RunBand(const PlanePass& p, uint8_t mode, int32_t first,
     case DeinterlaceMode::Trilinear: {
       const bool top = first == 0, bottom = end == hp;
       if (!p.separate) {  // only ever the whole plane
-        kernels_.inPlace(p.dst, p.line[0], p.line[1], p.plainCount, hp - 2, dp);
+        kernels_.inPlace(p.dst, p.line[0], p.line[1], p.count, hp - 2, dp);
         break;
       }
       const int32_t middle = (end - first) - (top ? 1 : 0) - (bottom ? 1 : 0);
@@ -204,8 +204,8 @@ void DeinterlaceFilter::RunPlanes(uint8_t mode, const HostFrame& src, const Host
                                    ? deint::RowCount(false, layout_, side.width[kPlaneY], side.rowBytes[p])
                                    : side.width[p];
     passes_[p] = PlanePass{s.plane[p], d.plane[p], s.pitch[p], d.pitch[p], side.height[p], side.rowBytes[p],
-                           kernels_.simd ? side.rowBytes[p] : plainCount, plainCount,
-                           {lines_[p][0].get(), lines_[p][1].get()}, separate};
+                           kernels_.simd ? side.rowBytes[p] : plainCount, {lines_[p][0].get(), lines_[p][1].get()},
+                           separate};
     if (!banded) RunBand(passes_[p], mode, 0, passes_[p].rows);
   }
   if (!banded) return;

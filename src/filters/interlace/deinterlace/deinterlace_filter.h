@@ -41,8 +41,7 @@ class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
     int64_t dstPitch;
     int32_t rows;      // the plane's height
     int32_t rowBytes;
-    int32_t count;     // for the chosen kernel
-    int32_t plainCount;
+    int32_t count;     // for the chosen kernels
     uint8_t* line[2];  // the plane's line buffers
     bool separate;
   };

@@ -37,8 +37,22 @@ void CorrectGroup_u8_weights(const uint8_t* src, uint8_t* dst, int64_t srcPitch,
 void CorrectGroup_u8_sse2(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t count,
                           const CorrectionArgs& args);
 
-// The kernel for planar and grey luma at the given CPU level.
+// Packed rows (step 2) with the plain tables' results, bit for bit: each table
+// is an exact integer function of its sample (T1 = floor((160v + 1) / 3),
+// T2 = floor((32v + 1) / 3), T3 = floor((64v + 1) / 3), T4 = floor((64m + 1) / 3)),
+// worked out in 16-bit lanes. They read and write only the bytes from the first
+// luma byte to the last (2 * count - 1 bytes from src and dst, whatever the
+// layout) and rewrite the chroma bytes between with the destination's own.
+void CorrectPacked_u8_sse2(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t count,
+                           const CorrectionArgs& args);
+void CorrectPacked_u8_avx2(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t count,
+                           const CorrectionArgs& args);
+
+// The kernel for planar and grey luma at the given CPU level (SSE2 or plain).
 CorrectGroupKernel SelectCorrectGroup(const CpuCaps& caps);
+// The kernel for packed luma at the given CPU level: AVX2, SSE2 or plain, all
+// with the plain result.
+CorrectGroupKernel SelectCorrectPacked(const CpuCaps& caps);
 
 // Number of groups that fit in `rows` rows at `phase` with their reads inside.
 int32_t CorrectionGroupCount(int32_t rows, int32_t phase);

@@ -76,10 +76,6 @@ void CorrectGroup_u8_weights(const uint8_t* src, uint8_t* dst, int64_t sp, int64
   }
 }
 
-CorrectGroupKernel SelectCorrectGroup(const CpuCaps& caps) {
-  return caps.sse2 ? &CorrectGroup_u8_sse2 : &CorrectGroup_u8_plain;
-}
-
 int32_t CorrectionGroupCount(int32_t rows, int32_t phase) {
   return rows + phase >= 14 ? (rows + phase - 14) / 6 + 1 : 0;
 }

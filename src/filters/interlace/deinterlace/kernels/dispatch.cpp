@@ -9,7 +9,7 @@ RowKernels ChooseKernels(const CpuCaps& caps, RowLayout layout, bool sixteenBit)
                             : caps.sse2 ? &Kernels_sse2(sixteenBit)
                                         : nullptr;
   if (simd == nullptr) return {plain.average, plain.blend, plain.inPlace, false};
-  return {simd->average, simd->blend, plain.inPlace, true};
+  return {simd->average, simd->blend, layout == RowLayout::Rgb ? simd->inPlaceRgb : simd->inPlace, true};
 }
 
 }  // namespace deint

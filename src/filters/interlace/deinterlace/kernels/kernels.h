@@ -6,6 +6,10 @@
 // 16-bit words and round every average up, so their output differs from the
 // plain one by up to one step; each is what runs on a processor of its level.
 //
+// One exception: the in-place [1 2 1] of file mode has SIMD members that give
+// the plain result bit for bit (its rounding, and RGB's fourth sample copied),
+// so that file mode's output is the same at every level.
+//
 // Counts: plain members count pixels (RGB), 4-sample groups (packed 4:2:2) or
 // samples (plane); SIMD members count the row's bytes. SIMD members load and
 // store unaligned and finish a row with a scalar tail of the same rounding, so
@@ -31,7 +35,8 @@ using AverageRowsFn = void (*)(const void* a, const void* b, void* dst, int32_t 
 using Blend121Fn = void (*)(const void* src, void* dst, int32_t count, int32_t middle, int64_t srcPitch,
                             int64_t dstPitch);
 // The whole-plane form over its own source, keeping the rows it still needs in
-// two line buffers of one row each.
+// two line buffers of one row each: the source row above and the current source
+// row, used in turn, each taken before the row is overwritten.
 using Blend121InPlaceFn = void (*)(void* plane, void* line0, void* line1, int32_t count, int32_t middle,
                                    int64_t pitch);
 
@@ -42,6 +47,10 @@ struct Blend121Set {
 struct SimdKernels {
   AverageRowsFn average;
   Blend121Set blend;
+  // In place with the plain members' result: every sample blended (packed,
+  // plane), or RGB's three colour samples with the fourth copied.
+  Blend121InPlaceFn inPlace;
+  Blend121InPlaceFn inPlaceRgb;
 };
 
 struct PlainKernels {
@@ -61,8 +70,8 @@ const SimdKernels& Kernels_avx2(bool sixteenBit);
 struct RowKernels {
   AverageRowsFn average;
   Blend121Set blend;             // for a separate destination
-  Blend121InPlaceFn inPlace;     // always plain
-  bool simd;
+  Blend121InPlaceFn inPlace;     // the plain result at every level
+  bool simd;                     // SIMD members: every count is the row's bytes
 };
 
 RowKernels ChooseKernels(const CpuCaps& caps, RowLayout layout, bool sixteenBit);
