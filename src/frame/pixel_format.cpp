@@ -141,6 +141,25 @@ std::vector<HostPixelFormat> FormatSet::Codes() const {
   return codes;
 }
 
+namespace Formats {
+
+const FormatSet& FieldFormats() {
+  static const FormatSet set = FormatSet::Where([](const PixelFormatInfo& f) { return FieldLayout(f) && !f.alpha; });
+  return set;
+}
+
+const FormatSet& FieldFormats8() {
+  static const FormatSet set = FieldFormats().Keep(EightBit);
+  return set;
+}
+
+const FormatSet& PackedFormats8() {
+  static const FormatSet set = FormatSet::Where([](const PixelFormatInfo& f) { return Packed(f) && EightBit(f); });
+  return set;
+}
+
+}  // namespace Formats
+
 namespace {
 
 using L = RowLayout;

@@ -92,6 +92,14 @@ class FormatSet {
     }
     return set;
   }
+  // The codes of this set for which pred(info) holds.
+  template <class Pred>
+  FormatSet Keep(Pred pred) const {
+    FormatSet set;
+    for (HostPixelFormat code : Codes())
+      if (pred(DescribePixelFormat(code))) set.Add(code);
+    return set;
+  }
   FormatSet& Add(HostPixelFormat code);
   FormatSet& AddSpan(HostPixelFormat first, HostPixelFormat last);  // inclusive
   FormatSet operator|(const FormatSet& other) const;
@@ -120,6 +128,14 @@ inline bool FieldLayout(const PixelFormatInfo& f) {
 }
 inline bool EightBit(const PixelFormatInfo& f) { return f.bitDepth == 8; }
 inline bool Any(const PixelFormatInfo&) { return true; }
+
+// The sets the filters accept, named once for the filters and their tests.
+// Packed, planar YCbCr and grey, without alpha, at 8 and 16 bits.
+const FormatSet& FieldFormats();
+// The same at 8 bits.
+const FormatSet& FieldFormats8();
+// XRGB and packed 4:2:2 at 8 bits: plane 1 read as 32-bit words.
+const FormatSet& PackedFormats8();
 }  // namespace Formats
 
 // How a row's samples are laid out, for row kernels and band planning.

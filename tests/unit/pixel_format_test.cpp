@@ -130,12 +130,11 @@ TEST(PixelFormatTable, ProgressiveFormatOfTheInterlacedGroups) {
 }
 
 TEST(FormatSet, ChosenByDescriptionAndNamedCodes) {
-  const FormatSet packed8 =
-      FormatSet::Where([](const PixelFormatInfo& f) { return Formats::Packed(f) && Formats::EightBit(f); });
-  EXPECT_EQ((std::vector<int32_t>{8, 10, 11, 22, 25, 31, 32, 38, 39}), packed8.Codes());
-  EXPECT_FALSE(packed8.Contains(57));
-  EXPECT_FALSE(packed8.Contains(-1));
-  EXPECT_FALSE(packed8.Contains(0x10001));
+  const FormatSet yuyv = FormatSet::Where([](const PixelFormatInfo& f) { return f.family == F::Yuyv; });
+  EXPECT_EQ((std::vector<int32_t>{11, 25, 32, 39, 78}), yuyv.Codes());
+  EXPECT_FALSE(yuyv.Contains(10));
+  EXPECT_FALSE(yuyv.Contains(-1));
+  EXPECT_FALSE(yuyv.Contains(0x10001));
 
   // Every listed code once, none of the codes the table leaves out.
   const FormatSet all = FormatSet::Where(Formats::Any);
@@ -145,11 +144,33 @@ TEST(FormatSet, ChosenByDescriptionAndNamedCodes) {
   FormatSet named = FormatSet().AddSpan(5, 7).Add(PixelFormat::Accelerated2).Add(PixelFormat::Accelerated1);
   named.Add(PixelFormat::Accelerated1);  // twice is once
   EXPECT_EQ((std::vector<int32_t>{5, 6, 7, 0x10001, 0x10002}), named.Codes());
-  const FormatSet both = packed8 | named;
+  const FormatSet both = yuyv | named;
   EXPECT_TRUE(both.Contains(0x10002));
   EXPECT_TRUE(both.Contains(39));
   EXPECT_TRUE(both.Contains(6));
-  EXPECT_EQ(14u, both.Codes().size());
+  EXPECT_EQ(10u, both.Codes().size());
+}
+
+std::vector<int32_t> Span(int32_t first, int32_t last) {
+  std::vector<int32_t> codes;
+  for (int32_t c = first; c <= last; ++c) codes.push_back(c);
+  return codes;
+}
+
+std::vector<int32_t> Join(std::initializer_list<std::vector<int32_t>> parts) {
+  std::vector<int32_t> codes;
+  for (const auto& p : parts) codes.insert(codes.end(), p.begin(), p.end());
+  return codes;
+}
+
+// The named sets, code by code as the filters document what they accept.
+TEST(FormatSet, TheNamedSetsOfTheFilters) {
+  EXPECT_EQ(Join({Span(8, 11), Span(13, 17), {22}, Span(24, 61), {78}}), Formats::FieldFormats().Codes());
+  EXPECT_EQ(Join({Span(8, 11), Span(13, 17), {22}, Span(24, 56)}), Formats::FieldFormats8().Codes());
+  EXPECT_EQ((std::vector<int32_t>{8, 10, 11, 22, 25, 31, 32, 38, 39}), Formats::PackedFormats8().Codes());
+  const FormatSet noRgb =
+      Formats::FieldFormats8().Keep([](const PixelFormatInfo& f) { return f.family != FormatFamily::Rgb; });
+  EXPECT_EQ(Join({Span(9, 11), Span(13, 17), {22}, Span(24, 56)}), noRgb.Codes());
 }
 
 TEST(FamilyRows, PlanesShiftsLayoutsAndHeightRules) {

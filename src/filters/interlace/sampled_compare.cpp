@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-const FormatSet& WordSampledFormats() {
-  static const FormatSet set =
-      FormatSet::Where([](const PixelFormatInfo& f) { return Formats::Packed(f) && Formats::EightBit(f); });
-  return set;
-}
-
 bool SampledWordsEqual(const uint8_t* a, int64_t pitchA, const uint8_t* b, int64_t pitchB, int32_t words,
                        int32_t rows) {
   for (int32_t y = 0; y < rows; y += 4) {

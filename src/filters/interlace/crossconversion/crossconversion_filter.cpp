@@ -10,9 +10,8 @@ constexpr int32_t kRequiredHeight = 1080;
 
 // The field formats at 8 bits without alpha that carry luma: all but RGB.
 const FormatSet& Accepted() {
-  static const FormatSet set = FormatSet::Where([](const PixelFormatInfo& f) {
-    return Formats::FieldLayout(f) && Formats::EightBit(f) && !f.alpha && f.family != FormatFamily::Rgb;
-  });
+  static const FormatSet set =
+      Formats::FieldFormats8().Keep([](const PixelFormatInfo& f) { return f.family != FormatFamily::Rgb; });
   return set;
 }
 

@@ -12,13 +12,6 @@ constexpr const char* kTooOld = "This virtualdub version doesn't support this co
 // The longest escaped path the script call carries (a doubled backslash may pass it by one).
 constexpr size_t kEscapedPathLimit = 1198;
 
-// Packed, planar YCbCr and grey at 8 and 16 bits, without alpha.
-const FormatSet& Accepted() {
-  static const FormatSet set =
-      FormatSet::Where([](const PixelFormatInfo& f) { return Formats::FieldLayout(f) && !f.alpha; });
-  return set;
-}
-
 const uint8_t* Row(const uint8_t* plane, int64_t pitch, int32_t r) { return plane + pitch * r; }
 uint8_t* Row(uint8_t* plane, int64_t pitch, int32_t r) { return plane + pitch * r; }
 
@@ -44,7 +37,7 @@ void DeinterlaceFilter::FreeBuffers() {
 int DeinterlaceFilter::PlaneCount() const { return RowOf(desc_.sourceFamily).planes; }
 
 uint32_t DeinterlaceFilter::NegotiateFormat() {
-  if (!AcceptSource(Accepted())) return NegotiationFlags::Refuse;
+  if (!AcceptSource(Formats::FieldFormats())) return NegotiationFlags::Refuse;
   // Interlaced 4:2:0 comes out progressive, of the same matrix and range.
   NegotiateToFormat(desc_, ProgressiveFormat(activation_->src->layout->format));
 

@@ -7,13 +7,6 @@
 
 namespace {
 
-// Packed, planar YCbCr and grey at 8 bits, without alpha.
-const FormatSet& Accepted() {
-  static const FormatSet set = FormatSet::Where(
-      [](const PixelFormatInfo& f) { return Formats::FieldLayout(f) && Formats::EightBit(f) && !f.alpha; });
-  return set;
-}
-
 // Frame 0 has no predecessor: the rows between the first and the last take
 // Deinterlace's plain [1 2 1] blend (RGB32 keeps the middle row's fourth byte),
 // the first and last rows are copied.
@@ -33,7 +26,7 @@ constexpr size_t kScriptPathLimit = 1398;
 }  // namespace
 
 uint32_t FieldShiftFilter::NegotiateFormat() {
-  if (!AcceptSource(Accepted())) return NegotiationFlags::Refuse;
+  if (!AcceptSource(Formats::FieldFormats8())) return NegotiationFlags::Refuse;
   NegotiateSameLayout(image_);
   return NegotiationFlags::SeparateOutput | NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
 }

@@ -11,7 +11,7 @@ bool CorrectFrameRateBlurFilter::Init() {
 }
 
 uint32_t CorrectFrameRateBlurFilter::NegotiateFormat() {
-  if (!AcceptSource(WordSampledFormats())) return NegotiationFlags::Refuse;
+  if (!AcceptSource(Formats::PackedFormats8())) return NegotiationFlags::Refuse;
   CopyLayoutToDestination();
   return NegotiationFlags::SeparateOutput | NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
 }

@@ -5,7 +5,7 @@
 #include "frame/row_helpers.h"
 
 uint32_t InterlaceMotionFilter::NegotiateFormat() {
-  if (!AcceptSource(WordSampledFormats())) return NegotiationFlags::Refuse;
+  if (!AcceptSource(Formats::PackedFormats8())) return NegotiationFlags::Refuse;
   CopyLayoutToDestination();
   return NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
 }
