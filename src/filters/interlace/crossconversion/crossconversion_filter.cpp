@@ -25,7 +25,7 @@ CorrectionArgs ArgsFor(const CrossConversionTables& tables, bool fullRange, int3
 bool CrossConversionCorrectionFilter::Init() {
   // SSE2 for planar luma, whose integer weights have one form; AVX2 too for the packed kernels, whose
   // every level gives the plain result.
-  caps_ = CpuCaps::FromFlags(CpuFeatures() & (CpuFeatureFlags::Sse2 | CpuFeatureFlags::Avx2), false);
+  caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
   return true;
 }
 
@@ -48,14 +48,14 @@ void CrossConversionCorrectionFilter::Start() {
 
 void CrossConversionCorrectionFilter::CorrectLuma(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp,
                                                   int32_t width, int32_t rows, bool fullRange) const {
-  CorrectPlane(src, dst, sp, dp, width, rows, params_.phase, width, 0, SelectCorrectGroup(caps_),
+  CorrectPlane(src, dst, sp, dp, width, rows, params_.phase, width, 0, SelectCorrection(caps_).planar,
                ArgsFor(tables_, fullRange, 1));
 }
 
 void CrossConversionCorrectionFilter::CorrectPacked(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp,
                                                     int32_t pairs, int32_t rows, bool fullRange,
                                                     int32_t lumaOffset) const {
-  CorrectPlane(src, dst, sp, dp, pairs * 4, rows, params_.phase, pairs * 2, lumaOffset, SelectCorrectPacked(caps_),
+  CorrectPlane(src, dst, sp, dp, pairs * 4, rows, params_.phase, pairs * 2, lumaOffset, SelectCorrection(caps_).packed,
                ArgsFor(tables_, fullRange, 2));
 }
 

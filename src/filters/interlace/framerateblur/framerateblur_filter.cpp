@@ -6,7 +6,7 @@
 #include "frame/row_helpers.h"
 
 bool CorrectFrameRateBlurFilter::Init() {
-  caps_ = CpuCaps::FromFlags(CpuFeatures() & CpuFeatureFlags::Sse2, false);
+  caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
   return true;
 }
 
@@ -61,7 +61,7 @@ void CorrectFrameRateBlurFilter::Run() {
     return;
   }
   const bool xrgb = description_.sourceFamily == FormatFamily::Rgb;
-  SelectBlend(caps_, xrgb)(plane(current), pitchN, plane(next), pitchS, dst, pitchD, rowBytes, h);
+  SelectBlend(caps_, xrgb)(plane(current), pitchN, dst, pitchD, {plane(next), pitchS}, rowBytes, h);
 }
 
 FilterDefinitionBlock gCorrectFrameRateBlurDefinition;

@@ -30,7 +30,7 @@ struct V256 {
 
 }  // namespace
 
-void CorrectPacked_u8_avx2(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
-                           const CorrectionArgs& args) {
-  ccc::PackedGroup<V256>::Run(src, dst, sp, dp, count, args);
+void CorrectPacked_u8_avx2(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const CorrectionArgs& args,
+                           int32_t count, int32_t groups) {
+  ccc::PackedGroup<V256>::Run(src, sp, dst, dp, args, count, groups);
 }

@@ -35,8 +35,9 @@ inline __m128i Clamp(__m128i lo, __m128i hi, __m128i low, __m128i high) {
 
 }  // namespace
 
-void CorrectGroup_u8_sse2(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
-                          const CorrectionArgs& args) {
+namespace {
+
+void GroupSse2(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count, const CorrectionArgs& args) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i low = _mm_set1_epi8(static_cast<char>(args.low));
   const __m128i high = _mm_set1_epi8(static_cast<char>(args.high));
@@ -74,7 +75,14 @@ void CorrectGroup_u8_sse2(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t 
     x += 8;
   }
   // The last columns with the same arithmetic, so no byte past the row is touched.
-  if (x < count) CorrectGroup_u8_weights(src + x, dst + x, sp, dp, count - x, args);
+  if (x < count) CorrectGroup_u8_weights(src + x, sp, dst + x, dp, args, count - x, 1);
+}
+
+}  // namespace
+
+void CorrectGroup_u8_sse2(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const CorrectionArgs& args,
+                          int32_t count, int32_t groups) {
+  for (int32_t g = 0; g < groups; ++g) GroupSse2(src + 6 * g * sp, dst + 6 * g * dp, sp, dp, count, args);
 }
 
 namespace {
@@ -104,7 +112,7 @@ struct V128 {
 
 }  // namespace
 
-void CorrectPacked_u8_sse2(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
-                           const CorrectionArgs& args) {
-  ccc::PackedGroup<V128>::Run(src, dst, sp, dp, count, args);
+void CorrectPacked_u8_sse2(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const CorrectionArgs& args,
+                           int32_t count, int32_t groups) {
+  ccc::PackedGroup<V128>::Run(src, sp, dst, dp, args, count, groups);
 }
