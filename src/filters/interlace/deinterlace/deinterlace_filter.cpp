@@ -125,23 +125,23 @@ void DeinterlaceFilter::RunBand(const PlanePass& p, uint8_t mode, int32_t first,
     case DeinterlaceMode::Bilinear: {
       const int32_t stop = end < hp - 1 ? end : hp - 1;
       if (stop > first)
-        kernels_.average(Row(p.src, sp, first), Row(p.src, sp, first + 1), Row(p.dst, dp, first), p.count,
-                         stop - first, sp, dp);
+        kernels_.average(Row(p.src, sp, first), sp, Row(p.dst, dp, first), dp, {Row(p.src, sp, first + 1)}, p.count,
+                         stop - first);
       if (end == hp) copyRow(hp - 2, hp - 1);
       break;
     }
     case DeinterlaceMode::Trilinear: {
       const bool top = first == 0, bottom = end == hp;
       if (!p.separate) {  // only ever the whole plane
-        kernels_.inPlace(p.dst, p.line[0], p.line[1], p.count, hp - 2, dp);
+        kernels_.inPlace(p.dst, dp, p.dst, dp, {p.line[0], p.line[1]}, p.count, hp - 2);
         break;
       }
       const int32_t middle = (end - first) - (top ? 1 : 0) - (bottom ? 1 : 0);
       const deint::Blend121Set& b = kernels_.blend;
-      if (top && bottom) b.whole(p.src, p.dst, p.count, middle, sp, dp);
-      else if (top) b.top(p.src, p.dst, p.count, middle, sp, dp);
-      else if (bottom) b.bottom(Row(p.src, sp, first - 1), Row(p.dst, dp, first), p.count, middle, sp, dp);
-      else b.middle(Row(p.src, sp, first - 1), Row(p.dst, dp, first), p.count, middle, sp, dp);
+      if (top && bottom) b.whole(p.src, sp, p.dst, dp, {}, p.count, middle);
+      else if (top) b.top(p.src, sp, p.dst, dp, {}, p.count, middle);
+      else if (bottom) b.bottom(Row(p.src, sp, first - 1), sp, Row(p.dst, dp, first), dp, {}, p.count, middle);
+      else b.middle(Row(p.src, sp, first - 1), sp, Row(p.dst, dp, first), dp, {}, p.count, middle);
       break;
     }
     case DeinterlaceMode::DropTop:
@@ -156,15 +156,15 @@ void DeinterlaceFilter::RunBand(const PlanePass& p, uint8_t mode, int32_t first,
       if (r < 1) r += 2;
       const int32_t stop = end < hp - 1 ? end : hp - 1;
       if (stop > r)
-        kernels_.average(Row(p.src, sp, r - 1), Row(p.src, sp, r + 1), Row(p.dst, dp, r), p.count,
-                         (stop - r + 1) / 2, 2 * sp, 2 * dp);
+        kernels_.average(Row(p.src, sp, r - 1), 2 * sp, Row(p.dst, dp, r), 2 * dp, {Row(p.src, sp, r + 1)}, p.count,
+                         (stop - r + 1) / 2);
       // The edge row has a kept row on one side only: it repeats the rebuilt row
       // next to it, worked out again here so that no band waits for another.
       const int32_t edge = parity == 0 ? 0 : hp - 1;
       if (edge < first || edge >= end) break;
       if (hp >= 4) {
         const int32_t a = parity == 0 ? 1 : hp - 4;
-        kernels_.average(Row(p.src, sp, a), Row(p.src, sp, a + 2), Row(p.dst, dp, edge), p.count, 1, sp, dp);
+        kernels_.average(Row(p.src, sp, a), sp, Row(p.dst, dp, edge), dp, {Row(p.src, sp, a + 2)}, p.count, 1);
       } else {  // a plane of two rows: the one kept row
         CopyPlane(Row(p.src, sp, 1 - edge), Row(p.dst, dp, edge), p.rowBytes, 1, sp, dp);
       }

@@ -16,7 +16,7 @@ void BlendFrame0(const uint8_t* src, uint8_t* dst, int32_t bytes, int32_t rows, 
   if (rows < 2) return;
   const RowLayout layout = RowOf(family).layout;
   const int32_t count = layout == RowLayout::Plane ? bytes : bytes / 4;
-  deint::PlainKernelsFor(layout, false).blend.middle(src, dst + dp, count, rows - 2, sp, dp);
+  deint::PlainKernelsFor(layout, false).blend.middle(src, sp, dst + dp, dp, {}, count, rows - 2);
   CopyPlane(src + sp * (rows - 1), dst + dp * (rows - 1), bytes, 1, sp, dp);
 }
 

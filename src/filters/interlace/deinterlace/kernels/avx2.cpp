@@ -41,6 +41,7 @@ constexpr SimdKernels k16 = forms::Simd<V, uint16_t>();
 
 }  // namespace
 
-const SimdKernels& Kernels_avx2(bool sixteenBit) { return sixteenBit ? k16 : k8; }
+const SimdKernels& Deinterlace_u8_avx2() { return k8; }
+const SimdKernels& Deinterlace_u16_avx2() { return k16; }
 
 }  // namespace deint

@@ -17,32 +17,37 @@ inline const uint8_t* At(const void* p, int64_t offset) { return static_cast<con
 inline uint8_t* At(void* p, int64_t offset) { return static_cast<uint8_t*>(p) + offset; }
 
 template <class Ops>
-void AverageRows(const void* a, const void* b, void* dst, int32_t count, int32_t rows, int64_t sp, int64_t dp) {
-  for (int32_t r = 0; r < rows; ++r) Ops::Average(At(a, r * sp), At(b, r * sp), At(dst, r * dp), count);
+void AverageRows(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const AverageParams& p, int32_t count,
+                 int32_t rows) {
+  for (int32_t r = 0; r < rows; ++r) Ops::Average(At(src, r * sp), At(p.partner, r * sp), At(dst, r * dp), count);
 }
 
 template <class Ops>
-void Middle(const void* above, void* dst, int32_t count, int32_t m, int64_t sp, int64_t dp) {
+void Middle(const uint8_t* above, int64_t sp, uint8_t* dst, int64_t dp, const Blend121Params&, int32_t count,
+            int32_t m) {
   for (int32_t i = 0; i < m; ++i)
     Ops::Blend(At(above, i * sp), At(above, (i + 1) * sp), At(above, (i + 2) * sp), At(dst, i * dp), count);
 }
 
 template <class Ops>
-void Whole(const void* src, void* dst, int32_t count, int32_t m, int64_t sp, int64_t dp) {
+void Whole(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const Blend121Params& p, int32_t count,
+           int32_t m) {
   Ops::Edge(At(src, 0), At(src, sp), At(dst, 0), count);
-  Middle<Ops>(src, At(dst, dp), count, m, sp, dp);
+  Middle<Ops>(src, sp, At(dst, dp), dp, p, count, m);
   Ops::Edge(At(src, (m + 1) * sp), At(src, m * sp), At(dst, (m + 1) * dp), count);
 }
 
 template <class Ops>
-void Top(const void* src, void* dst, int32_t count, int32_t m, int64_t sp, int64_t dp) {
+void Top(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const Blend121Params& p, int32_t count,
+         int32_t m) {
   Ops::Edge(At(src, 0), At(src, sp), At(dst, 0), count);
-  Middle<Ops>(src, At(dst, dp), count, m, sp, dp);
+  Middle<Ops>(src, sp, At(dst, dp), dp, p, count, m);
 }
 
 template <class Ops>
-void Bottom(const void* src, void* dst, int32_t count, int32_t m, int64_t sp, int64_t dp) {
-  Middle<Ops>(src, dst, count, m, sp, dp);
+void Bottom(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const Blend121Params& p, int32_t count,
+            int32_t m) {
+  Middle<Ops>(src, sp, dst, dp, p, count, m);
   Ops::Edge(At(src, (m + 1) * sp), At(src, m * sp), At(dst, m * dp), count);
 }
 
@@ -166,10 +171,11 @@ struct ExactRows {
 
   // The plain in-place walk, each row's copy taken block by block just before
   // the block is overwritten.
-  static void Plane(void* plane, void* line0, void* line1, int32_t bytes, int32_t m, int64_t pitch) {
+  static void Plane(const uint8_t*, int64_t, uint8_t* plane, int64_t pitch, const InPlaceParams& lines, int32_t bytes,
+                    int32_t m) {
     const auto row = [&](int32_t r) { return At(plane, r * pitch); };
-    uint8_t* above = static_cast<uint8_t*>(line0);
-    uint8_t* current = static_cast<uint8_t*>(line1);
+    uint8_t* above = lines.line0;
+    uint8_t* current = lines.line1;
     Edge(row(0), row(1), above, bytes);
     for (int32_t r = 1; r <= m; ++r) {
       Middle(above, row(r), row(r + 1), current, bytes);

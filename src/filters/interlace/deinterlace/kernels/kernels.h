@@ -20,25 +20,32 @@
 
 #include "frame/cpu.h"
 #include "frame/pixel_format.h"
+#include "frame/row_kernel.h"
 
 namespace deint {
 
-// Output row r = average of rows a + r and b + r (a and b step by the source pitch).
-using AverageRowsFn = void (*)(const void* a, const void* b, void* dst, int32_t count, int32_t rows,
-                               int64_t srcPitch, int64_t dstPitch);
+// Output row r = average of source row r and partner row r (both step by the source pitch).
+struct AverageParams {
+  const uint8_t* partner;
+};
+using AverageRowsFn = RowKernel<AverageParams>;
 
-// The [1 2 1] blend in its forms. `middle` is the number of middle rows m:
+// The [1 2 1] blend in its forms. The height is the number of middle rows m:
 //   whole  (src = row 0):              edge row 0, m middle rows, edge row m + 1
 //   top    (src = row 0):              edge row 0, then m middle rows
 //   middle (src = the row above dst):  m middle rows
 //   bottom (src = the row above dst):  m middle rows, then the last (edge) row
-using Blend121Fn = void (*)(const void* src, void* dst, int32_t count, int32_t middle, int64_t srcPitch,
-                            int64_t dstPitch);
-// The whole-plane form over its own source, keeping the rows it still needs in
-// two line buffers of one row each: the source row above and the current source
-// row, used in turn, each taken before the row is overwritten.
-using Blend121InPlaceFn = void (*)(void* plane, void* line0, void* line1, int32_t count, int32_t middle,
-                                   int64_t pitch);
+struct Blend121Params {};
+using Blend121Fn = RowKernel<Blend121Params>;
+// The whole-plane form over its own source (src and dst name the same plane
+// and pitch), keeping the rows it still needs in two line buffers of one row
+// each: the source row above and the current source row, used in turn, each
+// taken before the row is overwritten.
+struct InPlaceParams {
+  uint8_t* line0;
+  uint8_t* line1;
+};
+using Blend121InPlaceFn = RowKernel<InPlaceParams>;
 
 struct Blend121Set {
   Blend121Fn whole, top, middle, bottom;
@@ -62,9 +69,13 @@ struct PlainKernels {
 using RowLayout = ::RowLayout;
 
 const PlainKernels& PlainKernelsFor(RowLayout layout, bool sixteenBit);
-const SimdKernels& Kernels_sse2(bool sixteenBit);
-const SimdKernels& Kernels_avx(bool sixteenBit);
-const SimdKernels& Kernels_avx2(bool sixteenBit);
+// Each level's members for 8-bit (u8) and 16-bit (u16) samples.
+const SimdKernels& Deinterlace_u8_sse2();
+const SimdKernels& Deinterlace_u16_sse2();
+const SimdKernels& Deinterlace_u8_avx();
+const SimdKernels& Deinterlace_u16_avx();
+const SimdKernels& Deinterlace_u8_avx2();
+const SimdKernels& Deinterlace_u16_avx2();
 
 // The members one frame runs with: the most capable level present.
 struct RowKernels {
