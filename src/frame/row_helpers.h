@@ -6,13 +6,16 @@
 #include "frame/image_description.h"
 #include "platform/plugin_api.h"
 
-// Plane pointers address row 0; a negative pitch walks the rows bottom-up.
-void CopyPlane(const void* source, void* destination, int32_t rowBytes, int32_t rows, int64_t sourcePitch,
-               int64_t destinationPitch);
-void WeaveFields(const void* fieldA, const void* fieldB, void* destination, int32_t rowBytes, int32_t fieldRows,
-                 int64_t sourcePitch, int64_t destinationPitch);
-void CopyField(const void* source, void* destination, int32_t rowBytes, int32_t fieldRows, int64_t sourcePitch,
-               int64_t destinationPitch);
+// In the order of the row kernels: source and its pitch, destination and its
+// pitch, then row bytes and rows. Plane pointers address row 0; a negative
+// pitch walks the rows bottom-up.
+void CopyPlane(const void* source, int64_t sourcePitch, void* destination, int64_t destinationPitch, int32_t rowBytes,
+               int32_t rows);
+// Both fields step by the source pitch.
+void WeaveFields(const void* fieldA, const void* fieldB, int64_t sourcePitch, void* destination,
+                 int64_t destinationPitch, int32_t rowBytes, int32_t fieldRows);
+void CopyField(const void* source, int64_t sourcePitch, void* destination, int64_t destinationPitch, int32_t rowBytes,
+               int32_t fieldRows);
 
 // The first three planes of a frame, each with the pitch of that frame and the
 // row bytes and rows of the image that describes it (0 for an absent plane).

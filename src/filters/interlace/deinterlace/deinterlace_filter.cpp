@@ -119,7 +119,7 @@ void DeinterlaceFilter::RunBand(const PlanePass& p, uint8_t mode, int32_t first,
   const int32_t hp = p.rows;
   const int64_t sp = p.srcPitch, dp = p.dstPitch;
   const auto copyRow = [&](int32_t from, int32_t to) {
-    CopyPlane(Row(p.dst, dp, from), Row(p.dst, dp, to), p.rowBytes, 1, dp, dp);
+    CopyPlane(Row(p.dst, dp, from), dp, Row(p.dst, dp, to), dp, p.rowBytes, 1);
   };
   switch (mode) {
     case DeinterlaceMode::Bilinear: {
@@ -149,7 +149,7 @@ void DeinterlaceFilter::RunBand(const PlanePass& p, uint8_t mode, int32_t first,
       const int parity = mode == DeinterlaceMode::DropTop ? 0 : 1;
       if (p.separate) {  // the kept field of the band, as it is
         const int32_t kept = (first % 2 == parity) ? first + 1 : first;
-        if (kept < end) CopyField(Row(p.src, sp, kept), Row(p.dst, dp, kept), p.rowBytes, (end - kept + 1) / 2, sp, dp);
+        if (kept < end) CopyField(Row(p.src, sp, kept), sp, Row(p.dst, dp, kept), dp, p.rowBytes, (end - kept + 1) / 2);
       }
       // Inner rows of the discarded field: the average of the kept rows around them.
       int32_t r = (first % 2 == parity) ? first : first + 1;
@@ -166,7 +166,7 @@ void DeinterlaceFilter::RunBand(const PlanePass& p, uint8_t mode, int32_t first,
         const int32_t a = parity == 0 ? 1 : hp - 4;
         kernels_.average(Row(p.src, sp, a), sp, Row(p.dst, dp, edge), dp, {Row(p.src, sp, a + 2)}, p.count, 1);
       } else {  // a plane of two rows: the one kept row
-        CopyPlane(Row(p.src, sp, 1 - edge), Row(p.dst, dp, edge), p.rowBytes, 1, sp, dp);
+        CopyPlane(Row(p.src, sp, 1 - edge), sp, Row(p.dst, dp, edge), dp, p.rowBytes, 1);
       }
       break;
     }
@@ -185,7 +185,7 @@ FramePlaneView DeinterlaceFilter::SavedFrame() const {
 
 void DeinterlaceFilter::CopyFrame(const FramePlaneView& from, const FramePlaneView& to) const {
   for (int p = 0; p < PlaneCount(); ++p)
-    CopyPlane(from.plane[p], to.plane[p], from.rowBytes[p], from.rows[p], from.pitch[p], to.pitch[p]);
+    CopyPlane(from.plane[p], from.pitch[p], to.plane[p], to.pitch[p], from.rowBytes[p], from.rows[p]);
 }
 
 void DeinterlaceFilter::RunPlanes(uint8_t mode, const HostFrame& src, const HostFrame& dst, bool separate,

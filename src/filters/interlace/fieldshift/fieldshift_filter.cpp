@@ -12,12 +12,12 @@ namespace {
 // the first and last rows are copied.
 void BlendFrame0(const uint8_t* src, uint8_t* dst, int32_t bytes, int32_t rows, int64_t sp, int64_t dp,
                  FormatFamily family) {
-  CopyPlane(src, dst, bytes, 1, sp, dp);
+  CopyPlane(src, sp, dst, dp, bytes, 1);
   if (rows < 2) return;
   const RowLayout layout = RowOf(family).layout;
   const int32_t count = layout == RowLayout::Plane ? bytes : bytes / 4;
   deint::PlainKernelsFor(layout, false).blend.middle(src, sp, dst + dp, dp, {}, count, rows - 2);
-  CopyPlane(src + sp * (rows - 1), dst + dp * (rows - 1), bytes, 1, sp, dp);
+  CopyPlane(src + sp * (rows - 1), sp, dst + dp * (rows - 1), dp, bytes, 1);
 }
 
 // Longest doubled path the script call carries; a doubled backslash may end one past it.
@@ -70,7 +70,7 @@ void FieldShiftFilter::Run() {
   for (int p = 0; p < planes; ++p) {
     const int32_t bytes = cur.rowBytes[p], rows = cur.rows[p];
     if (mode == 0) {
-      CopyPlane(cur.plane[p], dst.plane[p], bytes, rows, cur.pitch[p], dst.pitch[p]);
+      CopyPlane(cur.plane[p], cur.pitch[p], dst.plane[p], dst.pitch[p], bytes, rows);
     } else if (current.frameNumber == 0) {
       BlendFrame0(cur.plane[p], dst.plane[p], bytes, rows, cur.pitch[p], dst.pitch[p], image_.sourceFamily);
     } else {
@@ -81,9 +81,8 @@ void FieldShiftFilter::Run() {
       const FramePlaneView& a = evenFromPrevious ? prev : cur;
       const FramePlaneView& b = evenFromPrevious ? cur : prev;
       const int32_t fieldRows = rows / 2;
-      CopyField(a.plane[p] + a.pitch[p] * evenParity, dst.plane[p], bytes, fieldRows, a.pitch[p], dst.pitch[p]);
-      CopyField(b.plane[p] + b.pitch[p] * oddParity, dst.plane[p] + dst.pitch[p], bytes, fieldRows, b.pitch[p],
-                dst.pitch[p]);
+      CopyField(a.plane[p] + a.pitch[p] * evenParity, a.pitch[p], dst.plane[p], dst.pitch[p], bytes, fieldRows);
+      CopyField(b.plane[p] + b.pitch[p] * oddParity, b.pitch[p], dst.plane[p] + dst.pitch[p], dst.pitch[p], bytes, fieldRows);
     }
   }
 }

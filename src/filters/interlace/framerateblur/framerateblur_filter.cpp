@@ -57,7 +57,7 @@ void CorrectFrameRateBlurFilter::Run() {
   const bool repeat =
       hasPredecessor && SampledWordsEqual(plane(current), pitchN, plane(previous), pitchP, words, h);
   if (!repeat) {
-    CopyPlane(plane(current), dst, rowBytes, h, pitchN, pitchD);
+    CopyPlane(plane(current), pitchN, dst, pitchD, rowBytes, h);
     return;
   }
   const bool xrgb = description_.sourceFamily == FormatFamily::Rgb;

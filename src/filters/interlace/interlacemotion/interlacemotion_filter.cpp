@@ -42,15 +42,15 @@ void InterlaceMotionFilter::Run() {
   uint8_t* ref = reference_.get();
 
   if (counter_ == 0) {
-    CopyPlane(frame, ref, rowBytes, h, pitch, referencePitch_);
-    CopyPlane(ref, out, rowBytes, h, referencePitch_, outPitch);
+    CopyPlane(frame, pitch, ref, referencePitch_, rowBytes, h);
+    CopyPlane(ref, referencePitch_, out, outPitch, rowBytes, h);
   } else if (SampledWordsEqual(frame, pitch, ref, referencePitch_, rowBytes / 4, h)) {
     // The reference's even rows, the frame's own odd rows.
-    CopyField(ref, out, rowBytes, (h + 1) / 2, referencePitch_, outPitch);
-    if (out != frame) CopyField(frame + pitch, out + outPitch, rowBytes, h / 2, pitch, outPitch);
-    CopyPlane(out, ref, rowBytes, h, outPitch, referencePitch_);
+    CopyField(ref, referencePitch_, out, outPitch, rowBytes, (h + 1) / 2);
+    if (out != frame) CopyField(frame + pitch, pitch, out + outPitch, outPitch, rowBytes, h / 2);
+    CopyPlane(out, outPitch, ref, referencePitch_, rowBytes, h);
   } else {
-    CopyPlane(frame, out, rowBytes, h, pitch, outPitch);
+    CopyPlane(frame, pitch, out, outPitch, rowBytes, h);
   }
   ++counter_;
 }

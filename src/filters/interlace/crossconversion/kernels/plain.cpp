@@ -95,7 +95,7 @@ void CorrectPlane(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int3
   int32_t y = 0;
   while (y < rows) {
     const bool grouped = y >= first && y < end;
-    CopyPlane(src + sp * y, dst + dp * y, rowBytes, grouped ? copied : 1, sp, dp);
+    CopyPlane(src + sp * y, sp, dst + dp * y, dp, rowBytes, grouped ? copied : 1);
     y += grouped ? 6 : 1;
   }
   if (groups > 0) kernel(src + sp * first + lumaOffset, sp, dst + dp * first + lumaOffset, dp, args, count, groups);
