@@ -1,14 +1,14 @@
 #include "filters/interlace/fieldshift/fieldshift_filter.h"
 
 #include "filters/interlace/fieldshift/fieldshift_dialog.h"
-#include "filters/interlace/deinterlace/kernels/kernels.h"
 #include "frame/entries.h"
+#include "frame/kernels/row_blend.h"
 #include "frame/row_helpers.h"
 
 namespace {
 
 // Frame 0 has no predecessor: the rows between the first and the last take
-// Deinterlace's plain [1 2 1] blend (RGB32 keeps the middle row's fourth byte),
+// the plain [1 2 1] blend (RGB32 keeps the middle row's fourth byte),
 // the first and last rows are copied.
 void BlendFrame0(const uint8_t* src, uint8_t* dst, int32_t bytes, int32_t rows, int64_t sp, int64_t dp,
                  FormatFamily family) {
@@ -16,7 +16,7 @@ void BlendFrame0(const uint8_t* src, uint8_t* dst, int32_t bytes, int32_t rows, 
   if (rows < 2) return;
   const RowLayout layout = RowOf(family).layout;
   const int32_t count = layout == RowLayout::Plane ? bytes : bytes / 4;
-  deint::PlainKernelsFor(layout, false).blend.middle(src, sp, dst + dp, dp, {}, count, rows - 2);
+  rowblend::PlainKernelsFor(layout, false).blend.middle(src, sp, dst + dp, dp, {}, count, rows - 2);
   CopyPlane(src + sp * (rows - 1), sp, dst + dp * (rows - 1), dp, bytes, 1);
 }
 

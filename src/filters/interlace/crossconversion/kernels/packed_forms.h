@@ -14,8 +14,6 @@
 #include "filters/interlace/crossconversion/kernels/kernels.h"
 
 namespace ccc {
-// Each kernel file compiles this with its own instruction set: internal
-// linkage keeps the linker from handing one file's copy to another.
 namespace {
 
 // floor(x / 3) for 0 <= x < 32768 is the high half of x * 21846; for any

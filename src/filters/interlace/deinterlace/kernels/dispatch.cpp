@@ -22,4 +22,9 @@ RowKernels ChooseKernels(const CpuCaps& caps, RowLayout layout, bool sixteenBit)
   return {simd->average, simd->blend, layout == RowLayout::Rgb ? simd->inPlaceRgb : simd->inPlace, true};
 }
 
+int32_t RowCount(bool simd, RowLayout layout, int32_t width, int32_t rowBytes) {
+  if (simd) return rowBytes;
+  return layout == RowLayout::Packed422 ? (width + 1) / 2 : width;
+}
+
 }  // namespace deint

@@ -19,37 +19,20 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
+#include "frame/kernels/row_blend.h"
 #include "frame/pixel_format.h"
-#include "frame/row_kernel.h"
 
 namespace deint {
 
-// Output row r = average of source row r and partner row r (both step by the source pitch).
-struct AverageParams {
-  const uint8_t* partner;
-};
-using AverageRowsFn = RowKernel<AverageParams>;
-
-// The [1 2 1] blend in its forms. The height is the number of middle rows m:
-//   whole  (src = row 0):              edge row 0, m middle rows, edge row m + 1
-//   top    (src = row 0):              edge row 0, then m middle rows
-//   middle (src = the row above dst):  m middle rows
-//   bottom (src = the row above dst):  m middle rows, then the last (edge) row
-struct Blend121Params {};
-using Blend121Fn = RowKernel<Blend121Params>;
-// The whole-plane form over its own source (src and dst name the same plane
-// and pitch), keeping the rows it still needs in two line buffers of one row
-// each: the source row above and the current source row, used in turn, each
-// taken before the row is overwritten.
-struct InPlaceParams {
-  uint8_t* line0;
-  uint8_t* line1;
-};
-using Blend121InPlaceFn = RowKernel<InPlaceParams>;
-
-struct Blend121Set {
-  Blend121Fn whole, top, middle, bottom;
-};
+using rowblend::AverageParams;
+using rowblend::AverageRowsFn;
+using rowblend::Blend121Fn;
+using rowblend::Blend121InPlaceFn;
+using rowblend::Blend121Params;
+using rowblend::Blend121Set;
+using rowblend::InPlaceParams;
+using rowblend::PlainKernels;
+using rowblend::PlainKernelsFor;
 
 struct SimdKernels {
   AverageRowsFn average;
@@ -60,15 +43,8 @@ struct SimdKernels {
   Blend121InPlaceFn inPlaceRgb;
 };
 
-struct PlainKernels {
-  AverageRowsFn average;
-  Blend121Set blend;
-  Blend121InPlaceFn inPlace;
-};
-
 using RowLayout = ::RowLayout;
 
-const PlainKernels& PlainKernelsFor(RowLayout layout, bool sixteenBit);
 // Each level's members for 8-bit (u8) and 16-bit (u16) samples.
 const SimdKernels& Deinterlace_u8_sse2();
 const SimdKernels& Deinterlace_u16_sse2();
@@ -88,9 +64,6 @@ struct RowKernels {
 RowKernels ChooseKernels(const CpuCaps& caps, RowLayout layout, bool sixteenBit);
 
 // The count a chosen member takes for one row of a plane.
-inline int32_t RowCount(bool simd, RowLayout layout, int32_t width, int32_t rowBytes) {
-  if (simd) return rowBytes;
-  return layout == RowLayout::Packed422 ? (width + 1) / 2 : width;
-}
+int32_t RowCount(bool simd, RowLayout layout, int32_t width, int32_t rowBytes);
 
 }  // namespace deint

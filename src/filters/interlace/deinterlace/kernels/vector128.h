@@ -1,6 +1,5 @@
 // The 16-byte vector of the SSE2 and AVX members; included only by their
-// files, each compiling it with its own instruction-set flags. The anonymous
-// namespace keeps the two compilations apart at link time.
+// files, each compiling it with its own instruction-set flags.
 #pragma once
 
 #include <emmintrin.h>

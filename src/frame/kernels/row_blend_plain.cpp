@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "filters/interlace/deinterlace/kernels/forms.h"
+#include "frame/kernels/row_walks.h"
 
-namespace deint {
+namespace rowblend {
 namespace {
 
 template <class T>
@@ -79,7 +79,7 @@ struct RgbOps {
 template <class Ops>
 void InPlace(const uint8_t*, int64_t, uint8_t* plane, int64_t pitch, const InPlaceParams& lines, int32_t count,
              int32_t m) {
-  const auto row = [&](int32_t r) { return forms::At(plane, r * pitch); };
+  const auto row = [&](int32_t r) { return walks::At(plane, r * pitch); };
   const size_t bytes = Ops::Bytes(count);
   uint8_t* above = lines.line0;
   uint8_t* current = lines.line1;
@@ -95,7 +95,7 @@ void InPlace(const uint8_t*, int64_t, uint8_t* plane, int64_t pitch, const InPla
 
 template <class Ops>
 constexpr PlainKernels Plain() {
-  return {&forms::AverageRows<Ops>, forms::BlendSet<Ops>(), &InPlace<Ops>};
+  return {&walks::AverageRows<Ops>, walks::BlendSet<Ops>(), &InPlace<Ops>};
 }
 
 constexpr PlainKernels kPlain[2][3] = {
@@ -109,4 +109,4 @@ const PlainKernels& PlainKernelsFor(RowLayout layout, bool sixteenBit) {
   return kPlain[sixteenBit ? 1 : 0][static_cast<int>(layout)];
 }
 
-}  // namespace deint
+}  // namespace rowblend
