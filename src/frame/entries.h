@@ -112,6 +112,14 @@ bool DefineFilter(FilterDefinitionBlock& block, const char* name, const char* de
   return true;
 }
 
+// Defines a filter's definition record `block` and builds it at start-up.
+#define KEVRA_DEFINE_FILTER(block, Filter, name, description, configurable, requestsFrames, script)       \
+  FilterDefinitionBlock block;                                                                         \
+  namespace {                                                                                          \
+  [[maybe_unused]] const bool kRegistered =                                                            \
+      DefineFilter<Filter>(block, name, description, configurable, requestsFrames, script);            \
+  }
+
 // A file name as a script call carries it: every backslash doubled. Reads at
 // most fieldSize characters of the path and stops once the text reaches
 // `limit` characters, so a doubled backslash may end one past it.

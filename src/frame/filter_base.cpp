@@ -174,6 +174,11 @@ void FilterBase::NegotiateToFormat(ImageDescription& description, HostPixelForma
   RecordDestinationColour(description);
 }
 
+void FilterBase::DescribeModeOrFile(char* buffer, int32_t capacity, uint8_t fileMode, const char* path, int mode) {
+  if (fileMode) FormatString(buffer, capacity, " File mode : %s", path);
+  else FormatString(buffer, capacity, " Mode : %d", mode);
+}
+
 void FilterBase::LoadRangeFile(const char (&path)[1024], const FrameRangeDialect& dialect,
                                FrameRangeTable& table) const {
   const FrameRangeStatus status = ReadFrameRangeFile(path, sizeof path, dialect, table);

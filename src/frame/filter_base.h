@@ -12,6 +12,16 @@
 
 class ScriptArguments;  // a script call's arguments (frame/entries.h)
 
+// What a filter with settings declares beside its frame operations: the dialog
+// that edits them, the settings text, the script call, and the script method
+// "Config" with its argument signature, applied by ScriptConfig.
+#define KEVRA_FILTER_SETTINGS(signature)                          \
+  bool Configure(WindowHandle parent) override;                   \
+  void DescribeSettings(char* buffer, int32_t capacity) override; \
+  void WriteScriptCall(char* buffer, int32_t capacity) override;  \
+  static constexpr const char* kScriptSignature = signature;      \
+  void ScriptConfig(const ScriptArguments& args)
+
 // The interface version the host reported at registration.
 int32_t HostApiVersion();
 void SetHostApiVersion(int32_t version);
@@ -90,6 +100,10 @@ class FilterBase {
   void NegotiateSameLayout(ImageDescription& description) const;
   // The same for a filter whose output takes another format code at the source's size.
   void NegotiateToFormat(ImageDescription& description, HostPixelFormat code) const;
+
+  // The settings text of a filter with a range-file mode: the file in file
+  // mode, else the mode.
+  static void DescribeModeOrFile(char* buffer, int32_t capacity, uint8_t fileMode, const char* path, int mode);
 
   // Start's reading of the range file a setting names: raises the reader's message.
   void LoadRangeFile(const char (&path)[1024], const FrameRangeDialect& dialect, FrameRangeTable& table) const;

@@ -181,3 +181,42 @@ class SettingsDialog : public FilterDialog {
 
   const int32_t previewButton_;
 };
+
+// A settings dialog with the range-file trio, over a record with a file-mode
+// switch `fileMode` and a path `path` of 1024 characters: the trio is shown,
+// read, enabled and handled here, the dialog's other controls by the derived
+// class around it.
+template <class Params>
+class RangeFileDialog : public SettingsDialog<Params> {
+ protected:
+  RangeFileDialog(int32_t templateId, Params& live, HostPreview* preview, int32_t previewButton,
+                  const RangeFileControls& controls)
+      : SettingsDialog<Params>(templateId, live, preview, previewButton), controls_(controls) {}
+
+  virtual void ShowOthers() = 0;
+  virtual void ReadOthers() = 0;
+  // The other controls' enable rules, with the file box as it stands.
+  virtual void ApplyOtherRules(bool /*fileMode*/) {}
+  // A command of another control; true when handled.
+  virtual bool OtherCommand(int32_t /*id*/) { return false; }
+
+ private:
+  void Show() final {
+    this->ShowRangeFile(controls_, this->Live().fileMode, this->Live().path);
+    ShowOthers();
+  }
+  void Read() final {
+    ReadOthers();
+    this->ReadRangeFile(controls_, this->Live().fileMode, this->Live().path);
+  }
+  void ApplyRules() final {
+    this->EnableRangeFile(controls_);
+    ApplyOtherRules(this->RangeFileChecked(controls_));
+  }
+  bool Command(int32_t id) final {
+    return this->RangeFileCommand(controls_, id, this->Live().fileMode, this->Live().path) || OtherCommand(id);
+  }
+
+  const RangeFileControls controls_;
+};
+

@@ -6,8 +6,6 @@ uint32_t AutoYUY2Filter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
 void AutoYUY2Filter::ScriptConfig(const ScriptArguments&) {}
 
-FilterDefinitionBlock gAutoYUY2Definition;
-namespace {
-[[maybe_unused]] const bool kRegistered =
-    DefineFilter<AutoYUY2Filter>(gAutoYUY2Definition, "AutoYUY2 v4.1.3", "Convert Planar4:2:0 to 4:2:2 modes. [SSE2][AVX][AVX2] Optimised.", true, false, ConfigScriptOf<AutoYUY2Filter>());
-}  // namespace
+KEVRA_DEFINE_FILTER(gAutoYUY2Definition, AutoYUY2Filter, "AutoYUY2 v4.1.3",
+                    "Convert Planar4:2:0 to 4:2:2 modes. [SSE2][AVX][AVX2] Optimised.", true, false,
+                    ConfigScriptOf<AutoYUY2Filter>())

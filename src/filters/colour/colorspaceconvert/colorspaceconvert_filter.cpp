@@ -6,8 +6,6 @@ uint32_t ColorSpaceConvertFilter::NegotiateFormat() { return NegotiationFlags::R
 
 void ColorSpaceConvertFilter::ScriptConfig(const ScriptArguments&) {}
 
-FilterDefinitionBlock gColorSpaceConvertDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered =
-    DefineFilter<ColorSpaceConvertFilter>(gColorSpaceConvertDefinition, "ColorSpaceConvert v2.6.3", "YCbCr color space convertion.\n[SSE2][AVX] Optimised.", true, false, ConfigScriptOf<ColorSpaceConvertFilter>());
-}  // namespace
+KEVRA_DEFINE_FILTER(gColorSpaceConvertDefinition, ColorSpaceConvertFilter, "ColorSpaceConvert v2.6.3",
+                    "YCbCr color space convertion.\n[SSE2][AVX] Optimised.", true, false,
+                    ConfigScriptOf<ColorSpaceConvertFilter>())

@@ -6,8 +6,5 @@ uint32_t SatHueBrightContrFilter::NegotiateFormat() { return NegotiationFlags::R
 
 void SatHueBrightContrFilter::ScriptConfig(const ScriptArguments&) {}
 
-FilterDefinitionBlock gSatHueBrightContrDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered =
-    DefineFilter<SatHueBrightContrFilter>(gSatHueBrightContrDefinition, "Sat/Hue/Bright/Contr v4.5.3", "[SSE2][AVX] Optimised.", true, false, ConfigScriptOf<SatHueBrightContrFilter>());
-}  // namespace
+KEVRA_DEFINE_FILTER(gSatHueBrightContrDefinition, SatHueBrightContrFilter, "Sat/Hue/Bright/Contr v4.5.3",
+                    "[SSE2][AVX] Optimised.", true, false, ConfigScriptOf<SatHueBrightContrFilter>())

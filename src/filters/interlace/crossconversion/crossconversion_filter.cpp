@@ -96,10 +96,6 @@ void CrossConversionCorrectionFilter::ScriptConfig(const ScriptArguments& a) {
   params_.phase = phase > kMaxCrossConversionPhase ? kMaxCrossConversionPhase : phase;
 }
 
-FilterDefinitionBlock gCrossConversionCorrectionDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = DefineFilter<CrossConversionCorrectionFilter>(
-    gCrossConversionCorrectionDefinition, "Cross-Conversion Correction v1.4.2",
-    "Restore interlaced 720->1080 upscale. SSE optimized.", true, false,
-    ConfigScriptOf<CrossConversionCorrectionFilter>());
-}  // namespace
+KEVRA_DEFINE_FILTER(gCrossConversionCorrectionDefinition, CrossConversionCorrectionFilter,
+                    "Cross-Conversion Correction v1.4.2", "Restore interlaced 720->1080 upscale. SSE optimized.", true,
+                    false, ConfigScriptOf<CrossConversionCorrectionFilter>())

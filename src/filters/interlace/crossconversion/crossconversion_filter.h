@@ -11,11 +11,7 @@ class CrossConversionCorrectionFilter final : public FilterImpl<CrossConversionC
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
-  static constexpr const char* kScriptSignature = "0i";
-  void ScriptConfig(const ScriptArguments& args);
+  KEVRA_FILTER_SETTINGS("0i");
 
   const CrossConversionCorrectionParams& Params() const { return params_; }
 

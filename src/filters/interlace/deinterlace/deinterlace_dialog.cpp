@@ -4,9 +4,8 @@ namespace {
 bool Interpolates(uint8_t mode) { return mode == DeinterlaceMode::DropTop || mode == DeinterlaceMode::DropBottom; }
 }  // namespace
 
-void DeinterlaceDialog::Show() {
+void DeinterlaceDialog::ShowOthers() {
   const DeinterlaceParams& p = Live();
-  ShowRangeFile(kRangeFile, p.fileMode, p.path);
   ShowCheck(kMt, p.mt != 0);
   ShowCheck(kBilinear, p.mode == DeinterlaceMode::Bilinear);
   ShowCheck(kTrilinear, p.mode == DeinterlaceMode::Trilinear);
@@ -18,26 +17,22 @@ void DeinterlaceDialog::Show() {
   ShowCheck(kBottomField, bottom);
 }
 
-void DeinterlaceDialog::Read() {
+void DeinterlaceDialog::ReadOthers() {
   DeinterlaceParams& p = Live();
   p.mt = IsChecked(kMt) ? 1 : 0;
   p.discardedField = IsChecked(kBottomField) ? 1 : 0;
   if (p.mode == DeinterlaceMode::DropTop && p.discardedField == 1) p.mode = DeinterlaceMode::DropBottom;
   else if (p.mode == DeinterlaceMode::DropBottom && p.discardedField == 0) p.mode = DeinterlaceMode::DropTop;
-  ReadRangeFile(kRangeFile, p.fileMode, p.path);
 }
 
-void DeinterlaceDialog::ApplyRules() {
-  const bool file = RangeFileChecked(kRangeFile);
+void DeinterlaceDialog::ApplyOtherRules(bool file) {
   const bool field = !file && Interpolates(Live().mode);
-  EnableRangeFile(kRangeFile);
   for (int32_t id : {kModeGroup, kBilinear, kTrilinear, kInterpolate, kMt}) Enable(id, !file);
   for (int32_t id : {kDiscardGroup, kTopField, kBottomField}) Enable(id, field);
 }
 
-bool DeinterlaceDialog::Command(int32_t id) {
+bool DeinterlaceDialog::OtherCommand(int32_t id) {
   DeinterlaceParams& p = Live();
-  if (RangeFileCommand(kRangeFile, id, p.fileMode, p.path)) return true;
   switch (id) {
     case kBilinear: p.mode = DeinterlaceMode::Bilinear; return false;
     case kTrilinear: p.mode = DeinterlaceMode::Trilinear; return false;

@@ -3,7 +3,7 @@
 #include "filters/interlace/deinterlace/deinterlace_params.h"
 #include "frame/filter_dialog.h"
 
-class DeinterlaceDialog final : public SettingsDialog<DeinterlaceParams> {
+class DeinterlaceDialog final : public RangeFileDialog<DeinterlaceParams> {
  public:
   static constexpr int32_t kTemplate = 201;
   static constexpr int32_t kBilinear = 2000;
@@ -18,15 +18,14 @@ class DeinterlaceDialog final : public SettingsDialog<DeinterlaceParams> {
   static constexpr int32_t kDiscardGroup = 2012;
   static constexpr int32_t kPreview = 2014;
   static constexpr int32_t kMt = 2015;
-  static constexpr RangeFileControls kRangeFile{kFileMode, kPath, kBrowse};
 
   DeinterlaceDialog(DeinterlaceParams& live, HostPreview* preview)
-      : SettingsDialog(kTemplate, live, preview, kPreview) {}
+      : RangeFileDialog(kTemplate, live, preview, kPreview, {kFileMode, kPath, kBrowse}) {}
 
  private:
-  void Show() override;
-  void Read() override;
-  void ApplyRules() override;
-  bool Command(int32_t id) override;
+  void ShowOthers() override;
+  void ReadOthers() override;
+  void ApplyOtherRules(bool fileMode) override;
+  bool OtherCommand(int32_t id) override;
   PreviewChange ChangeOf(int32_t id) override;
 };

@@ -280,8 +280,7 @@ void DeinterlaceFilter::Run() {
 bool DeinterlaceFilter::Configure(WindowHandle parent) { return RunDialog<DeinterlaceDialog>(params_, parent); }
 
 void DeinterlaceFilter::DescribeSettings(char* buffer, int32_t capacity) {
-  if (params_.fileMode) FormatString(buffer, capacity, " File mode : %s", params_.path);
-  else FormatString(buffer, capacity, " Mode : %d", params_.mode);
+  DescribeModeOrFile(buffer, capacity, params_.fileMode, params_.path, params_.mode);
 }
 
 void DeinterlaceFilter::WriteScriptCall(char* buffer, int32_t capacity) {
@@ -296,10 +295,6 @@ void DeinterlaceFilter::ScriptConfig(const ScriptArguments& a) {
   a.Text(3, params_.path, sizeof params_.path);
 }
 
-FilterDefinitionBlock gDeinterlaceDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered =
-    DefineFilter<DeinterlaceFilter>(gDeinterlaceDefinition, "Deinterlace v6.1.3",
-                                    "Deinterlace blending frames. [SSE2][AVX][AVX2] Optimised.", true, false,
-                                    ConfigScriptOf<DeinterlaceFilter>());
-}  // namespace
+KEVRA_DEFINE_FILTER(gDeinterlaceDefinition, DeinterlaceFilter, "Deinterlace v6.1.3",
+                    "Deinterlace blending frames. [SSE2][AVX][AVX2] Optimised.", true, false,
+                    ConfigScriptOf<DeinterlaceFilter>())

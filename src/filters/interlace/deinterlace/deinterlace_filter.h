@@ -21,11 +21,7 @@ class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
   void Start() override;
   void Run() override;
   void End() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
-  static constexpr const char* kScriptSignature = "0iiis";
-  void ScriptConfig(const ScriptArguments& args);
+  KEVRA_FILTER_SETTINGS("0iiis");
   // Band k of the pass its job code names.
   static void RunJob(ThreadJob* job);
   // The band count the last Start planned.

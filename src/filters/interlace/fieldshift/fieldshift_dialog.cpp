@@ -7,24 +7,19 @@ constexpr int32_t kModeRadios[] = {FieldShiftDialog::kTopTop, FieldShiftDialog::
 constexpr int kModes = 4;
 }  // namespace
 
-void FieldShiftDialog::Show() {
-  ShowRangeFile(kRangeFile, Live().fileMode, Live().path);
+void FieldShiftDialog::ShowOthers() {
   ShowRadio(kModeRadios, Live().mode - 1);  // a mode outside 1 to 4 checks none
 }
 
-void FieldShiftDialog::Read() {
+void FieldShiftDialog::ReadOthers() {
   // A mode set by a script that names no pairing checks no radio: it stays.
   const int checked = ReadRadio(kModeRadios);
   if (checked >= 0) Live().mode = static_cast<uint8_t>(checked + 1);
-  ReadRangeFile(kRangeFile, Live().fileMode, Live().path);
 }
 
-void FieldShiftDialog::ApplyRules() {
-  EnableRangeFile(kRangeFile);
-  for (int32_t id : kModeRadios) Enable(id, !RangeFileChecked(kRangeFile));
+void FieldShiftDialog::ApplyOtherRules(bool fileMode) {
+  for (int32_t id : kModeRadios) Enable(id, !fileMode);
 }
-
-bool FieldShiftDialog::Command(int32_t id) { return RangeFileCommand(kRangeFile, id, Live().fileMode, Live().path); }
 
 PreviewChange FieldShiftDialog::ChangeOf(int32_t id) {
   return id >= kTopTop && id < kTopTop + kModes ? PreviewChange::Redraw : PreviewChange::None;

@@ -3,7 +3,7 @@
 #include "filters/interlace/fieldshift/fieldshift_params.h"
 #include "frame/filter_dialog.h"
 
-class FieldShiftDialog final : public SettingsDialog<FieldShiftParams> {
+class FieldShiftDialog final : public RangeFileDialog<FieldShiftParams> {
  public:
   static constexpr int32_t kTemplate = 501;
   static constexpr int32_t kTopTop = 5000;  // 5000 .. 5003: modes 1 .. 4
@@ -12,15 +12,13 @@ class FieldShiftDialog final : public SettingsDialog<FieldShiftParams> {
   static constexpr int32_t kBrowse = 5006;
   static constexpr int32_t kShowPreview = 5007;
   static constexpr int32_t kModeGroup = 5008;
-  static constexpr RangeFileControls kRangeFile{kFileMode, kPath, kBrowse};
 
   FieldShiftDialog(FieldShiftParams& live, HostPreview* preview)
-      : SettingsDialog(kTemplate, live, preview, kShowPreview) {}
+      : RangeFileDialog(kTemplate, live, preview, kShowPreview, {kFileMode, kPath, kBrowse}) {}
 
  private:
-  void Show() override;
-  void Read() override;
-  void ApplyRules() override;
-  bool Command(int32_t id) override;
+  void ShowOthers() override;
+  void ReadOthers() override;
+  void ApplyOtherRules(bool fileMode) override;
   PreviewChange ChangeOf(int32_t id) override;
 };

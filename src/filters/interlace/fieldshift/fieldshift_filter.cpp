@@ -90,10 +90,7 @@ void FieldShiftFilter::Run() {
 bool FieldShiftFilter::Configure(WindowHandle parent) { return RunDialog<FieldShiftDialog>(params_, parent); }
 
 void FieldShiftFilter::DescribeSettings(char* buffer, int32_t capacity) {
-  if (params_.fileMode)
-    FormatString(buffer, capacity, " File mode : %s", params_.path);
-  else
-    FormatString(buffer, capacity, " Mode : %d", params_.mode);
+  DescribeModeOrFile(buffer, capacity, params_.fileMode, params_.path, params_.mode);
 }
 
 void FieldShiftFilter::WriteScriptCall(char* buffer, int32_t capacity) {
@@ -107,10 +104,5 @@ void FieldShiftFilter::ScriptConfig(const ScriptArguments& a) {
   a.Text(2, params_.path, sizeof params_.path);
 }
 
-FilterDefinitionBlock gFieldShiftDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered =
-    DefineFilter<FieldShiftFilter>(gFieldShiftDefinition, "FieldShift v3.2.2",
-                                   "Shift Field from previous and current frame.", true, true,
-                                   ConfigScriptOf<FieldShiftFilter>());
-}  // namespace
+KEVRA_DEFINE_FILTER(gFieldShiftDefinition, FieldShiftFilter, "FieldShift v3.2.2",
+                    "Shift Field from previous and current frame.", true, true, ConfigScriptOf<FieldShiftFilter>())

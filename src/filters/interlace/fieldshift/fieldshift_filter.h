@@ -9,12 +9,8 @@ class FieldShiftFilter final : public FilterImpl<FieldShiftFilter> {
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
   bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
-  static constexpr const char* kScriptSignature = "0iis";
-  void ScriptConfig(const ScriptArguments& args);
+  KEVRA_FILTER_SETTINGS("0iis");
 
   FieldShiftParams& Params() { return params_; }
 

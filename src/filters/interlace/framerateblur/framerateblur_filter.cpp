@@ -64,9 +64,5 @@ void CorrectFrameRateBlurFilter::Run() {
   SelectBlend(caps_, xrgb)(plane(current), pitchN, dst, pitchD, {plane(next), pitchS}, rowBytes, h);
 }
 
-FilterDefinitionBlock gCorrectFrameRateBlurDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = DefineFilter<CorrectFrameRateBlurFilter>(
-    gCorrectFrameRateBlurDefinition, "Correct Frame Rate Blur v3.2.1",
-        "Blur added frames after changing frame rate. [SSE2] Optimized.", false, true, NoScriptObject());
-}  // namespace
+KEVRA_DEFINE_FILTER(gCorrectFrameRateBlurDefinition, CorrectFrameRateBlurFilter, "Correct Frame Rate Blur v3.2.1",
+                    "Blur added frames after changing frame rate. [SSE2] Optimized.", false, true, NoScriptObject())

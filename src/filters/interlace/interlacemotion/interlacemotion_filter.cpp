@@ -55,9 +55,5 @@ void InterlaceMotionFilter::Run() {
   ++counter_;
 }
 
-FilterDefinitionBlock gInterlaceMotionDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = DefineFilter<InterlaceMotionFilter>(
-    gInterlaceMotionDefinition, "InterlaceMotion v2.4.1",
-        "Interlace inter frame after x2 frame rate.", false, false, NoScriptObject());
-}  // namespace
+KEVRA_DEFINE_FILTER(gInterlaceMotionDefinition, InterlaceMotionFilter, "InterlaceMotion v2.4.1",
+                    "Interlace inter frame after x2 frame rate.", false, false, NoScriptObject())

@@ -91,9 +91,5 @@ void RemoveFramesFilter::ScriptConfig(const ScriptArguments& a) {
   a.Store(2, params_.period);
 }
 
-FilterDefinitionBlock gRemoveFramesDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered =
-    DefineFilter<RemoveFramesFilter>(gRemoveFramesDefinition, "RemoveFrames v1.3.2", "Filter to remove frames.", true,
-                                     true, ConfigScriptOf<RemoveFramesFilter>());
-}  // namespace
+KEVRA_DEFINE_FILTER(gRemoveFramesDefinition, RemoveFramesFilter, "RemoveFrames v1.3.2", "Filter to remove frames.",
+                    true, true, ConfigScriptOf<RemoveFramesFilter>())

@@ -7,13 +7,9 @@ class RemoveFramesFilter final : public FilterImpl<RemoveFramesFilter> {
  public:
   uint32_t NegotiateFormat() override;
   void Start() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
   int64_t MapSourceFrame(int64_t outputFrame) override;
   bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
-  static constexpr const char* kScriptSignature = "0iii";
-  void ScriptConfig(const ScriptArguments& args);
+  KEVRA_FILTER_SETTINGS("0iii");
 
   RemoveFramesParams params_;
 

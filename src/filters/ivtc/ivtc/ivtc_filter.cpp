@@ -6,8 +6,5 @@ uint32_t IVTCFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
 void IVTCFilter::ScriptConfig(const ScriptArguments&) {}
 
-FilterDefinitionBlock gIVTCDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered =
-    DefineFilter<IVTCFilter>(gIVTCDefinition, "IVTC v6.6.3", "IVTC Filter. [SSE2][AVX] Optimised.", true, true, ConfigScriptOf<IVTCFilter>());
-}  // namespace
+KEVRA_DEFINE_FILTER(gIVTCDefinition, IVTCFilter, "IVTC v6.6.3", "IVTC Filter. [SSE2][AVX] Optimised.", true, true,
+                    ConfigScriptOf<IVTCFilter>())

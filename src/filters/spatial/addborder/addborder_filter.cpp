@@ -6,8 +6,5 @@ uint32_t AddBorderFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
 void AddBorderFilter::ScriptConfig(const ScriptArguments&) {}
 
-FilterDefinitionBlock gAddBorderDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered =
-    DefineFilter<AddBorderFilter>(gAddBorderDefinition, "AddBorder v1.4.3", "Add boder to picture.", true, false, ConfigScriptOf<AddBorderFilter>());
-}  // namespace
+KEVRA_DEFINE_FILTER(gAddBorderDefinition, AddBorderFilter, "AddBorder v1.4.3", "Add boder to picture.", true, false,
+                    ConfigScriptOf<AddBorderFilter>())

@@ -6,8 +6,5 @@ uint32_t ChromaShiftFilter::NegotiateFormat() { return NegotiationFlags::Refuse;
 
 void ChromaShiftFilter::ScriptConfig(const ScriptArguments&) {}
 
-FilterDefinitionBlock gChromaShiftDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered =
-    DefineFilter<ChromaShiftFilter>(gChromaShiftDefinition, "ChromaShift v2.2.1", "Shift chrominace channels", true, false, ConfigScriptOf<ChromaShiftFilter>());
-}  // namespace
+KEVRA_DEFINE_FILTER(gChromaShiftDefinition, ChromaShiftFilter, "ChromaShift v2.2.1", "Shift chrominace channels", true,
+                    false, ConfigScriptOf<ChromaShiftFilter>())

@@ -6,8 +6,5 @@ uint32_t MedianFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
 void MedianFilter::ScriptConfig(const ScriptArguments&) {}
 
-FilterDefinitionBlock gMedianDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered =
-    DefineFilter<MedianFilter>(gMedianDefinition, "Median v3.5.3", "Median filter with threshold.", true, false, ConfigScriptOf<MedianFilter>());
-}  // namespace
+KEVRA_DEFINE_FILTER(gMedianDefinition, MedianFilter, "Median v3.5.3", "Median filter with threshold.", true, false,
+                    ConfigScriptOf<MedianFilter>())

@@ -6,8 +6,6 @@ uint32_t WideScreenFilter::NegotiateFormat() { return NegotiationFlags::Refuse; 
 
 void WideScreenFilter::ScriptConfig(const ScriptArguments&) {}
 
-FilterDefinitionBlock gWideScreenDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered =
-    DefineFilter<WideScreenFilter>(gWideScreenDefinition, "WideSreen v2.4.2", "Black WideScreen and left subtitles.[ASM] Optimised.", true, false, ConfigScriptOf<WideScreenFilter>());
-}  // namespace
+KEVRA_DEFINE_FILTER(gWideScreenDefinition, WideScreenFilter, "WideSreen v2.4.2",
+                    "Black WideScreen and left subtitles.[ASM] Optimised.", true, false,
+                    ConfigScriptOf<WideScreenFilter>())
