@@ -13,3 +13,8 @@
 template <class Params>
 using RowKernel = void (*)(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
                            const Params& params, int32_t width, int32_t height);
+
+// Declares a kernel of that shape by name.
+#define KEVRA_ROW_KERNEL(name, Params)                                                                   \
+  void name(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const Params& params, \
+            int32_t width, int32_t height)

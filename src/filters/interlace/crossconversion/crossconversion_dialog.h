@@ -5,10 +5,11 @@
 
 class CrossConversionCorrectionDialog final : public SettingsDialog<CrossConversionCorrectionParams> {
  public:
-  static constexpr int32_t kTemplate = 111;
-  static constexpr int32_t kPhase = 1101;
-  static constexpr int32_t kPhaseLabel = 1102;
-  static constexpr int32_t kShowPreview = 1103;
+  // Dialog 111 and its controls.
+  enum Id : int32_t {
+    kTemplate = 111,
+    kPhase = 1101, kPhaseLabel = 1102, kShowPreview = 1103,
+  };
 
   CrossConversionCorrectionDialog(CrossConversionCorrectionParams& live, HostPreview* preview)
       : SettingsDialog(kTemplate, live, preview, kShowPreview) {}

@@ -5,13 +5,11 @@
 
 class FieldShiftDialog final : public RangeFileDialog<FieldShiftParams> {
  public:
-  static constexpr int32_t kTemplate = 501;
-  static constexpr int32_t kTopTop = 5000;  // 5000 .. 5003: modes 1 .. 4
-  static constexpr int32_t kFileMode = 5004;
-  static constexpr int32_t kPath = 5005;
-  static constexpr int32_t kBrowse = 5006;
-  static constexpr int32_t kShowPreview = 5007;
-  static constexpr int32_t kModeGroup = 5008;
+  // Dialog 501 and its controls; 5000 .. 5003: modes 1 .. 4.
+  enum Id : int32_t {
+    kTemplate = 501,
+    kTopTop = 5000, kFileMode = 5004, kPath = 5005, kBrowse = 5006, kShowPreview = 5007, kModeGroup = 5008,
+  };
 
   FieldShiftDialog(FieldShiftParams& live, HostPreview* preview)
       : RangeFileDialog(kTemplate, live, preview, kShowPreview, {kFileMode, kPath, kBrowse}) {}

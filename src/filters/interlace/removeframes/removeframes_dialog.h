@@ -5,10 +5,11 @@
 
 class RemoveFramesDialog final : public SettingsDialog<RemoveFramesParams> {
  public:
-  static constexpr int32_t kTemplate = 751;
-  static constexpr int32_t kOffset = 7051;
-  static constexpr int32_t kRemoved = 7053;
-  static constexpr int32_t kPeriod = 7055;
+  // Dialog 751 and its controls.
+  enum Id : int32_t {
+    kTemplate = 751,
+    kOffset = 7051, kRemoved = 7053, kPeriod = 7055,
+  };
 
   RemoveFramesDialog(RemoveFramesParams& live, HostPreview* preview) : SettingsDialog(kTemplate, live, preview) {}
 

@@ -28,15 +28,12 @@ struct CorrectionArgs {
 // count luma samples per row, each `step` bytes apart.
 using CorrectGroupKernel = RowKernel<CorrectionArgs>;
 
-void CorrectGroup_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const CorrectionArgs& args,
-                           int32_t count, int32_t groups);
+KEVRA_ROW_KERNEL(CorrectGroup_u8_plain, CorrectionArgs);
 // The integer weights 53, 11 and 22 in place of the tables, one sample at a
 // time: the SSE2 kernel's arithmetic, used for its tail.
-void CorrectGroup_u8_weights(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const CorrectionArgs& args,
-                             int32_t count, int32_t groups);
+KEVRA_ROW_KERNEL(CorrectGroup_u8_weights, CorrectionArgs);
 // Planar rows (step 1) only; touches no byte past the row's count.
-void CorrectGroup_u8_sse2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const CorrectionArgs& args,
-                          int32_t count, int32_t groups);
+KEVRA_ROW_KERNEL(CorrectGroup_u8_sse2, CorrectionArgs);
 
 // Packed rows (step 2) with the plain tables' results, bit for bit: each table
 // is an exact integer function of its sample (T1 = floor((160v + 1) / 3),
@@ -44,10 +41,8 @@ void CorrectGroup_u8_sse2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, in
 // worked out in 16-bit lanes. They read and write only the bytes from the first
 // luma byte to the last (2 * count - 1 bytes from src and dst, whatever the
 // layout) and rewrite the chroma bytes between with the destination's own.
-void CorrectPacked_u8_sse2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const CorrectionArgs& args,
-                           int32_t count, int32_t groups);
-void CorrectPacked_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const CorrectionArgs& args,
-                           int32_t count, int32_t groups);
+KEVRA_ROW_KERNEL(CorrectPacked_u8_sse2, CorrectionArgs);
+KEVRA_ROW_KERNEL(CorrectPacked_u8_avx2, CorrectionArgs);
 
 // The kernels of a CPU level: planar and grey luma (SSE2 or plain, which
 // round differently), packed luma (AVX2, SSE2 or plain, all with the plain result).

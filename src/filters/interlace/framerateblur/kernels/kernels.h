@@ -15,17 +15,13 @@ struct BlendParams {
 using BlendRowsFn = RowKernel<BlendParams>;
 
 // (a + b + 1) >> 1 for every byte: what the SSE2 path computes.
-void AverageUp_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const BlendParams& params,
-                        int32_t rowBytes, int32_t rows);
+KEVRA_ROW_KERNEL(AverageUp_u8_plain, BlendParams);
 // (a + b) >> 1 for every byte: packed 4:2:2 without SSE2.
-void AverageDown_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const BlendParams& params,
-                          int32_t rowBytes, int32_t rows);
+KEVRA_ROW_KERNEL(AverageDown_u8_plain, BlendParams);
 // XRGB without SSE2: bytes 0 to 2 of each pixel (a + b) >> 1, byte 3 from b.
-void AverageDownXrgb_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const BlendParams& params,
-                              int32_t rowBytes, int32_t rows);
+KEVRA_ROW_KERNEL(AverageDownXrgb_u8_plain, BlendParams);
 // Whole 16-byte blocks unaligned, the rest of the row byte by byte, all rounded up.
-void AverageUp_u8_sse2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const BlendParams& params,
-                       int32_t rowBytes, int32_t rows);
+KEVRA_ROW_KERNEL(AverageUp_u8_sse2, BlendParams);
 
 // The blend of a repeated frame at this CPU level: SSE2 rounds up and averages
 // every byte; plain rounds down and, for XRGB, keeps the next frame's fourth byte.
