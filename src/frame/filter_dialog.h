@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/dialog.h"
 #include "platform/plugin_api.h"
@@ -102,8 +103,22 @@ enum class PreviewChange : uint8_t { None, Redraw, Restart };
 // The conventions every settings dialog shares: a backup that Cancel restores,
 // OK reading the controls back, the preview button, a redraw or restart after
 // each live change, and the button detached on close.
-template <class Params>
+// A dialog class that names its ids (kTemplate, and kShowPreview when it has
+// the button) passes itself as Derived and inherits the (live, preview)
+// constructor.
+template <class Dialog>
+constexpr int32_t PreviewButtonOf() {
+  if constexpr (requires { Dialog::kShowPreview; }) return Dialog::kShowPreview;
+  else return 0;
+}
+
+template <class Params, class Derived = void>
 class SettingsDialog : public FilterDialog {
+ public:
+  SettingsDialog(Params& live, HostPreview* preview)
+    requires(!std::is_void_v<Derived>)
+      : SettingsDialog(Derived::kTemplate, live, preview, PreviewButtonOf<Derived>()) {}
+
  protected:
   // previewButton: the id of the "Show Preview" button, 0 for dialogs without
   // one (they read their settings only at OK and never ask for a redraw).
@@ -186,13 +201,15 @@ class SettingsDialog : public FilterDialog {
 // switch `fileMode` and a path `path` of 1024 characters: the trio is shown,
 // read, enabled and handled here, the dialog's other controls by the derived
 // class around it.
-template <class Params>
-class RangeFileDialog : public SettingsDialog<Params> {
- protected:
-  RangeFileDialog(int32_t templateId, Params& live, HostPreview* preview, int32_t previewButton,
-                  const RangeFileControls& controls)
-      : SettingsDialog<Params>(templateId, live, preview, previewButton), controls_(controls) {}
+// Derived names the trio's ids: kFileMode, kPath and kBrowse.
+template <class Params, class Derived>
+class RangeFileDialog : public SettingsDialog<Params, Derived> {
+ public:
+  RangeFileDialog(Params& live, HostPreview* preview)
+      : SettingsDialog<Params, Derived>(live, preview),
+        controls_{Derived::kFileMode, Derived::kPath, Derived::kBrowse} {}
 
+ protected:
   virtual void ShowOthers() = 0;
   virtual void ReadOthers() = 0;
   // The other controls' enable rules, with the file box as it stands.

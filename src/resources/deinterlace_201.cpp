@@ -16,7 +16,7 @@ const ui::ControlTemplate kControls[] = {
     {D::kPath, ControlKind::Edit, ""},
     {D::kBrowse, ControlKind::PushButton, "Browse"},
     {D::kMt, ControlKind::CheckBox, "Enable MT"},
-    {D::kPreview, ControlKind::PushButton, "Show Preview", 0, true},
+    {D::kShowPreview, ControlKind::PushButton, "Show Preview", 0, true},
     {ui::IDOK, ControlKind::DefaultPushButton, "OK"},
     {ui::IDCANCEL, ControlKind::PushButton, "Cancel"},
 };

@@ -3,7 +3,7 @@
 #include "filters/interlace/crossconversion/crossconversion_params.h"
 #include "frame/filter_dialog.h"
 
-class CrossConversionCorrectionDialog final : public SettingsDialog<CrossConversionCorrectionParams> {
+class CrossConversionCorrectionDialog final : public SettingsDialog<CrossConversionCorrectionParams, CrossConversionCorrectionDialog> {
  public:
   // Dialog 111 and its controls.
   enum Id : int32_t {
@@ -11,8 +11,7 @@ class CrossConversionCorrectionDialog final : public SettingsDialog<CrossConvers
     kPhase = 1101, kPhaseLabel = 1102, kShowPreview = 1103,
   };
 
-  CrossConversionCorrectionDialog(CrossConversionCorrectionParams& live, HostPreview* preview)
-      : SettingsDialog(kTemplate, live, preview, kShowPreview) {}
+  using SettingsDialog::SettingsDialog;
 
  private:
   void Show() override;

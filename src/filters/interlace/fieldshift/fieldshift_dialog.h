@@ -3,7 +3,7 @@
 #include "filters/interlace/fieldshift/fieldshift_params.h"
 #include "frame/filter_dialog.h"
 
-class FieldShiftDialog final : public RangeFileDialog<FieldShiftParams> {
+class FieldShiftDialog final : public RangeFileDialog<FieldShiftParams, FieldShiftDialog> {
  public:
   // Dialog 501 and its controls; 5000 .. 5003: modes 1 .. 4.
   enum Id : int32_t {
@@ -11,8 +11,7 @@ class FieldShiftDialog final : public RangeFileDialog<FieldShiftParams> {
     kTopTop = 5000, kFileMode = 5004, kPath = 5005, kBrowse = 5006, kShowPreview = 5007, kModeGroup = 5008,
   };
 
-  FieldShiftDialog(FieldShiftParams& live, HostPreview* preview)
-      : RangeFileDialog(kTemplate, live, preview, kShowPreview, {kFileMode, kPath, kBrowse}) {}
+  using RangeFileDialog::RangeFileDialog;
 
  private:
   void ShowOthers() override;

@@ -3,7 +3,7 @@
 #include "filters/interlace/removeframes/removeframes_params.h"
 #include "frame/filter_dialog.h"
 
-class RemoveFramesDialog final : public SettingsDialog<RemoveFramesParams> {
+class RemoveFramesDialog final : public SettingsDialog<RemoveFramesParams, RemoveFramesDialog> {
  public:
   // Dialog 751 and its controls.
   enum Id : int32_t {
@@ -11,7 +11,7 @@ class RemoveFramesDialog final : public SettingsDialog<RemoveFramesParams> {
     kOffset = 7051, kRemoved = 7053, kPeriod = 7055,
   };
 
-  RemoveFramesDialog(RemoveFramesParams& live, HostPreview* preview) : SettingsDialog(kTemplate, live, preview) {}
+  using SettingsDialog::SettingsDialog;
 
  private:
   void Show() override;
