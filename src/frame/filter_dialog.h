@@ -53,7 +53,9 @@ class FilterDialog {
     if (translated) field = static_cast<T>(v);
     return translated;
   }
-  void ShowCheck(int32_t id, bool on) const { ui::CheckDlgButton(window_, id, on ? ui::BST_CHECKED : ui::BST_UNCHECKED); }
+  void ShowCheck(int32_t id, bool on) const {
+    ui::CheckDlgButton(window_, id, on ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+  }
   bool IsChecked(int32_t id) const { return ui::IsDlgButtonChecked(window_, id) == ui::BST_CHECKED; }
   // A radio group: the button at `index` checked, the others cleared.
   template <size_t N>

@@ -31,7 +31,8 @@ deint_model::Plane ModelPlane(const khost::Image& image, int p) {
   deint_model::Plane m{shape.rowBytes, shape.rows, Sixteen(code) ? 2 : 1, Rgb(code), {}};
   m.bytes.resize(static_cast<size_t>(shape.rowBytes) * shape.rows);
   for (int32_t r = 0; r < shape.rows; ++r)
-    std::memcpy(&m.bytes[static_cast<size_t>(r) * shape.rowBytes], image.Row(p, r), static_cast<size_t>(shape.rowBytes));
+    std::memcpy(&m.bytes[static_cast<size_t>(r) * shape.rowBytes], image.Row(p, r),
+                static_cast<size_t>(shape.rowBytes));
   return m;
 }
 

@@ -85,7 +85,8 @@ TEST(FieldShift, FrameZeroIsBlendedVertically) {
     // Rows of values 10, 20, 30 ... in plane 0, alpha-like fourth bytes marked.
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < src.Shape(0).rowBytes; ++x)
-        src.Row(0, y)[x] = format == 8 && x % 4 == 3 ? static_cast<uint8_t>(200 + y) : static_cast<uint8_t>(10 * (y + 1) + (x % 3));
+        src.Row(0, y)[x] =
+            format == 8 && x % 4 == 3 ? static_cast<uint8_t>(200 + y) : static_cast<uint8_t>(10 * (y + 1) + (x % 3));
     src.Row(0, 4)[1] = 0;  // (40 + 0 + 60 + 2) >> 2 with a dip
     const khost::Image& out = s.Run(0);
     for (int y = 0; y < 8; ++y) {

@@ -81,7 +81,8 @@ TEST(FilterTables, RunAfterARefusedStartWritesNothing) {
   for (const Refusal& r : kRefusals) {
     SCOPED_TRACE(r.filter);
     Rig rig(r.filter, r.settings, {.version = r.version});
-    rig.Add(kevra_test::SeededImage(r.width, r.height, r.format, 1)).Add(kevra_test::SeededImage(r.width, r.height, r.format, 2));
+    rig.Add(kevra_test::SeededImage(r.width, r.height, r.format, 1))
+        .Add(kevra_test::SeededImage(r.width, r.height, r.format, 2));
     const uint32_t flags = rig.Negotiate();
     EXPECT_HOST_ERROR(rig.Start(), r.message);
     for (int64_t n : {0, 1}) {

@@ -3,7 +3,8 @@
 #include "filters/interlace/crossconversion/crossconversion_params.h"
 #include "frame/filter_dialog.h"
 
-class CrossConversionCorrectionDialog final : public SettingsDialog<CrossConversionCorrectionParams, CrossConversionCorrectionDialog> {
+class CrossConversionCorrectionDialog final
+    : public SettingsDialog<CrossConversionCorrectionParams, CrossConversionCorrectionDialog> {
  public:
   // Dialog 111 and its controls.
   enum Id : int32_t {

@@ -73,7 +73,8 @@ void CrossConversionCorrectionFilter::Run() {
     CorrectPacked(s.plane[0], d.plane[0], s.pitch[0], d.pitch[0], (w + 1) >> 1, h, full, row.lumaOffset);
   } else if (row.layout == RowLayout::Plane) {
     CorrectLuma(s.plane[0], d.plane[0], s.pitch[0], d.pitch[0], w, h, full);
-    for (int p = 1; p < row.planes; ++p) CopyPlane(s.plane[p], s.pitch[p], d.plane[p], d.pitch[p], s.rowBytes[p], s.rows[p]);
+    for (int p = 1; p < row.planes; ++p)
+      CopyPlane(s.plane[p], s.pitch[p], d.plane[p], d.pitch[p], s.rowBytes[p], s.rows[p]);
   }
 }
 

@@ -54,7 +54,8 @@ uint32_t DeinterlaceFilter::NegotiateFormat() {
 
 void DeinterlaceFilter::Start() {
   const int32_t version = HostApiVersion();
-  if (version < HostVersion::Minimum || (version < HostVersion::FrameRequests && (params_.mode == 5 || params_.mode == 6)))
+  if (version < HostVersion::Minimum ||
+      (version < HostVersion::FrameRequests && (params_.mode == 5 || params_.mode == 6)))
     RaiseError(kTooOld);
   CheckPoolStatus();
   CheckPoolUserId();

@@ -82,7 +82,8 @@ void FieldShiftFilter::Run() {
       const FramePlaneView& b = evenFromPrevious ? cur : prev;
       const int32_t fieldRows = rows / 2;
       CopyField(a.plane[p] + a.pitch[p] * evenParity, a.pitch[p], dst.plane[p], dst.pitch[p], bytes, fieldRows);
-      CopyField(b.plane[p] + b.pitch[p] * oddParity, b.pitch[p], dst.plane[p] + dst.pitch[p], dst.pitch[p], bytes, fieldRows);
+      CopyField(b.plane[p] + b.pitch[p] * oddParity, b.pitch[p], dst.plane[p] + dst.pitch[p], dst.pitch[p], bytes,
+                fieldRows);
     }
   }
 }

@@ -70,7 +70,8 @@ struct PackedGroup {
     for (int32_t g = 0; g < groups; ++g) Group(src + 6 * g * sp, dst + 6 * g * dp, sp, dp, count, args);
   }
 
-  static void Group(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count, const CorrectionArgs& args) {
+  static void Group(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
+                    const CorrectionArgs& args) {
     constexpr int32_t n = V::kSamples;
     const R low = V::Set(args.low), high = V::Set(args.high);
     // A block at sample i spans bytes 2i .. 2i + 2n - 1; the last luma byte is 2 count - 2.

@@ -22,14 +22,14 @@ void AverageUp_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int6
              [](unsigned p, unsigned q, int32_t) { return static_cast<uint8_t>((p + q + 1) >> 1); });
 }
 
-void AverageDown_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const BlendParams& params,
-                          int32_t rowBytes, int32_t rows) {
+void AverageDown_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
+                          const BlendParams& params, int32_t rowBytes, int32_t rows) {
   ForEachRow(src, srcPitch, dst, dstPitch, params, rowBytes, rows,
              [](unsigned p, unsigned q, int32_t) { return static_cast<uint8_t>((p + q) >> 1); });
 }
 
-void AverageDownXrgb_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const BlendParams& params,
-                              int32_t rowBytes, int32_t rows) {
+void AverageDownXrgb_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
+                              const BlendParams& params, int32_t rowBytes, int32_t rows) {
   ForEachRow(src, srcPitch, dst, dstPitch, params, rowBytes, rows, [](unsigned p, unsigned q, int32_t x) {
     return static_cast<uint8_t>((x & 3) == 3 ? q : (p + q) >> 1);
   });
