@@ -92,11 +92,16 @@ void CorrectPlane(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int3
   const int32_t end = first + 6 * groups;
   // Packed rows carry their chroma: the whole group is copied before its luma is rebuilt.
   const int32_t copied = args.step != 1 ? 6 : 1;
+  // Group by group, so that the rows the kernel rewrites are still in the cache from their copy.
   int32_t y = 0;
   while (y < rows) {
-    const bool grouped = y >= first && y < end;
-    CopyPlane(src + sp * y, sp, dst + dp * y, dp, rowBytes, grouped ? copied : 1);
-    y += grouped ? 6 : 1;
+    if (y < first || y >= end) {
+      CopyPlane(src + sp * y, sp, dst + dp * y, dp, rowBytes, 1);
+      ++y;
+      continue;
+    }
+    CopyPlane(src + sp * y, sp, dst + dp * y, dp, rowBytes, copied);
+    kernel(src + sp * y + lumaOffset, sp, dst + dp * y + lumaOffset, dp, args, count, 1);
+    y += 6;
   }
-  if (groups > 0) kernel(src + sp * first + lumaOffset, sp, dst + dp * first + lumaOffset, dp, args, count, groups);
 }
