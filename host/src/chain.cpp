@@ -247,10 +247,11 @@ FrameRef Chain::Link::Next() {
     lastPulled_.reset();
     return nullptr;
   }
-  if (plan.requests.made > static_cast<int64_t>(plan.requests.frames.size()) && !noticed_ && notice_) {
+  if (plan.requests.more && !noticed_ && notice_) {
     noticed_ = true;
-    notice_(Name() + " asks for " + std::to_string(plan.requests.made) + " source frames for its frame " +
-            std::to_string(m) + "; the host hands a filter the first " + std::to_string(FrameRequests::kMaxFrames));
+    notice_(Name() + " asks for more than " + std::to_string(FrameRequests::kMaxFrames) +
+            " source frames for its frame " + std::to_string(m) + "; the host hands a filter the first " +
+            std::to_string(FrameRequests::kMaxFrames) + " of them");
   }
 
   got_.clear();

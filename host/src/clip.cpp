@@ -46,6 +46,13 @@ size_t FrameLineLength(std::string_view bytes, bool last, int64_t frame, uint64_
   return 0;
 }
 
+// A frame of video is megabytes: a pipe of the default 64 KiB would make a
+// reader and a writer take turns several dozen times per frame.
+void WidenPipe(int fd) {
+  constexpr int kWide = 1 << 20;
+  if (fcntl(fd, F_GETPIPE_SZ) < kWide) fcntl(fd, F_SETPIPE_SZ, kWide);  // as wide as allowed: a hint
+}
+
 // Moves the first `n` bytes' worth of parts forward.
 void Advance(std::vector<iovec>& parts, size_t& first, size_t n) {
   while (n > 0 && first < parts.size()) {
@@ -163,6 +170,7 @@ void InputClip::Attach(const std::string& path) {
   // Standard input redirected from a file counts as the file, when it is read from its start.
   file_ = S_ISREG(st.st_mode) && (path != "-" || lseek(fd_, 0, SEEK_CUR) == 0);
   size_ = file_ ? static_cast<uint64_t>(st.st_size) : 0;
+  if (S_ISFIFO(st.st_mode)) WidenPipe(fd_);
   buffer_.resize(kMaxLine + kTail);
 }
 
@@ -404,6 +412,8 @@ const Image& InputClip::Frame(int64_t number) {
 OutputFile::OutputFile(const std::string& path) : path_(path) {
   if (path == "-") {
     fd_ = 1;
+    struct stat st{};
+    if (fstat(fd_, &st) == 0 && S_ISFIFO(st.st_mode)) WidenPipe(fd_);
     return;
   }
   struct stat st{};

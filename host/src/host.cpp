@@ -115,15 +115,26 @@ FrameColorInfo* ColorInfoProvider::Lookup(const FramePlanes* planes) {
   return &it->second;
 }
 
-// Keeps a bounded number of requests however many the filter makes: one call
-// per request is all the host can afford for a filter that asks for billions.
+// Keeps a bounded number of requests however many the filter makes. A filter
+// may ask for billions: past the bound a call only notes that there were
+// more (a store, where a count would make each call wait for the last).
 struct Instance::Requester final : FrameRequester {
-  FrameRequests* into;
+  explicit Requester(FrameRequests& into) : into_(into) {}
+  ~Requester() { into_.more = more_; }
   bool RequestFrame(int32_t, int64_t frame, uint64_t) override {
-    if (into->frames.size() < FrameRequests::kMaxFrames) into->frames.push_back(frame);
-    ++into->made;
+    if (left_ != 0) {
+      into_.frames.push_back(frame);
+      --left_;
+    } else {
+      more_ = true;
+    }
     return true;
   }
+
+ private:
+  FrameRequests& into_;
+  size_t left_ = FrameRequests::kMaxFrames;
+  bool more_ = false;
 };
 
 Instance::Instance(Module& module, const FilterDefinitionRecord* record, LayoutOptions layout)
@@ -281,16 +292,12 @@ void Instance::CheckGuards(const char* stage, const Image& destination) const {
 
 void Instance::Ask(int64_t outputFrame, FrameRequests& into) {
   into.frames.clear();
-  into.made = 0;
+  into.more = false;
   if (record_->requestSourceFrames != nullptr) {
-    Requester requester;
-    requester.into = &into;
+    Requester requester(into);
     record_->requestSourceFrames(&activation_, module_.Functions(), outputFrame, &requester);
   }
-  if (into.frames.empty()) {
-    into.frames.push_back(outputFrame);
-    into.made = 1;
-  }
+  if (into.frames.empty()) into.frames.push_back(outputFrame);
 }
 
 void Instance::PrepareDestination(Image& destination) {

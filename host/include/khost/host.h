@@ -127,7 +127,7 @@ using ScriptValue = std::variant<int32_t, std::string>;
 struct FrameRequests {
   static constexpr size_t kMaxFrames = 4096;
   std::vector<int64_t> frames;
-  int64_t made = 0;  // requests the filter made, kept or not
+  bool more = false;  // the filter asked for more than these
 };
 
 // One source frame as Run is given it.
