@@ -1,4 +1,5 @@
 // kevra-run: runs Y4M or raw video through a chain of the module's filters.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,10 +70,14 @@ class Progress {
     shown_ = now;
     std::fprintf(stderr, "\rframe %s  fps %.1f ", Done(done).c_str(), Fps(done));
   }
+  // With the peak of the memory the run held, which the length of the clip should not change.
   void Finish(int64_t done) {
     if (quiet_) return;
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    std::fprintf(stderr, "%sframe %s  fps %.1f  %.2f s\n", tty_ ? "\r" : "", Done(done).c_str(), Fps(done), seconds);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "%sframe %s  fps %.1f  %.2f s  peak %.1f MiB\n", tty_ ? "\r" : "", Done(done).c_str(),
+                 Fps(done), seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
   }
 
  private:
