@@ -271,7 +271,8 @@ FrameRef Chain::Link::Next() {
   sources_.clear();
   plans_.pop_front();
   ++next_;
-  for (auto it = window_.begin(); it != window_.end();) it = Wanted(it->first, next_) ? std::next(it) : window_.erase(it);
+  for (auto it = window_.begin(); it != window_.end();)
+    it = Wanted(it->first, next_) ? std::next(it) : window_.erase(it);
   return out;
 }
 

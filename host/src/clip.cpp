@@ -41,7 +41,8 @@ size_t FrameLineLength(std::string_view bytes, bool last, int64_t frame, uint64_
   if (bytes.size() > kFrameTag.size() && bytes[5] != ' ' && bytes[5] != '\n') notALine();
   const size_t eol = bytes.find('\n');
   if (eol != std::string_view::npos) return eol + 1;
-  if (bytes.size() >= kMaxLine) throw std::runtime_error("frame " + std::to_string(frame) + ": the FRAME line has no end");
+  if (bytes.size() >= kMaxLine)
+    throw std::runtime_error("frame " + std::to_string(frame) + ": the FRAME line has no end");
   if (last) truncated();
   return 0;
 }

@@ -57,11 +57,6 @@ FrameRef FramePool::Take(const FrameLayout& layout) {
   });
 }
 
-size_t FramePool::Alive() const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  return state_->alive;
-}
-
 size_t FramePool::PeakAlive() const {
   std::lock_guard<std::mutex> lock(state_->mutex);
   return state_->peak;

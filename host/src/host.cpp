@@ -261,8 +261,7 @@ uint32_t Instance::Negotiate(const FrameLayout& source, uint32_t rateNumerator, 
   // The host lays out the separate destination now, so that Start sees the
   // pitches it left to the host and the frame Run will write, with the colour
   // information the filter gave that frame.
-  const bool separate = flags_ != NegotiationFlags::Refuse && (flags_ & NegotiationFlags::SeparateOutput) != 0;
-  if (separate && !PlaneShapes(dstLayout_.format, dstLayout_.width, dstLayout_.height).empty()) {
+  if (SeparateOutput() && !PlaneShapes(dstLayout_.format, dstLayout_.width, dstLayout_.height).empty()) {
     try {
       work_ = Image::FromLayout(negotiatedDst_, layoutOptions_);
     } catch (const std::runtime_error&) {

@@ -28,7 +28,6 @@ double PeakMib(const std::string& err) {
 }
 
 // 57 MB of frames through a pipe and three filters take no more memory than 3 MB do.
-// (The old host read a pipe into a file that it mapped: 9.5 against 62 MiB.)
 TEST(Streaming, PeakMemoryDoesNotGrowWithTheClip) {
   KEVRA_REQUIRE_FFMPEG();
   ClipDir dir;

@@ -97,7 +97,8 @@ int32_t RunGather(HostActivation* a, const HostFunctions*) {
       const HostFrame& s = *a->sources[(y + p) % a->sourceCount];
       const int64_t sp[3] = {s.layout->pitch, s.layout->pitch2, s.layout->pitch3};
       std::memcpy(static_cast<uint8_t*>(a->dst->planes->data[p]) + y * pitches[p],
-                  static_cast<const uint8_t*>(s.planes->data[p]) + y * sp[p], static_cast<size_t>(p ? d.width / 2 : d.width));
+                  static_cast<const uint8_t*>(s.planes->data[p]) + y * sp[p],
+                  static_cast<size_t>(p ? d.width / 2 : d.width));
     }
   return 0;
 }
@@ -281,7 +282,8 @@ std::string Y4m(int64_t frames) {
 // on 2000 frames as on 100.
 TEST_F(Streaming, APipeGivesWhatTheFileGivesInFramesIndependentOfItsLength) {
   g.offsets = {0, -2, 1, 2, -1};
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kevra-stream-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kevra-stream-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string file = (dir / "in.y4m").string(), fifo = (dir / "in.pipe").string();
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));

@@ -89,7 +89,6 @@ class InputClip final : public CachedSource {
   int32_t Width() const { return layout_.width; }
   int32_t Height() const { return layout_.height; }
   size_t FrameBytes() const { return frameBytes_; }
-  bool IsFile() const { return file_; }
 
   // Reads the next frame in order into a frame laid out as Layout() (its
   // number and Y4M frame line too); false at the end. A stream that ends

@@ -46,8 +46,7 @@ class FramePool {
   FramePool();
   // A frame laid out after `layout` (a pitch of 0 is the host's to choose).
   FrameRef Take(const FrameLayout& layout);
-  // Frames alive now and the most alive at once.
-  size_t Alive() const;
+  // The most frames alive at once.
   size_t PeakAlive() const;
 
  private:

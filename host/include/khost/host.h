@@ -199,7 +199,8 @@ class Instance {
   bool SeparateOutput() const {
     return flags_ != NegotiationFlags::Refuse && (flags_ & NegotiationFlags::SeparateOutput) != 0;
   }
-  // The separate destination as negotiated (a pitch of 0 is the host's to choose), and the layout options frames get.
+  // The separate destination as negotiated (a pitch of 0 is the host's to
+  // choose), and the layout options the host's frames for it get.
   const FrameLayout& NegotiatedDestination() const { return negotiatedDst_; }
   const LayoutOptions& FrameOptions() const { return layoutOptions_; }
   // Readies a separate destination for Run: the colour information the filter
