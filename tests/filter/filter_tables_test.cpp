@@ -83,12 +83,11 @@ TEST(FilterTables, RunAfterARefusedStartWritesNothing) {
     Rig rig(r.filter, r.settings, {.version = r.version});
     rig.Add(kevra_test::SeededImage(r.width, r.height, r.format, 1))
         .Add(kevra_test::SeededImage(r.width, r.height, r.format, 2));
-    const uint32_t flags = rig.Negotiate();
+    rig.Negotiate();
     EXPECT_HOST_ERROR(rig.Start(), r.message);
     for (int64_t n : {0, 1}) {
       const khost::Image& out = rig.Run(n);
-      // The host lays out a separate destination also for a refused format.
-      if ((flags & NegotiationFlags::SeparateOutput) != 0) {
+      if (rig.Instance().SeparateOutput()) {
         EXPECT_TRUE(kevra_test::AllRowsHold(out, kevra_test::kSentinel)) << "frame " << n;
       } else {
         EXPECT_EQ("", kevra_test::FirstDifferentRow(rig.Clip().At(static_cast<size_t>(n)), out)) << "frame " << n;
