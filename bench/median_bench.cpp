@@ -16,26 +16,17 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-size_t FrameBytes(int32_t format) {
-  size_t n = 0;
-  for (const auto& s : khost::PlaneShapes(format, kWidth, kHeight)) n += static_cast<size_t>(s.rowBytes) * s.rows;
-  return n;
-}
+size_t FrameBytes(int32_t format) { return kbench::FrameBytes(format, kWidth, kHeight); }
 
 void RunMedian(benchmark::State& state, int32_t format, int window, int radius, bool pooled, const char* level) {
   auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
   khost::Instance inst(*module, module->Find("Median"));
   inst.Script({radius, radius, radius, 10, 10, 10, 0, window, 0, 0, 0, 0, pooled ? 1 : 0});
   khost::MemoryClip clip(25, 1);
-  clip.Add(kbench::NoiseFrame(kWidth, kHeight, format));
+  clip.Add(kevra_test::SeededImage(kWidth, kHeight, format, 0));
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
-  // One run through the host lays out the frames; then the filter's own entry
-  // alone is timed, without the host's copy of an in-place frame.
-  inst.Run(0, clip);
-  const FilterDefinitionRecord* record = inst.Record();
-  kbench::TimeAgainstMemcpy(state, FrameBytes(format), [&] { record->run(&inst.Activation(), module->Functions()); });
-  inst.End();
+  kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(format));
 }
 
 const bool kRegistered = [] {

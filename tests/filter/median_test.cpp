@@ -8,20 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "filter_rig.h"
 #include "khost/desktop.h"
 #include "khost/host.h"
 #include "median_frames.h"
-#include "module_fixture.h"
 
 namespace {
 
-using kevra_test::LoadModule;
+using kevra_test::FirstDifferentRow;
+using kevra_test::kSentinel;
+using kevra_test::Rig;
+using median_model::Expected;
 using median_model::FrameSettings;
+using median_model::NoisyFrame;
 
-constexpr uint8_t kSentinel = 0xEE;
 // One code of every family, the interlaced 4:2:0 codes among them.
 constexpr int32_t kFamilies[] = {8, 11, 10, 13, 14, 15, 16, 17, 9, 45};
-const char* const kLevels[] = {"plain", "sse2", "avx", "avx2"};
 
 std::vector<khost::ScriptValue> Arguments(const FrameSettings& s) {
   std::vector<khost::ScriptValue> v;
@@ -29,67 +31,31 @@ std::vector<khost::ScriptValue> Arguments(const FrameSettings& s) {
   return v;
 }
 
-// The levels this processor has (each includes the ones below it).
-std::vector<const char*> Levels() {
-  std::vector<const char*> levels;
-  const uint32_t native = khost::NativeCpuFeatures();
-  for (const char* l : kLevels) {
-    const uint32_t flags = khost::CpuFeaturesForLevel(l);
-    if ((flags & native) == flags) levels.push_back(l);
-  }
-  return levels;
+// An instance with the settings, started on one frame.
+std::unique_ptr<Rig> Started(const FrameSettings& s, khost::Image frame, const std::string& level = "native") {
+  auto rig = std::make_unique<Rig>("Median", Arguments(s), kevra_test::RigOptions{.level = level});
+  rig->Add(std::move(frame)).Started();
+  return rig;
 }
 
-struct Rig {
-  std::unique_ptr<khost::Module> module;
-  std::unique_ptr<khost::Instance> instance;
-  khost::MemoryClip clip{25, 1};
-
-  explicit Rig(const char* level = "native", int32_t version = 20) {
-    module = LoadModule(khost::HostOptions{version, false, khost::CpuFeaturesForLevel(level), true});
-    instance = std::make_unique<khost::Instance>(*module, module->Find("Median"));
-    instance->SetDestinationFill(kSentinel);
-  }
-  void Start(const FrameSettings& s, khost::Image frame) {
-    instance->Script(Arguments(s));
-    clip = khost::MemoryClip(25, 1);
-    clip.Add(std::move(frame));
-    instance->Negotiate(clip.Layout(), 25, 1, 1);
-    instance->Start();
-  }
-  const khost::Image& Run() { return instance->Run(0, clip); }
-};
-
-TEST(Median, FlagsByVersionAndFormat) {
-  struct Case {
+// The flags of each version; the codes and flags of a current host are in the
+// filter tables.
+TEST(Median, FlagsByVersion) {
+  const struct {
     int32_t version, format;
     uint32_t flags;
-  } cases[] = {
-      {20, 7, NegotiationFlags::Refuse}, {20, 8, 0x1C},  {20, 9, 0x1D},  {20, 10, 0x1C}, {20, 11, 0x1C},
-      {20, 12, NegotiationFlags::Refuse}, {20, 13, 0x1D}, {20, 17, 0x1D}, {20, 18, NegotiationFlags::Refuse},
-      {20, 21, NegotiationFlags::Refuse}, {20, 22, 0x1C}, {20, 23, NegotiationFlags::Refuse},
-      {20, 24, 0x1D}, {20, 25, 0x1C},  {20, 31, 0x1C}, {20, 32, 0x1C}, {20, 38, 0x1C}, {20, 39, 0x1C},
-      {20, 40, 0x1D}, {20, 45, 0x1D}, {20, 56, 0x1D}, {20, 57, NegotiationFlags::Refuse},
-      {20, 60, NegotiationFlags::Refuse}, {11, 15, NegotiationFlags::Refuse}, {12, 15, 0x0D}, {13, 8, 0x0C},
-      {14, 8, 0x1C},
-  };
-  for (const Case& c : cases) {
-    auto module = LoadModule(khost::HostOptions{c.version});
-    khost::Instance inst(*module, module->Find("Median"));
-    FrameLayout layout = khost::Image(64, 48, 15).Layout();
-    layout.format = c.format;
-    EXPECT_EQ(c.flags, inst.Negotiate(layout, 25, 1, 1)) << "version " << c.version << " format " << c.format;
+  } cases[] = {{11, 15, NegotiationFlags::Refuse}, {11, 8, NegotiationFlags::Refuse}, {12, 15, 0x0D}, {13, 8, 0x0C},
+               {13, 9, 0x0D}, {14, 8, 0x1C}, {14, 15, 0x1D}};
+  for (const auto& c : cases) {
+    Rig rig("Median", {}, {.version = c.version});
+    rig.Add(khost::Image(64, 48, c.format));
+    EXPECT_EQ(c.flags, rig.Negotiate()) << "version " << c.version << " format " << c.format;
   }
-}
-
-TEST(Median, StartRefusesOldHosts) {
-  Rig rig("native", 11);
-  EXPECT_HOST_ERROR(rig.Start({}, khost::Image(64, 48, 15)), "This virtualdub version doesn't support this filter!");
 }
 
 TEST(Median, ScriptCallAndSettingsText) {
-  Rig rig;
-  khost::Instance& i = *rig.instance;
+  Rig rig("Median");
+  khost::Instance& i = rig.Instance();
   EXPECT_EQ("Config(1, 1, 1, 17, 11, 8, 0, 1, 0, 0, 0, 0, 1)", i.ScriptCall());
   EXPECT_EQ(" Size:(1,1,1) Thrs:(17,11,8) Mode:1", i.Describe());
   const struct {
@@ -129,13 +95,11 @@ TEST(Median, StartFitsTheRadiusToEachPlane) {
       {11, 5, 40, {3, 3, 3}, "Config(1, 0, 0, 17, 11, 8, 0, 1, 0, 0, 0, 0, 1)"},
   };
   for (const auto& c : cases) {
-    Rig rig;
     FrameSettings s;
     for (int p = 0; p < 3; ++p) s.radius[p] = c.radius[p];
-    rig.Start(s, median_model::NoisyFrame(c.width, c.height, c.format, 1));
-    EXPECT_EQ(c.call, rig.instance->ScriptCall()) << c.format << " " << c.width << "x" << c.height;
-    const khost::Image& out = rig.Run();
-    EXPECT_EQ("", median_model::FirstDifference(median_model::Expected(rig.clip.At(0), s), out));
+    auto rig = Started(s, NoisyFrame(c.width, c.height, c.format, 1));
+    EXPECT_EQ(c.call, rig->Instance().ScriptCall()) << c.format << " " << c.width << "x" << c.height;
+    EXPECT_EQ("", FirstDifferentRow(Expected(rig->Clip().At(0), s), rig->Run(0)));
   }
 }
 
@@ -145,7 +109,9 @@ TEST(Median, StartFitsTheRadiusToEachPlane) {
 // and a second frame shows nothing kept from the first.
 TEST(Median, EveryFamilyWindowAndRadiusAtEveryLevel) {
   std::vector<std::unique_ptr<Rig>> rigs;
-  for (const char* level : Levels()) rigs.push_back(std::make_unique<Rig>(level));
+  for (const kevra_test::CpuLevelInfo& level : kevra_test::CpuLevelsUpTo(CpuLevel::Avx2))
+    rigs.push_back(std::make_unique<Rig>("Median", std::vector<khost::ScriptValue>{},
+                                         kevra_test::RigOptions{.level = level.name}));
   for (int32_t format : kFamilies) {
     for (int window = 1; window <= 3; ++window) {
       for (int radius : {0, 1, 2, 5, 20, 50}) {
@@ -159,20 +125,21 @@ TEST(Median, EveryFamilyWindowAndRadiusAtEveryLevel) {
           s.threshold[1] = 11;
           s.threshold[2] = 40;
           const int32_t w = 37 + 2 * (radius % 3), h = 29 + mode;
+          const khost::Image frames[] = {NoisyFrame(w, h, format, 1), NoisyFrame(w, h, format, 2)};
+          const khost::Image want[] = {Expected(frames[0], s), Expected(frames[1], s)};
           for (auto& rig : rigs) {
-            rig->instance->Script(Arguments(s));
-            rig->clip = khost::MemoryClip(25, 1);
-            for (uint32_t seed : {1u, 2u}) rig->clip.Add(median_model::NoisyFrame(w, h, format, seed));
-            rig->instance->Negotiate(rig->clip.Layout(), 25, 1, 2);
-            rig->instance->Start();
+            khost::Instance& i = rig->Instance();
+            i.Script(Arguments(s));
+            khost::MemoryClip clip(25, 1);
+            for (const khost::Image& f : frames) clip.Add(f.Clone());
+            i.Negotiate(clip.Layout(), 25, 1, 2);
+            i.Start();
             for (int64_t n = 0; n < 2; ++n) {
-              const khost::Image want = median_model::Expected(rig->clip.At(static_cast<size_t>(n)), s);
-              const std::string diff = median_model::FirstDifference(want, rig->instance->Run(n, rig->clip));
-              ASSERT_EQ("", diff) << "format " << format << " " << w << "x" << h << " window " << window
-                                  << " radius " << radius << " test " << s.test << " interlace " << s.interlace
-                                  << " frame " << n;
+              ASSERT_EQ("", FirstDifferentRow(want[n], i.Run(n, clip)))
+                  << "format " << format << " " << w << "x" << h << " window " << window << " radius " << radius
+                  << " test " << s.test << " interlace " << s.interlace << " frame " << n;
             }
-            rig->instance->End();
+            i.End();
           }
         }
       }
@@ -182,18 +149,16 @@ TEST(Median, EveryFamilyWindowAndRadiusAtEveryLevel) {
 
 // Bigger frames, where radius 50 fits the luma plane.
 TEST(Median, Radius50OnPlanesItFits) {
-  for (const char* level : Levels()) {
-    Rig rig(level);
+  for (const kevra_test::CpuLevelInfo& level : kevra_test::CpuLevelsUpTo(CpuLevel::Avx2)) {
     for (int32_t format : {15, 8, 11}) {
       for (int window = 1; window <= 3; ++window) {
         FrameSettings s;
         s.window = window;
         s.radius[0] = s.radius[1] = s.radius[2] = 50;
         s.threshold[0] = 5;
-        rig.Start(s, median_model::NoisyFrame(123, 107, format, 3));
-        const std::string diff =
-            median_model::FirstDifference(median_model::Expected(rig.clip.At(0), s), rig.Run());
-        ASSERT_EQ("", diff) << level << " format " << format << " window " << window;
+        auto rig = Started(s, NoisyFrame(123, 107, format, 3), level.name);
+        ASSERT_EQ("", FirstDifferentRow(Expected(rig->Clip().At(0), s), rig->Run(0)))
+            << level.name << " format " << format << " window " << window;
       }
     }
   }
@@ -204,9 +169,8 @@ TEST(Median, Radius50OnPlanesItFits) {
 TEST(Median, BottomUpAndUnalignedFrames) {
   for (const khost::LayoutOptions layout : {khost::LayoutOptions{true, 0}, khost::LayoutOptions{false, 1},
                                             khost::LayoutOptions{true, 3}}) {
-    auto module = LoadModule();
-    khost::Instance inst(*module, module->Find("Median"), layout);
-    inst.SetDestinationFill(kSentinel);
+    Rig rig("Median", {}, {.destination = layout});
+    khost::Instance& i = rig.Instance();
     for (int32_t format : kFamilies) {
       for (int window = 1; window <= 3; ++window) {
         FrameSettings s;
@@ -215,12 +179,12 @@ TEST(Median, BottomUpAndUnalignedFrames) {
         s.radius[1] = 1;
         s.radius[2] = 3;
         s.threshold[1] = 0;
-        inst.Script(Arguments(s));
+        i.Script(Arguments(s));
         khost::MemoryClip clip(25, 1);
-        clip.Add(median_model::NoisyFrame(53, 41, format, 5, layout));
-        inst.Negotiate(clip.Layout(), 25, 1, 1);
-        inst.Start();
-        EXPECT_EQ("", median_model::FirstDifference(median_model::Expected(clip.At(0), s), inst.Run(0, clip)))
+        clip.Add(NoisyFrame(53, 41, format, 5, layout));
+        i.Negotiate(clip.Layout(), 25, 1, 1);
+        i.Start();
+        EXPECT_EQ("", FirstDifferentRow(Expected(clip.At(0), s), i.Run(0, clip)))
             << "format " << format << " window " << window << " bottom-up " << layout.bottomUp << " pitch + "
             << layout.extraPitch;
       }
@@ -231,27 +195,25 @@ TEST(Median, BottomUpAndUnalignedFrames) {
 // Thresholds 255 and 0, a disabled plane copied, grey frames filtered in
 // plane 0 alone, test mode on XRGB with planes 1 and 2 off.
 TEST(Median, ThresholdsDisablesGreyAndTestMode) {
-  Rig rig;
   const auto check = [&](int32_t format, const FrameSettings& s, const char* what) {
-    rig.Start(s, median_model::NoisyFrame(45, 33, format, 9));
-    const khost::Image& out = rig.Run();
-    EXPECT_EQ("", median_model::FirstDifference(median_model::Expected(rig.clip.At(0), s), out)) << what;
-    return out.Clone();
+    auto rig = Started(s, NoisyFrame(45, 33, format, 9));
+    const khost::Image& out = rig->Run(0);
+    EXPECT_EQ("", FirstDifferentRow(Expected(rig->Clip().At(0), s), out)) << what;
+    return std::make_pair(rig->Clip().At(0).Clone(), out.Clone());
   };
   FrameSettings keep;
   keep.threshold[0] = keep.threshold[1] = keep.threshold[2] = 255;
   for (int32_t format : {15, 11}) {
-    const khost::Image out = check(format, keep, "threshold 255");
-    EXPECT_EQ("", median_model::FirstDifference(rig.clip.At(0), out)) << "threshold 255 changes nothing " << format;
+    const auto [in, out] = check(format, keep, "threshold 255");
+    EXPECT_EQ("", FirstDifferentRow(in, out)) << "threshold 255 changes nothing " << format;
   }
   FrameSettings all;
   all.threshold[0] = all.threshold[1] = all.threshold[2] = 0;
   check(15, all, "threshold 0");
   FrameSettings off = all;
   off.disable[1] = true;
-  const khost::Image out = check(13, off, "Cb disabled");
-  for (int32_t y = 0; y < 33; ++y)
-    ASSERT_EQ(0, std::memcmp(rig.clip.At(0).Row(1, y), out.Row(1, y), 45)) << "Cb row " << y;
+  const auto [in444, out444] = check(13, off, "Cb disabled");
+  for (int32_t y = 0; y < 33; ++y) ASSERT_EQ(0, std::memcmp(in444.Row(1, y), out444.Row(1, y), 45)) << "Cb row " << y;
   FrameSettings grey = all;
   grey.radius[1] = grey.radius[2] = 50;
   check(9, grey, "grey");
@@ -259,17 +221,18 @@ TEST(Median, ThresholdsDisablesGreyAndTestMode) {
   FrameSettings test = all;
   test.test = true;
   test.disable[1] = test.disable[2] = true;
-  const khost::Image marked = check(8, test, "test mode");
+  const auto [in, marked] = check(8, test, "test mode");
   int changed = 0;
-  for (int32_t y = 0; y < 33; ++y)
+  for (int32_t y = 0; y < 33; ++y) {
     for (int32_t x = 0; x < 45; ++x) {
       const uint8_t* px = marked.Row(0, y) + 4 * x;
-      const uint8_t* in = rig.clip.At(0).Row(0, y) + 4 * x;
-      EXPECT_EQ(in[0], px[0]);
-      EXPECT_EQ(in[1], px[1]);
+      const uint8_t* src = in.Row(0, y) + 4 * x;
+      EXPECT_EQ(src[0], px[0]);
+      EXPECT_EQ(src[1], px[1]);
       EXPECT_EQ(0, px[3]);
-      changed += px[2] == 255 && in[2] != 255;
+      changed += px[2] == 255 && src[2] != 255;
     }
+  }
   EXPECT_GT(changed, 100);
 }
 
@@ -278,21 +241,19 @@ TEST(Median, ThresholdsDisablesGreyAndTestMode) {
 TEST(Median, AWindowOutsideTheThreeCopies) {
   for (int window : {0, 4, 255}) {
     for (int32_t format : {15, 11}) {
-      Rig rig;
       FrameSettings s;
       s.window = window;
       s.threshold[0] = s.threshold[1] = s.threshold[2] = 0;
-      rig.Start(s, median_model::NoisyFrame(40, 40, format, 4));
-      EXPECT_EQ("", median_model::FirstDifference(rig.clip.At(0), rig.Run())) << window << " " << format;
+      auto rig = Started(s, NoisyFrame(40, 40, format, 4));
+      EXPECT_EQ("", FirstDifferentRow(rig->Clip().At(0), rig->Run(0))) << window << " " << format;
       EXPECT_EQ("Config(1, 1, 1, 0, 0, 0, 0, " + std::to_string(window) + ", 0, 0, 0, 0, 1)",
-                rig.instance->ScriptCall());
+                rig->Instance().ScriptCall());
     }
   }
 }
 
 // Interlace mode with a vertical window of radius 1: row 4 from rows 2, 4, 6.
 TEST(Median, InterlaceFiltersEachFieldAlone) {
-  Rig rig;
   FrameSettings s;
   s.window = 3;
   s.interlace = true;
@@ -302,8 +263,8 @@ TEST(Median, InterlaceFiltersEachFieldAlone) {
   for (int32_t y = 0; y < 12; ++y) std::memset(frame.Row(0, y), y % 2 ? 200 : 10 * y, 16);
   frame.Row(0, 4)[3] = 90;
   frame.Row(0, 6)[5] = 0;
-  rig.Start(s, std::move(frame));
-  const khost::Image& out = rig.Run();
+  auto rig = Started(s, std::move(frame));
+  const khost::Image& out = rig->Run(0);
   EXPECT_EQ(60, out.Row(0, 4)[3]);  // median of 20, 90, 60 (rows 3, 4, 5 would give 200)
   EXPECT_EQ(40, out.Row(0, 4)[4]);
   EXPECT_EQ(40, out.Row(0, 6)[5]);  // median of 40, 0, 80
@@ -314,34 +275,29 @@ TEST(Median, InterlaceFiltersEachFieldAlone) {
 // Run with nothing prepared writes nothing: the accelerated start from a
 // version-15 host with a context skips Start.
 TEST(Median, RunWithoutAStartWritesNothing) {
-  Rig rig;
-  rig.instance->SetAcceleratorContext(&rig);
-  rig.Start({}, median_model::NoisyFrame(64, 48, 15, 1));
-  EXPECT_EQ(kSentinel, rig.Run().Row(0, 10)[10]);
-  Rig off;
-  off.clip.Add(median_model::NoisyFrame(64, 48, 15, 1));
-  off.instance->Negotiate(off.clip.Layout(), 25, 1, 1);
-  EXPECT_EQ(kSentinel, off.Run().Row(0, 10)[10]);
+  Rig rig("Median");
+  rig.Instance().SetAcceleratorContext(&rig);
+  rig.Add(NoisyFrame(64, 48, 15, 1)).Started();
+  EXPECT_TRUE(kevra_test::AllRowsHold(rig.Run(0), kSentinel));
 }
 
 // Start twice, End twice, a copy with the same settings and its own buffers.
 TEST(Median, StartEndAndCopies) {
-  Rig rig;
   FrameSettings s;
   s.radius[0] = 4;
   s.threshold[0] = 0;
-  rig.Start(s, median_model::NoisyFrame(70, 50, 15, 2));
-  rig.instance->Start();
-  const khost::Image want = median_model::Expected(rig.clip.At(0), s);
-  EXPECT_EQ("", median_model::FirstDifference(want, rig.Run()));
-  rig.instance->End();
-  rig.instance->End();
-  auto copy = rig.instance->Copy(true);
-  EXPECT_EQ(rig.instance->ScriptCall(), copy->ScriptCall());
+  auto rig = Started(s, NoisyFrame(70, 50, 15, 2));
+  rig->Start();
+  const khost::Image want = Expected(rig->Clip().At(0), s);
+  EXPECT_EQ("", FirstDifferentRow(want, rig->Run(0)));
+  rig->Instance().End();
+  rig->Instance().End();
+  auto copy = rig->Instance().Copy(true);
+  EXPECT_EQ(rig->Instance().ScriptCall(), copy->ScriptCall());
   copy->SetDestinationFill(kSentinel);
-  copy->Negotiate(rig.clip.Layout(), 25, 1, 1);
+  copy->Negotiate(rig->Clip().Layout(), 25, 1, 1);
   copy->Start();
-  EXPECT_EQ("", median_model::FirstDifference(want, copy->Run(0, rig.clip)));
+  EXPECT_EQ("", FirstDifferentRow(want, copy->Run(0, rig->Clip())));
 }
 
 using Call = khost::RecordingPreview::Call;
@@ -354,9 +310,8 @@ std::vector<Call> Calls(const khost::RecordingPreview& preview) {
 
 TEST(Median, DialogShowsReadsAndLimits) {
   khost::ScriptedDesktop desktop;
-  Rig rig;
-  khost::Instance& i = *rig.instance;
-  i.Script({3, 60, 1, 17, 11, 8, 0, 2, 1, 0, 1, 0, 1});
+  Rig rig("Median", {3, 60, 1, 17, 11, 8, 0, 2, 1, 0, 1, 0, 1});
+  khost::Instance& i = rig.Instance();
   desktop.OnDialog(601, [](khost::DialogDriver& d) {
     EXPECT_EQ("KEVRA - Median Filter", d.Caption());
     EXPECT_EQ("3", d.Text(6000));
@@ -410,8 +365,8 @@ TEST(Median, DialogShowsReadsAndLimits) {
 TEST(Median, DialogPreviewRestartsAndRedraws) {
   khost::ScriptedDesktop desktop;
   khost::RecordingPreview preview;
-  Rig rig;
-  khost::Instance& i = *rig.instance;
+  Rig rig("Median");
+  khost::Instance& i = rig.Instance();
   i.SetPreview(&preview);
   std::vector<std::string> seen;
   preview.onRedraw = preview.onRestart = [&] { seen.push_back(i.ScriptCall()); };

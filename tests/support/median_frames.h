@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "khost/image.h"
 #include "median_model.h"
+#include "test_images.h"
 
 namespace median_model {
 
@@ -150,30 +150,16 @@ inline khost::Image Expected(const khost::Image& src, const FrameSettings& s) {
   return out;
 }
 
-// Where two frames first differ, or an empty text.
-inline std::string FirstDifference(const khost::Image& want, const khost::Image& got) {
-  for (int p = 0; p < want.PlaneCount(); ++p)
-    for (int32_t y = 0; y < want.Shape(p).rows; ++y)
-      for (int32_t x = 0; x < want.Shape(p).rowBytes; ++x)
-        if (want.Row(p, y)[x] != got.Row(p, y)[x])
-          return "plane " + std::to_string(p) + " row " + std::to_string(y) + " byte " + std::to_string(x) +
-                 ": want " + std::to_string(want.Row(p, y)[x]) + ", got " + std::to_string(got.Row(p, y)[x]);
-  return {};
-}
-
 // Noise over a gradient, with a sprinkle of impulses: thresholds keep some
 // samples and change others.
-inline khost::Image NoisyFrame(int32_t width, int32_t height, int32_t format, uint32_t seed,
+inline khost::Image NoisyFrame(int32_t width, int32_t height, int32_t format, uint64_t seed,
                                khost::LayoutOptions layout = {}) {
-  khost::Image img(width, height, format, layout);
-  uint32_t s = 0x9E3779B9u * (seed + 1);
+  khost::Image img = kevra_test::SeededImage(width, height, format, seed, layout);
   for (int p = 0; p < img.PlaneCount(); ++p)
     for (int32_t y = 0; y < img.Shape(p).rows; ++y)
       for (int32_t x = 0; x < img.Shape(p).rowBytes; ++x) {
-        s = s * 1664525u + 1013904223u;
-        const uint32_t noise = s >> 24;
-        const int base = (x * 3 + y * 5) % 200 + static_cast<int>(noise % 24);
-        img.Row(p, y)[x] = static_cast<uint8_t>(noise < 16 ? 255 : noise > 240 ? 0 : base);
+        uint8_t& v = img.Row(p, y)[x];
+        v = static_cast<uint8_t>(v < 16 ? 255 : v > 240 ? 0 : (x * 3 + y * 5) % 200 + v % 24);
       }
   return img;
 }

@@ -37,11 +37,9 @@ std::vector<int32_t> Heights(int32_t code) {
 
 class PooledDeinterlace {
  public:
-  explicit PooledDeinterlace(int threads) : manager_(pooltest::MakeManager(threads)) {
-    SetPoolManagerForTesting(manager_.get());
-    instance_ = std::make_unique<khost::Instance>(pooltest::HostModule(), &gDeinterlaceDefinition.record);
-    SetPoolManagerForTesting(nullptr);
-  }
+  explicit PooledDeinterlace(int threads)
+      : manager_(pooltest::MakeManager(threads)),
+        instance_(pooltest::InstanceOver(manager_.get(), &gDeinterlaceDefinition.record)) {}
   const khost::Image& Run(int mode, int mt, khost::MemoryClip& clip, uint8_t* bands = nullptr) {
     instance_->Script({mode, 0, mt, ""});
     instance_->SetDestinationFill(0xEE);

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "filters/spatial/median/median_filter.h"
+#include "filter_rig.h"
 #include "frame/entries.h"
 #include "median_frames.h"
 #include "pool_support.h"
@@ -28,11 +29,10 @@ std::vector<khost::ScriptValue> Arguments(const FrameSettings& s) {
 
 class PooledMedian {
  public:
-  explicit PooledMedian(int threads) : manager_(pooltest::MakeManager(threads)) {
-    SetPoolManagerForTesting(manager_.get());
-    instance_ = std::make_unique<khost::Instance>(pooltest::HostModule(), &gMedianDefinition.record);
-    SetPoolManagerForTesting(nullptr);
-    instance_->SetDestinationFill(0xEE);
+  explicit PooledMedian(int threads)
+      : manager_(pooltest::MakeManager(threads)),
+        instance_(pooltest::InstanceOver(manager_.get(), &gMedianDefinition.record)) {
+    instance_->SetDestinationFill(kevra_test::kSentinel);
   }
   // The frame filtered with the settings; `bands` gets the band count Start planned.
   const khost::Image& Run(const FrameSettings& s, khost::MemoryClip& clip, uint8_t* bands = nullptr) {
@@ -60,7 +60,7 @@ class MedianPooled : public ::testing::Test {
     uint8_t bands = 0;
     const khost::Image& got = pooled.Run(s, clip, &bands);
     ASSERT_GE(bands, minBands) << what;
-    ASSERT_EQ("", median_model::FirstDifference(want, got)) << what << " (" << int(bands) << " bands)";
+    ASSERT_EQ("", kevra_test::FirstDifferentRow(want, got)) << what << " (" << int(bands) << " bands)";
   }
 
  private:
@@ -134,7 +134,7 @@ TEST_F(MedianPooled, NoPoolRunsTheBandsInTheCallingThread) {
     pooled.Run(s, clip, &bands);
     ASSERT_EQ(4, bands);
     ASSERT_TRUE(pooled.Manager()->UnregisterUser(pooled.Filter().Pool().UserId()));
-    EXPECT_EQ("", median_model::FirstDifference(median_model::Expected(clip.At(0), s), pooled.Run(s, clip)))
+    EXPECT_EQ("", kevra_test::FirstDifferentRow(median_model::Expected(clip.At(0), s), pooled.Run(s, clip)))
         << format;
   }
 }

@@ -33,6 +33,13 @@ std::unique_ptr<ThreadPoolManager> MakeManager(int logical) {
   return manager;
 }
 
+std::unique_ptr<khost::Instance> InstanceOver(ThreadPoolManager* manager, const FilterDefinitionRecord* record) {
+  SetPoolManagerForTesting(manager);
+  auto instance = std::make_unique<khost::Instance>(HostModule(), record);
+  SetPoolManagerForTesting(nullptr);
+  return instance;
+}
+
 CountingJobs::CountingJobs() {
   for (int i = 0; i < kMaxThreadJobs; ++i) {
     jobs[i] = ThreadJob{};

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "filters/interlace/slicing/plan_slices.h"
+#include "frame/plan_slices.h"
 #include "khost/host.h"
 #include "platform/topology.h"
 #include "threadpool/pooled_filter.h"
@@ -47,6 +47,10 @@ class ScopedTopology {
 
 // A private manager with its eight pools, made over a topology of `logical` single-processor cores.
 std::unique_ptr<ThreadPoolManager> MakeManager(int logical);
+
+// An instance of a filter record of this process's module code, set up with
+// `manager`'s pools.
+std::unique_ptr<khost::Instance> InstanceOver(ThreadPoolManager* manager, const FilterDefinitionRecord* record);
 
 // Pooled filters set up with a private manager while it lives.
 class PrivateManager {

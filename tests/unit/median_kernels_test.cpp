@@ -87,7 +87,7 @@ void Shape(kcheck::Plane& p, int kind) {
 }
 
 KEVRA_KERNEL_CASE(MedianBand) {
-  const median::Kernels& k = median::SelectKernels(ctx.Caps());
+  const median::Kernels& k = median::Select(ctx.Caps());
   for (const BandCase& c : kBandCases) {
     std::vector<uint8_t> scratch(median::BandScratchBytes(c.radius) + 64);
     uint8_t* aligned = scratch.data() + (64 - reinterpret_cast<uintptr_t>(scratch.data()) % 64) % 64;
@@ -140,7 +140,7 @@ TEST(MedianBand, WorkedSquareWindow) {
     uint8_t out[3][3];
     std::memset(out, kSentinel, sizeof out);
     std::vector<uint8_t> scratch(median::BandScratchBytes(1));
-    median::MedianKernels_u8_plain().band(&rows[0][0], 3, &out[0][0], 3,
+    median::Median_u8_plain().band(&rows[0][0], 3, &out[0][0], 3,
                                           BandArgs{0, 3, 1, c.threshold, c.test, Window::Square, scratch.data()}, 3,
                                           3);
     EXPECT_EQ(c.centre, out[1][1]) << int(c.threshold) << " " << c.test;
@@ -158,7 +158,7 @@ TEST(MedianBand, WorkedHorizontalWindow) {
     uint8_t out[4];
     std::memset(out, kSentinel, sizeof out);
     std::vector<uint8_t> scratch(median::BandScratchBytes(1));
-    median::MedianKernels_u8_plain().band(row, 4, out, 4, BandArgs{0, 1, 1, t, false, Window::Horizontal, scratch.data()},
+    median::Median_u8_plain().band(row, 4, out, 4, BandArgs{0, 1, 1, t, false, Window::Horizontal, scratch.data()},
                                           4, 1);
     const uint8_t want[4] = {10, static_cast<uint8_t>(t < 190 ? 10 : 200), 10, 10};
     EXPECT_EQ(0, std::memcmp(want, out, 4)) << int(t);
@@ -169,7 +169,7 @@ TEST(MedianBand, WorkedHorizontalWindow) {
 // exactly as long as their pixels and fenced after the last one, so that a
 // byte touched past a row faults; the planes' padding stays as it was.
 KEVRA_KERNEL_CASE(MedianSplitMerge) {
-  const median::Kernels& k = median::SelectKernels(ctx.Caps());
+  const median::Kernels& k = median::Select(ctx.Caps());
   for (int packing = 0; packing < 3; ++packing) {
     for (int32_t width : ctx.Widths()) {
       const int32_t rows = 3;
@@ -232,7 +232,7 @@ KEVRA_KERNEL_CASE(MedianSplitMerge) {
 // The worked pixels: XRGB with X = 0x80 comes back with X = 0; YUYV bytes 16,
 // 128, 235, 130 give Y 16, 235, U 128, V 130 and come back as they were.
 TEST(MedianSplitMerge, WorkedPixels) {
-  for (const median::Kernels* k : {&median::MedianKernels_u8_plain(), &median::SelectKernels(CpuCaps::FromFlags(
+  for (const median::Kernels* k : {&median::Median_u8_plain(), &median::Select(CpuCaps::FromFlags(
                                                                            khost::NativeCpuFeatures(), true))}) {
     uint8_t xrgb[4] = {10, 20, 30, 0x80}, r = 0, g = 0, b = 0;
     k->split[0](xrgb, 4, median::PlaneSet{{&r, &g, &b}, {1, 1, 1}}, 1, 1);

@@ -57,8 +57,13 @@ PreviewChange MedianDialog::ChangeOf(int32_t id) {
     if (id == kRadius[i]) return PreviewChange::Restart;
     if (id == kThreshold[i] || id == kDisable[i]) return PreviewChange::Redraw;
   }
-  if (id == kTest) return PreviewChange::Redraw;
-  if (id == kInterlace || id == kMt || id == kWindows[0] || id == kWindows[1] || id == kWindows[2])
-    return PreviewChange::Restart;
-  return PreviewChange::None;
+  switch (id) {
+    case kTest: return PreviewChange::Redraw;
+    case kSquare:
+    case kHorizontal:
+    case kVertical:
+    case kInterlace:
+    case kMt: return PreviewChange::Restart;
+    default: return PreviewChange::None;
+  }
 }

@@ -3,20 +3,24 @@
 #include "filters/spatial/median/median_params.h"
 #include "frame/filter_dialog.h"
 
-class MedianDialog final : public SettingsDialog<MedianParams> {
+class MedianDialog final : public SettingsDialog<MedianParams, MedianDialog> {
  public:
-  static constexpr int32_t kTemplate = 601;
-  static constexpr int32_t kRadius[3] = {6000, 6002, 6004};
-  static constexpr int32_t kThreshold[3] = {6001, 6003, 6005};
-  static constexpr int32_t kTest = 6006;
-  static constexpr int32_t kWindows[3] = {6007, 6008, 6009};  // square, horizontal, vertical
-  static constexpr int32_t kInterlace = 6010;
-  static constexpr int32_t kDisable[3] = {6011, 6012, 6013};
-  static constexpr int32_t kPlaneLabel[3] = {6014, 6015, 6016};
-  static constexpr int32_t kPreview = 6017;
-  static constexpr int32_t kMt = 6018;
+  // Dialog 601 and its controls.
+  enum Id : int32_t {
+    kTemplate = 601,
+    kRadiusY = 6000, kThresholdY = 6001, kRadiusCb = 6002, kThresholdCb = 6003, kRadiusCr = 6004,
+    kThresholdCr = 6005, kTest = 6006, kSquare = 6007, kHorizontal = 6008, kVertical = 6009, kInterlace = 6010,
+    kDisableY = 6011, kDisableCb = 6012, kDisableCr = 6013, kLabelY = 6014, kLabelCb = 6015, kLabelCr = 6016,
+    kShowPreview = 6017, kMt = 6018,
+  };
+  // By plane, and the window radio buttons by window - 1.
+  static constexpr int32_t kRadius[3] = {kRadiusY, kRadiusCb, kRadiusCr};
+  static constexpr int32_t kThreshold[3] = {kThresholdY, kThresholdCb, kThresholdCr};
+  static constexpr int32_t kDisable[3] = {kDisableY, kDisableCb, kDisableCr};
+  static constexpr int32_t kPlaneLabel[3] = {kLabelY, kLabelCb, kLabelCr};
+  static constexpr int32_t kWindows[3] = {kSquare, kHorizontal, kVertical};
 
-  MedianDialog(MedianParams& live, HostPreview* preview) : SettingsDialog(kTemplate, live, preview, kPreview) {}
+  using SettingsDialog::SettingsDialog;
 
  private:
   void Show() override;

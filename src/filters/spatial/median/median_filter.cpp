@@ -9,11 +9,6 @@
 
 namespace {
 
-// Every 8-bit format of the host.
-bool Accepts(HostPixelFormat code) { return code >= 8 && code <= 56 && code != 12 && !(code >= 18 && code <= 21) && code != 23; }
-
-bool IsPacked(FormatFamily f) { return f == FormatFamily::Rgb || f == FormatFamily::Yuyv || f == FormatFamily::Uyvy; }
-
 int64_t Round64(int64_t v) { return (v + 63) & ~int64_t{63}; }
 
 }  // namespace
@@ -28,15 +23,14 @@ bool MedianFilter::Init() {
   return true;
 }
 
+// Every 8-bit format of the host.
 uint32_t MedianFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  const HostPixelFormat code = activation_->src->layout->format;
-  if (!Accepts(code)) return NegotiationFlags::Refuse;
+  if (!AcceptSource(Formats::FieldFormats8())) return NegotiationFlags::Refuse;
   NegotiateSameLayout(desc_);
   // Packed frames are split into planes and merged back in place; planes are
   // filtered from the source into a separate destination.
   uint32_t flags = NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
-  if (!IsPacked(GetFormatFamily(code))) flags |= NegotiationFlags::SeparateOutput;
+  if (!Formats::PackedFormats8().Contains(activation_->src->layout->format)) flags |= NegotiationFlags::SeparateOutput;
   if (HostApiVersion() >= HostVersion::FrameRequests) flags |= NegotiationFlags::StatelessTransform;
   return flags;
 }
@@ -60,7 +54,7 @@ void MedianFilter::Start() {
   const ImageSide& s = desc_.source;
   const int32_t w = s.width[kPlaneY], h = s.height[kPlaneY];
 
-  packed_ = IsPacked(family);
+  packed_ = RowOf(family).layout != RowLayout::Plane;
   packing_ = family == FormatFamily::Yuyv   ? median::Packing::Yuyv
              : family == FormatFamily::Uyvy ? median::Packing::Uyvy
                                             : median::Packing::Xrgb;
@@ -85,16 +79,16 @@ void MedianFilter::Start() {
   }
 
   bool failed = false;
-  const auto allocate = [&](size_t bytes) {
-    Buffer b(static_cast<uint8_t*>(std::aligned_alloc(64, static_cast<size_t>(Round64(std::max<int64_t>(bytes, 1))))));
+  const auto allocate = [&](int64_t bytes) {
+    AlignedBytes b = AllocateAligned(bytes);
     failed |= !b;
     return b;
   };
   if (packed_) {
     for (int p = 0; p < 3; ++p) {
       planePitch_[p] = Round64(planeWidth_[p]);
-      sourcePlanes_[p] = allocate(static_cast<size_t>(planePitch_[p] * h));
-      destinationPlanes_[p] = allocate(static_cast<size_t>(planePitch_[p] * h));
+      sourcePlanes_[p] = allocate(planePitch_[p] * h);
+      destinationPlanes_[p] = allocate(planePitch_[p] * h);
     }
   }
 
@@ -112,7 +106,7 @@ void MedianFilter::Start() {
 
   const size_t scratch = median::BandScratchBytes(largest);
   for (int k = 0; k < threadsUsed_; ++k) {
-    scratch_[k] = allocate(scratch);
+    scratch_[k] = allocate(static_cast<int64_t>(scratch));
     if (scratch_[k]) std::memset(scratch_[k].get(), 0, scratch);
   }
   if (failed) {
@@ -151,7 +145,7 @@ void MedianFilter::End() {
   started_ = false;
 }
 
-median::PlaneSet MedianFilter::Planes(const Buffer (&planes)[3]) const {
+median::PlaneSet MedianFilter::Planes(const AlignedBytes (&planes)[3]) const {
   return {{planes[0].get(), planes[1].get(), planes[2].get()}, {planePitch_[0], planePitch_[1], planePitch_[2]}};
 }
 
@@ -187,7 +181,7 @@ void MedianFilter::FilterBand(int band, uint8_t code) const {
       uint8_t* dst = pass.dst + f * pass.dstPitch;
       const int64_t sp = pass.srcPitch * fields_, dp = pass.dstPitch * fields_;
       if (!filter) {
-        CopyPlane(src + first * sp, dst + first * dp, planeWidth_[p], end - first, sp, dp);
+        CopyPlane(src + first * sp, sp, dst + first * dp, dp, planeWidth_[p], end - first);
         continue;
       }
       const int32_t rows = fields_ == 2 ? (planeHeight_[p] + 1 - f) / 2 : planeHeight_[p];
@@ -211,8 +205,8 @@ void MedianFilter::Run() {
   // Nothing is prepared without a successful Start (the accelerated entries skip it).
   if (!started_) return;
   if (desc_.source.width[kPlaneY] == 0 || desc_.source.height[kPlaneY] == 0) return;
-  const FramePlaneView s = ViewOf(*activation_->src), d = ViewOf(*activation_->dst);
-  kernels_ = &median::SelectKernels(caps_);
+  const FramePlaneView s = ViewOf(*activation_->src, desc_.source), d = ViewOf(*activation_->dst, desc_.destination);
+  kernels_ = &median::Select(caps_);
   if (packed_) {
     frameSrc_ = s.plane[0];
     frameSrcPitch_ = s.pitch[0];
@@ -236,10 +230,7 @@ void MedianFilter::Run() {
   run.Release(fields_ == 2);
 }
 
-bool MedianFilter::Configure(WindowHandle parent) {
-  MedianDialog dialog(params_, activation_->preview);
-  return dialog.ShowModal(parent);
-}
+bool MedianFilter::Configure(WindowHandle parent) { return RunDialog<MedianDialog>(params_, parent); }
 
 void MedianFilter::DescribeSettings(char* buffer, int32_t capacity) {
   const MedianParams& p = params_;
@@ -257,11 +248,8 @@ void MedianFilter::WriteScriptCall(char* buffer, int32_t capacity) {
 }
 
 // Radii as given; thresholds and the window as their low byte; switches as 0 or 1.
-void MedianFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
-  MedianFilter* f = ScriptTarget<MedianFilter>(activation);
-  if (f == nullptr) return;
-  MedianParams& p = f->params_;
-  const ScriptArguments a(args, argc, "0iiiiiiiiiiiii");
+void MedianFilter::ScriptConfig(const ScriptArguments& a) {
+  MedianParams& p = params_;
   for (int i = 0; i < 3; ++i) {
     // A radius lies unaligned in the packed record: no reference to it.
     if (int32_t v; a.Int(i, v)) p.radius[i] = v;
@@ -274,15 +262,5 @@ void MedianFilter::ScriptConfig(void*, HostActivation* activation, const ScriptA
   a.StoreSwitch(12, p.mt);
 }
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&MedianFilter::ScriptConfig, "Config", "0iiiiiiiiiiiii"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gMedianDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gMedianDefinition,
-                                          TraitsOf<MedianFilter>("Median v3.5.3",
-                                                        "Median filter with threshold.", true, false, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gMedianDefinition, MedianFilter, "Median v3.5.3", "Median filter with threshold.", true, false,
+                    ConfigScriptOf<MedianFilter>())

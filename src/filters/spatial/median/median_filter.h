@@ -1,13 +1,11 @@
 #pragma once
 
-#include <cstdlib>
-#include <memory>
-
-#include "filters/interlace/slicing/plan_slices.h"
 #include "filters/spatial/median/kernels/kernels.h"
 #include "filters/spatial/median/median_params.h"
+#include "frame/aligned_bytes.h"
 #include "frame/cpu.h"
 #include "frame/filter_base.h"
+#include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
 
 class MedianFilter final : public PooledFilter<MedianFilter> {
@@ -22,10 +20,7 @@ class MedianFilter final : public PooledFilter<MedianFilter> {
   void Start() override;
   void Run() override;
   void End() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  KEVRA_FILTER_SETTINGS("0iiiiiiiiiiiii");
   // Band k of the pass its job code names.
   static void RunJob(ThreadJob* job);
 
@@ -40,11 +35,6 @@ class MedianFilter final : public PooledFilter<MedianFilter> {
   static constexpr uint8_t kCopyCode = 7;
   static constexpr uint8_t kSplitCode = 8;
   static constexpr uint8_t kMergeCode = 9;
-
-  struct BufferFree {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
-  using Buffer = std::unique_ptr<uint8_t[], BufferFree>;
 
   struct MedianSlice : SliceRecord {
     // The band's rows of each plane and field: any height, the last band
@@ -68,7 +58,7 @@ class MedianFilter final : public PooledFilter<MedianFilter> {
   void FilterBand(int band, uint8_t code) const;
   void SplitBand(int band) const;
   void MergeBand(int band) const;
-  median::PlaneSet Planes(const Buffer (&planes)[3]) const;
+  median::PlaneSet Planes(const AlignedBytes (&planes)[3]) const;
 
   ImageDescription desc_;
   CpuCaps caps_;
@@ -82,10 +72,10 @@ class MedianFilter final : public PooledFilter<MedianFilter> {
   int32_t radius_[3] = {};  // the radius each plane is filtered with
   uint8_t fields_ = 1;      // 2 in interlace mode
   // Packed frames: the planes split out of the frame and the filtered ones merged back.
-  Buffer sourcePlanes_[3];
-  Buffer destinationPlanes_[3];
+  AlignedBytes sourcePlanes_[3];
+  AlignedBytes destinationPlanes_[3];
   int64_t planePitch_[3] = {};
-  Buffer scratch_[kMaxSlices];
+  AlignedBytes scratch_[kMaxSlices];
   MedianSlice slices_[kMaxSlices] = {};
   uint8_t threadsUsed_ = 1;
   // What the bands of the running frame work on, written before the jobs start.

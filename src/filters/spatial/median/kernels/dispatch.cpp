@@ -8,15 +8,15 @@ size_t BandScratchBytes(int32_t radius) {
   return square > line ? square : line;
 }
 
-const Kernels& SelectKernels(const CpuCaps& caps) {
-  switch (caps.Best()) {
-    case CpuLevel::Avx2: return MedianKernels_u8_avx2();
-    case CpuLevel::Avx: return MedianKernels_u8_avx();
+const Kernels& Select(const CpuCaps& caps) {
+  switch (caps.Best(CpuLevel::Avx2)) {
+    case CpuLevel::Avx2: return Median_u8_avx2();
+    case CpuLevel::Avx: return Median_u8_avx();
     case CpuLevel::Sse41:
-    case CpuLevel::Sse2: return MedianKernels_u8_sse2();
+    case CpuLevel::Sse2: return Median_u8_sse2();
     case CpuLevel::Plain: break;
   }
-  return MedianKernels_u8_plain();
+  return Median_u8_plain();
 }
 
 }  // namespace median

@@ -1,6 +1,6 @@
 // The band walk and the median methods shared by every level: a level supplies
-// its vector (V::Load, Store, Min, Max, Splat and Decide on V::kLanes samples)
-// and gets the band kernel. Holds no instruction-set code itself.
+// its vector (simd::V128, simd::V256, or Lane for one sample) and gets the
+// band kernel. Holds no instruction-set code itself.
 //
 // Methods, each giving the median exactly:
 // - selection networks (networks.h) on vectors of V::kLanes output samples, for
@@ -22,8 +22,6 @@
 #include "filters/spatial/median/kernels/networks.h"
 
 namespace median::forms {
-// Each kernel file compiles these with its own instruction set: internal
-// linkage keeps the linker from handing one file's copy to another.
 namespace {
 
 inline int32_t Lower(int32_t a, int32_t b) { return a < b ? a : b; }
@@ -45,6 +43,25 @@ struct Lane {
     const int d = m > s ? m - s : s - m;
     if (d <= t) return s;
     return Test ? uint8_t{255} : m;
+  }
+};
+
+// A level's vector seen as unsigned bytes, one sample each.
+template <class V>
+struct Bytes {
+  using Vec = typename V::R;
+  static constexpr int32_t kLanes = V::kBytes;
+  static Vec Load(const uint8_t* p) { return V::Load(p); }
+  static void Store(uint8_t* p, Vec v) { V::Store(p, v); }
+  static Vec Min(Vec a, Vec b) { return V::MinU8(a, b); }
+  static Vec Max(Vec a, Vec b) { return V::MaxU8(a, b); }
+  static Vec Splat(uint8_t v) { return V::Set8(v); }
+  template <bool Test>
+  static Vec Decide(Vec m, Vec s, Vec t) {
+    const Vec d = V::Or(V::SubSatU8(m, s), V::SubSatU8(s, m));
+    const Vec keep = V::EqU8(V::SubSatU8(d, t), V::Zero());  // |m - s| <= t
+    if constexpr (Test) return V::Or(s, V::Xor(keep, V::Set8(255)));
+    else return V::Select(keep, s, m);
   }
 };
 

@@ -18,13 +18,14 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
+#include "frame/row_kernel.h"
 
 namespace median {
 
 enum class Window : uint8_t { Square = 1, Horizontal = 2, Vertical = 3 };
 
 // The radius a kernel takes: histogram counts of a column are 16-bit.
-inline constexpr int32_t kMaxRadius = 32767;
+constexpr int32_t kMaxRadius = 32767;
 
 // What one band is filtered with.
 struct BandArgs {
@@ -40,8 +41,7 @@ struct BandArgs {
 // pitches step one of its rows; the two never overlap. Writes every sample of
 // rows first .. end - 1 of dst and nothing else (a window outside the three
 // copies them); reads src inside the plane only.
-using BandKernel = void (*)(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
-                            const BandArgs& args, int32_t width, int32_t rows);
+using BandKernel = RowKernel<BandArgs>;
 
 size_t BandScratchBytes(int32_t radius);
 
@@ -68,12 +68,13 @@ struct Kernels {
   MergeKernel merge[3];
 };
 
-const Kernels& MedianKernels_u8_plain();
-const Kernels& MedianKernels_u8_sse2();
-const Kernels& MedianKernels_u8_avx();
-const Kernels& MedianKernels_u8_avx2();
+// Each level's members for 8-bit samples.
+const Kernels& Median_u8_plain();
+const Kernels& Median_u8_sse2();
+const Kernels& Median_u8_avx();
+const Kernels& Median_u8_avx2();
 
 // The most capable level present.
-const Kernels& SelectKernels(const CpuCaps& caps);
+const Kernels& Select(const CpuCaps& caps);
 
 }  // namespace median

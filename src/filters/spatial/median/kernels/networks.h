@@ -11,8 +11,6 @@
 #include <cstdint>
 
 namespace median::net {
-// Each kernel file compiles these with its own instruction set: internal
-// linkage keeps the linker from handing one file's copy to another.
 namespace {
 
 // Wire a receives min(a, b) and wire b max(a, b); a step that needs one of the

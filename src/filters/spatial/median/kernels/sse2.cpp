@@ -1,3 +1,3 @@
 #include "filters/spatial/median/kernels/vector128.h"
 
-const median::Kernels& median::MedianKernels_u8_sse2() { return forms::kVector128Kernels; }
+const median::Kernels& median::Median_u8_sse2() { return forms::kVector128Kernels; }

@@ -1,31 +1,13 @@
-// The 16-byte vector of the SSE2 and AVX levels, and their split and merge;
-// included only by their files, each compiling it with its own instruction-set
-// flags. The anonymous namespace keeps the two compilations apart at link time.
+// Median's members on the 16-byte vector: the SSE2 and the AVX levels.
 #pragma once
 
 #include <emmintrin.h>
 
 #include "filters/spatial/median/kernels/forms.h"
+#include "frame/kernels/vector128.h"
 
 namespace median::forms {
 namespace {
-
-struct V128 {
-  using Vec = __m128i;
-  static constexpr int32_t kLanes = 16;
-  static Vec Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static void Store(uint8_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-  static Vec Min(Vec a, Vec b) { return _mm_min_epu8(a, b); }
-  static Vec Max(Vec a, Vec b) { return _mm_max_epu8(a, b); }
-  static Vec Splat(uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); }
-  template <bool Test>
-  static Vec Decide(Vec m, Vec s, Vec t) {
-    const Vec d = _mm_or_si128(_mm_subs_epu8(m, s), _mm_subs_epu8(s, m));
-    const Vec keep = _mm_cmpeq_epi8(_mm_subs_epu8(d, t), _mm_setzero_si128());  // |m - s| <= t
-    if constexpr (Test) return _mm_or_si128(s, _mm_andnot_si128(keep, _mm_set1_epi8(-1)));
-    else return _mm_or_si128(_mm_and_si128(keep, s), _mm_andnot_si128(keep, m));
-  }
-};
 
 inline __m128i LoadU(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void StoreU(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -111,7 +93,7 @@ void Merge422_128(const PlaneSet& p, uint8_t* frame, int64_t pitch, int32_t widt
   });
 }
 
-constexpr Kernels kVector128Kernels = {&FilterBand<V128>,
+constexpr Kernels kVector128Kernels = {&FilterBand<Bytes<simd::V128>>,
                                        {&SplitXrgb128, &Split422_128<0>, &Split422_128<1>},
                                        {&MergeXrgb128, &Merge422_128<0>, &Merge422_128<1>}};
 
