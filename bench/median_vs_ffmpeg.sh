@@ -9,6 +9,7 @@
 # Usage: bench/median_vs_ffmpeg.sh [build dir, default build/release] [frames, default 50] [radii, default "1 5 50"]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 build=${1:-build/release}
 frames=${2:-50}
 radii=${3:-1 5 50}
@@ -20,42 +21,33 @@ trap 'rm -rf "$work"' EXIT
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=25" -vf noise=alls=30:allf=t -frames:v "$frames" \
   -pix_fmt yuv420p -f yuv4mpegpipe "$work/in.y4m"
 
-best() {  # command...: the fastest of five runs, in nanoseconds
-  local best=0 t s
-  for _ in 1 2 3 4 5; do
-    s=$(date +%s%N)
-    "$@"
-    t=$(($(date +%s%N) - s))
-    if [ "$best" -eq 0 ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  echo "$best"
-}
 kevra() { "$runner" -q -i "$work/in.y4m" -o /dev/null -f Median -c "Config($1, $1, $1, 0, 0, 0, 0, 1, 0, 0, 0, 0, $2)"; }
 peer() { ffmpeg -v error ${2:+-filter_threads "$2"} -i "$work/in.y4m" -vf "median=radius=$1" -f null -; }
 peer_null() { ffmpeg -v error -i "$work/in.y4m" -vf null -f null -; }
-ms() { printf '%d.%03d' $(($1 / 1000000)) $((($1 / 1000) % 1000)); }
+per_frame() { printf '%d.%03d' $(($1 / 1000000)) $((($1 / 1000) % 1000)); }  # nanoseconds as milliseconds
 
 cat "$work/in.y4m" >/dev/null  # warm the page cache
 printf 'clip: %d frames 1920x1080 4:2:0 Y4M; milliseconds per frame, whole process\n' "$frames"
 e=$(best kevra 0 1)
 n=$(best peer_null)
-printf 'kevra-run Median radius 0 (a copy):   %s\n' "$(ms $((e / frames)))"
-printf 'ffmpeg -vf null:                      %s\n' "$(ms $((n / frames)))"
+printf 'kevra-run Median radius 0 (a copy):   %s\n' "$(per_frame $((e / frames)))"
+printf 'ffmpeg -vf null:                      %s\n' "$(per_frame $((n / frames)))"
 for r in $radii; do
   k_mt=$(best kevra "$r" 1)
   k_st=$(best kevra "$r" 0)
   f_auto=$(best peer "$r" "")
   f_one=$(best peer "$r" 1)
   printf 'radius %s:\n' "$r"
-  printf '  kevra-run Median pooled:            %s\n' "$(ms $((k_mt / frames)))"
-  printf '  kevra-run Median 1 thread:          %s\n' "$(ms $((k_st / frames)))"
-  printf '  ffmpeg median (its threads):        %s\n' "$(ms $((f_auto / frames)))"
-  printf '  ffmpeg median -filter_threads 1:    %s\n' "$(ms $((f_one / frames)))"
+  printf '  kevra-run Median pooled:            %s\n' "$(per_frame $((k_mt / frames)))"
+  printf '  kevra-run Median 1 thread:          %s\n' "$(per_frame $((k_st / frames)))"
+  printf '  ffmpeg median (its threads):        %s\n' "$(per_frame $((f_auto / frames)))"
+  printf '  ffmpeg median -filter_threads 1:    %s\n' "$(per_frame $((f_one / frames)))"
   own_k=$(((k_mt - e) / frames)) own_ks=$(((k_st - e) / frames))
   own_f=$(((f_auto - n) / frames)) own_fs=$(((f_one - n) / frames))
   [ "$own_k" -lt 1000 ] && own_k=1000
   [ "$own_ks" -lt 1000 ] && own_ks=1000
   printf '  the filter alone per frame: kevra %s pooled, %s 1 thread; ffmpeg %s, %s 1 thread\n' \
-    "$(ms "$own_k")" "$(ms "$own_ks")" "$(ms "$own_f")" "$(ms "$own_fs")"
-  printf '  ffmpeg / kevra, the filter alone: %d pooled, %d on 1 thread\n' $((own_f / own_k)) $((own_fs / own_ks))
+    "$(per_frame "$own_k")" "$(per_frame "$own_ks")" "$(per_frame "$own_f")" "$(per_frame "$own_fs")"
+  printf '  ffmpeg / kevra, the filter alone: %s pooled, %s on 1 thread\n' "$(ratio "$own_f" "$own_k")" \
+    "$(ratio "$own_fs" "$own_ks")"
 done
