@@ -1,5 +1,10 @@
 #include "filters/ivtc/ivtcmanual/ivtcmanual_filter.h"
 
+#include <cstring>
+
+#include "filters/ivtc/ivtcmanual/ivtcmanual_dialog.h"
+#include "filters/ivtc/telecine_formats.h"
+#include "filters/ivtc/telecine_ranges.h"
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
@@ -9,6 +14,13 @@ namespace {
 constexpr int kSourceOfDistance[] = {1, 2, 0, 3, 4};
 constexpr int kReach = 2;
 
+bool Accepted(HostPixelFormat code) {
+  return (code >= 8 && code <= 11) || (code >= 13 && code <= 17) || code == 22 || (code >= 24 && code <= 56);
+}
+
+// Longest doubled path the script call carries; a doubled backslash may end one past it.
+constexpr size_t kScriptPathLimit = 1398;
+
 int64_t GroupStartOf(int64_t frame) {
   const int64_t r = frame % ivtc::kGroupFrames;
   return frame - (r < 0 ? r + ivtc::kGroupFrames : r);
@@ -16,9 +28,46 @@ int64_t GroupStartOf(int64_t frame) {
 
 }  // namespace
 
-uint32_t IVTCManualFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
+uint32_t IVTCManualFilter::NegotiateFormat() {
+  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
+  const HostPixelFormat code = activation_->src->layout->format;
+  if (!Accepted(code)) return NegotiationFlags::Refuse;
+  RecordSourceColour(image_);
+  CopyLayoutToDestination();
+  activation_->dst->layout->format =
+      ivtc::TelecineOutputFormat(code, params_.outputMode == IVTCManualOutput::Progressive);
+  RecordDestinationColour(image_);
+  return NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
+}
 
-void IVTCManualFilter::Start() {}
+bool IVTCManualFilter::RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) {
+  requester->RequestFrame(0, outputFrame, 0);
+  for (int distance : {-2, -1, 1, 2}) requester->RequestFrame(0, outputFrame + distance, 0);
+  return true;
+}
+
+void IVTCManualFilter::Start() {
+  started_ = false;
+  RequireHostVersion(HostVersion::FrameRequests);
+  DescribeImages(image_, false);
+  const int32_t h = image_.source.height[kPlaneY];
+  switch (image_.sourceFamily) {
+    case FormatFamily::Planar420:
+      if (h % 4 != 0) RaiseError("Vertical size must be multiple of 4 for 4:2:0!");
+      break;
+    case FormatFamily::Planar410:
+      if (h % 8 != 0) RaiseError("Vertical size must be multiple of 8 for 4:1:0!");
+      break;
+    default:
+      if (h % 2 != 0) RaiseError("Vertical size must be multiple of 2!");
+      break;
+  }
+  const FrameRangeStatus status = ReadFrameRangeFile(params_.path, sizeof params_.path, ivtc::kManualRangeDialect, ranges_);
+  if (!status.Ok()) RaiseError(status.error.c_str());
+  planState_ = {};
+  planned_ = false;
+  started_ = true;
+}
 
 int IVTCManualFilter::PlaneCount() const {
   switch (image_.sourceFamily) {
@@ -88,7 +137,37 @@ void IVTCManualFilter::Run() {
   EmitFrame(static_cast<int>(frame - groupStart));
 }
 
-void IVTCManualFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
+bool IVTCManualFilter::Configure(WindowHandle parent) {
+  IVTCManualDialog dialog(params_, activation_->preview);
+  return dialog.ShowModal(parent);
+}
+
+void IVTCManualFilter::DescribeSettings(char* buffer, int32_t capacity) {
+  FormatString(buffer, capacity, "%s%s File : %.*s",
+               params_.inversePolarity ? " Inverse polarity : On" : " Inverse polarity : Off",
+               params_.outputMode == IVTCManualOutput::Progressive ? " Progressive" : " Telecine",
+               static_cast<int>(strnlen(params_.path, sizeof params_.path)), params_.path);
+}
+
+void IVTCManualFilter::WriteScriptCall(char* buffer, int32_t capacity) {
+  char doubled[kScriptPathLimit + 2];
+  size_t n = 0;
+  for (size_t i = 0; i < sizeof params_.path && params_.path[i] != 0 && n < kScriptPathLimit; ++i) {
+    if (params_.path[i] == '\\') doubled[n++] = '\\';
+    doubled[n++] = params_.path[i];
+  }
+  doubled[n] = 0;
+  FormatString(buffer, capacity, "Config(%d,%d, \"%s\")", params_.inversePolarity, params_.outputMode, doubled);
+}
+
+void IVTCManualFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
+  auto* self = ScriptTarget<IVTCManualFilter>(activation);
+  if (self == nullptr) return;
+  const ScriptArguments a(args, argc, "0iis");
+  a.StoreSwitch(0, self->params_.inversePolarity);
+  a.Store(1, self->params_.outputMode);
+  a.Text(2, self->params_.path, sizeof self->params_.path);
+}
 
 namespace {
 const ScriptMethodEntry kMethods[] = {{&IVTCManualFilter::ScriptConfig, "Config", "0iis"}, {}};

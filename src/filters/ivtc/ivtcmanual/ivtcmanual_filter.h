@@ -13,6 +13,10 @@ class IVTCManualFilter final : public FilterImpl<IVTCManualFilter> {
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
+  bool Configure(WindowHandle parent) override;
+  void DescribeSettings(char* buffer, int32_t capacity) override;
+  void WriteScriptCall(char* buffer, int32_t capacity) override;
+  bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
   static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
 
   IVTCManualParams& Params() { return params_; }
