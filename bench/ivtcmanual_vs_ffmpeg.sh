@@ -12,9 +12,9 @@ runner=$build/bin/kevra-run
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=24000/1001" -frames:v "$film" -vf telecine \
-  -pix_fmt yuv420p -f yuv4mpegpipe "$work/tc.y4m"
 frames=$((film * 5 / 4))
+ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=24000/1001" -vf telecine -frames:v "$frames" \
+  -pix_fmt yuv420p -f yuv4mpegpipe "$work/tc.y4m"
 echo "0 999999 2" >"$work/ranges.txt"
 
 best() {  # command...: the fastest of five runs, in nanoseconds
