@@ -5,6 +5,7 @@
 # Usage: bench/ivtcmanual_vs_ffmpeg.sh [build dir, default build/release] [film frames, default 160]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 build=${1:-build/release}
 film=${2:-160}
 runner=$build/bin/kevra-run
@@ -17,16 +18,6 @@ ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=24000/1001" -vf teleci
   -pix_fmt yuv420p -f yuv4mpegpipe "$work/tc.y4m"
 echo "0 999999 2" >"$work/ranges.txt"
 
-best() {  # command...: the fastest of five runs, in nanoseconds
-  local best=0 t s
-  for _ in 1 2 3 4 5; do
-    s=$(date +%s%N)
-    "$@"
-    t=$(($(date +%s%N) - s))
-    if [ "$best" -eq 0 ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  echo "$best"
-}
 kevra() {
   "$runner" -q -i "$work/tc.y4m" -o /dev/null -f "IVTC Manual" -c "Config(0,1, \"$work/ranges.txt\")" \
     -f RemoveFrames -c 'Config(3, 1, 5)'
@@ -39,11 +30,8 @@ cat "$work/tc.y4m" >/dev/null  # warm the page cache
 k=$(best kevra)
 f_auto=$(best peer_auto)
 f_one=$(best peer_one)
-ms() { printf '%d.%03d' $(($1 / 1000000000)) $((($1 / 1000000) % 1000)); }
-fps() { echo $((frames * 1000000000 / $1)); }
 printf 'clip: %d telecined frames (%d film frames) 1920x1080 4:2:0 Y4M\n' "$frames" "$film"
-printf 'kevra-run IVTC Manual + RemoveFrames:  %s s  %s fps in\n' "$(ms "$k")" "$(fps "$k")"
-printf 'ffmpeg -vf detelecine (its threads):  %s s  %s fps in\n' "$(ms "$f_auto")" "$(fps "$f_auto")"
-printf 'ffmpeg -vf detelecine -threads 1:     %s s  %s fps in\n' "$(ms "$f_one")" "$(fps "$f_one")"
-ratio=$((f_auto * 100 / k))
-printf 'ffmpeg time / kevra time: %d.%02d (above 1: kevra ahead)\n' $((ratio / 100)) $((ratio % 100))
+printf 'kevra-run IVTC Manual + RemoveFrames:  %s s  %s fps in\n' "$(ms "$k")" "$(fps "$frames" "$k")"
+printf 'ffmpeg -vf detelecine (its threads):  %s s  %s fps in\n' "$(ms "$f_auto")" "$(fps "$frames" "$f_auto")"
+printf 'ffmpeg -vf detelecine -threads 1:     %s s  %s fps in\n' "$(ms "$f_one")" "$(fps "$frames" "$f_one")"
+printf 'ffmpeg time / kevra time: %s (above 1: kevra ahead)\n' "$(ratio "$f_auto" "$k")"
