@@ -36,7 +36,8 @@ void RunGroup(benchmark::State& state, const char* filter, std::vector<khost::Sc
   khost::Instance inst(*module, module->Find(filter));
   inst.Script(settings);
   khost::MemoryClip clip(30000, 1001);
-  for (int f = 0; f < kGroup + 1; ++f) clip.Add(kbench::NoiseFrame(kWidth, kHeight, kFormat, static_cast<uint32_t>(f)));
+  for (int f = 0; f < kGroup + 1; ++f)
+    clip.Add(kevra_test::SeededImage(kWidth, kHeight, kFormat, static_cast<uint64_t>(f)));
   inst.Negotiate(clip.Layout(), 30000, 1001, clip.Count());
   inst.Start();
   kbench::TimeAgainstMemcpy(state, kFrameBytes * kGroup, [&] {

@@ -1,8 +1,11 @@
 # Timing helpers for the whole-process comparison scripts; source it.
 
-best() {  # command...: the fastest of five runs, in nanoseconds
+# command...: the fastest of five runs, in nanoseconds; a function before_each,
+# when the script defines one, runs untimed before every run.
+best() {
   local best=0 t s
   for _ in 1 2 3 4 5; do
+    if declare -F before_each >/dev/null; then before_each; fi
     s=$(date +%s%N)
     "$@"
     t=$(($(date +%s%N) - s))

@@ -1,17 +1,18 @@
 // Dialog 401: IVTC Manual.
-#include "platform/dialog.h"
+#include "filters/ivtc/ivtcmanual/ivtcmanual_dialog.h"
 
 namespace {
 using ui::ControlKind;
+using D = IVTCManualDialog;
 const ui::ControlTemplate kControls[] = {
-    {4001, ControlKind::Edit, ""},
-    {4002, ControlKind::PushButton, "Browse"},
-    {4000, ControlKind::CheckBox, "Invert polarity"},
-    {4005, ControlKind::GroupBox, "Output"},
-    {4003, ControlKind::RadioButton, "Progressive"},
-    {4004, ControlKind::RadioButton, "Stable telecine (offset=2)"},
+    {D::kPath, ControlKind::Edit, ""},
+    {D::kBrowse, ControlKind::PushButton, "Browse"},
+    {D::kInvertPolarity, ControlKind::CheckBox, "Invert polarity"},
+    {D::kOutputGroup, ControlKind::GroupBox, "Output"},
+    {D::kProgressive, ControlKind::RadioButton, "Progressive"},
+    {D::kStableTelecine, ControlKind::RadioButton, "Stable telecine (offset=2)"},
     {ui::IDOK, ControlKind::DefaultPushButton, "OK"},
     {ui::IDCANCEL, ControlKind::PushButton, "Cancel"},
 };
-const ui::TemplateFile kDialog(401, "KEVRA - IVTC Manual", kControls);
+const ui::TemplateFile kDialog(D::kTemplate, "KEVRA - IVTC Manual", kControls);
 }  // namespace

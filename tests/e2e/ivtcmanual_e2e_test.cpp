@@ -19,18 +19,8 @@ constexpr int kWidth = 320, kHeight = 240;
 constexpr int kFilmFrames = 48;                       // 12 groups of four
 constexpr int kTelecinedFrames = kFilmFrames * 5 / 4;  // 60
 
-class IVTCManualClips : public ::testing::Test {
+class IVTCManualClips : public kevra_test::ClipTest {
  protected:
-  void SetUp() override {
-    if (!kevra_test::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-  }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  static void Run(const std::string& command) {
-    ASSERT_EQ(0, std::system((command + " 2>&1").c_str())) << command;
-  }
-
   static std::string Size() { return std::to_string(kWidth) + "x" + std::to_string(kHeight); }
 
   // Film frames that move across the whole picture, so that every frame differs from its neighbours.
@@ -59,13 +49,6 @@ class IVTCManualClips : public ::testing::Test {
     Run(std::string(KEVRA_RUNNER_PATH) + " -q --raw " + Size() + ":" + pixFmt + ":30000/1001 -i " + Path(in) +
         " --raw-out -o " + Path(out) + chain);
   }
-
-  std::vector<uint8_t> Read(const std::string& name) const {
-    std::ifstream f(Path(name), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-  }
-
-  kevra_test::ClipDir dir_;
 };
 
 size_t FrameBytes(const std::string& pixFmt) {

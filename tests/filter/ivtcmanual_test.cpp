@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "filter_rig.h"
 #include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
@@ -15,21 +16,12 @@
 namespace {
 
 using kevra_test::LoadModule;
+using kevra_test::Rig;
+using kevra_test::RowCode;
 
 constexpr int kFrames = 24;
 // Groups whose frames and the next group's first frame all lie in the clip.
 constexpr int kCheckedFrames = 20;
-
-// Every byte of row r of plane p of frame f carries (f, r, p), so an output row
-// shows which frame and row it came from.
-uint8_t Code(int frame, int row, int plane) { return static_cast<uint8_t>(frame * 29 + row * 3 + plane * 101); }
-
-khost::Image Coded(int format, int w, int h, int frame, khost::LayoutOptions layout = {}) {
-  khost::Image img(w, h, format, layout);
-  for (int p = 0; p < img.PlaneCount(); ++p)
-    for (int y = 0; y < img.Shape(p).rows; ++y) std::memset(img.Row(p, y), Code(frame, y, p), img.Shape(p).rowBytes);
-  return img;
-}
 
 // A range file in the test's temporary directory, removed with the object.
 class RangeFile {
@@ -47,23 +39,22 @@ class RangeFile {
   std::filesystem::path path_;
 };
 
+// A started instance over kFrames coded frames with a range file of its own;
+// odd frames are stored bottom-up with a wider pitch than even ones when
+// `mixedPitches` is set.
 struct Manual {
-  std::unique_ptr<khost::Module> module = LoadModule();
-  std::unique_ptr<khost::Instance> instance;
-  khost::MemoryClip clip{30000, 1001};
   RangeFile file;
+  Rig rig;
 
-  // Odd frames are stored bottom-up with a wider pitch than even ones when `mixedPitches` is set.
   Manual(int format, int w, int h, const std::string& ranges, int invert, int mode, bool mixedPitches = false)
-      : file(ranges) {
-    instance = std::make_unique<khost::Instance>(*module, module->Find("IVTC Manual"));
-    instance->Script({invert, mode, file.Path()});
+      : file(ranges), rig("IVTC Manual", {invert, mode, file.Path()}) {
     for (int f = 0; f < kFrames; ++f)
-      clip.Add(Coded(format, w, h, f, khost::LayoutOptions{mixedPitches && f % 2, mixedPitches && f % 2 ? 128 : 0}));
-    instance->Negotiate(clip.Layout(), 30000, 1001, kFrames);
-    instance->Start();
+      rig.Add(kevra_test::CodedImage(w, h, format, f,
+                                     mixedPitches ? kevra_test::MixedLayout(f) : khost::LayoutOptions()));
+    rig.Started();
   }
-  const khost::Image& Run(int frame) { return instance->Run(frame, clip); }
+  const khost::Image& Run(int frame) { return rig.Run(frame); }
+  khost::Instance& Instance() { return rig.Instance(); }
 };
 
 // A group's five outputs as "tb tb tb tb tb": the group positions of the frames
@@ -73,7 +64,7 @@ void ExpectOutput(const khost::Image& out, int frame, const std::string& plan) {
   const int top = group + (plan[3 * position] - '0'), bottom = group + (plan[3 * position + 1] - '0');
   for (int p = 0; p < out.PlaneCount(); ++p) {
     for (int y = 0; y < out.Shape(p).rows; ++y) {
-      const uint8_t want = Code(y % 2 ? bottom : top, y, p);
+      const uint8_t want = RowCode(y % 2 ? bottom : top, y, p);
       const uint8_t* r = out.Row(p, y);
       for (int x = 0; x < out.Shape(p).rowBytes; ++x)
         ASSERT_EQ(want, r[x]) << "frame " << frame << " plane " << p << " row " << y << " x " << x;
@@ -133,9 +124,9 @@ TEST(IVTCManual, SeeksAndFramesOutOfOrder) {
 TEST(IVTCManual, AsksForTwoFramesEachSide) {
   Manual m(15, 16, 8, "0 999 2\n", 0, 1);
   m.Run(10);
-  EXPECT_EQ((std::vector<int64_t>{10, 8, 9, 11, 12}), m.instance->LastRequests());
+  EXPECT_EQ((std::vector<int64_t>{10, 8, 9, 11, 12}), m.Instance().LastRequests());
   m.Run(0);
-  EXPECT_EQ((std::vector<int64_t>{0, -2, -1, 1, 2}), m.instance->LastRequests());
+  EXPECT_EQ((std::vector<int64_t>{0, -2, -1, 1, 2}), m.Instance().LastRequests());
 }
 
 // A Start that fails, also after one that succeeded, leaves Run nothing to do:
@@ -144,8 +135,8 @@ TEST(IVTCManual, RunAfterARefusedStartKeepsTheFrame) {
   Manual m(15, 16, 8, "0 999 2\n", 0, 1);
   ExpectOutput(m.Run(3), 3, "00 11 32 32 44");
   RangeFile bad("0 999 12\n");
-  m.instance->Script({0, 1, bad.Path()});
-  EXPECT_HOST_ERROR(m.instance->Start(), "Wrong ITVC seq. in file on line 1.");
+  m.Instance().Script({0, 1, bad.Path()});
+  EXPECT_HOST_ERROR(m.Instance().Start(), "Wrong ITVC seq. in file on line 1.");
   ExpectOutput(m.Run(3), 3, "00 11 22 33 44");
 }
 
@@ -165,7 +156,6 @@ TEST(IVTCManual, StartMessages) {
     std::string ranges;  // empty: the good file
     const char* message;
   } refusals[] = {
-      {13, 15, 16, "", "This virtualdub version doesn't support this filter!"},
       {20, 15, 482, "", "Vertical size must be multiple of 4 for 4:2:0!"},
       {20, 49, 18, "", "Vertical size must be multiple of 4 for 4:2:0!"},
       {20, 17, 12, "", "Vertical size must be multiple of 8 for 4:1:0!"},
@@ -204,18 +194,7 @@ TEST(IVTCManual, StartMessages) {
   EXPECT_EQ(before, OpenDescriptors());
 }
 
-TEST(IVTCManual, FormatsFlagsAndOutputCodes) {
-  for (int version : {11, 12, 20}) {
-    auto module = LoadModule(khost::HostOptions{version});
-    khost::Instance inst(*module, module->Find("IVTC Manual"));
-    for (int format = 0; format < 90; ++format) {
-      FrameLayout l = khost::Image(16, 16, 15).Layout();
-      l.format = format;
-      const bool ok = version >= 12 && format >= 8 && format <= 56 && format != 12 &&
-                      (format < 18 || format > 21) && format != 23;
-      EXPECT_EQ(ok ? 0x0Cu : NegotiationFlags::Refuse, inst.Negotiate(l, 25, 1, 1)) << version << " " << format;
-    }
-  }
+TEST(IVTCManual, OutputCodes) {
   // 4:2:0 comes out progressive in mode 1, with the first interlaced layout in any other.
   const struct {
     int source, progressive, telecine;

@@ -41,7 +41,8 @@ TEST(TelecineRanges, EachFilterWordsItsOwnMessages) {
     EXPECT_EQ(c.ivtc, Parse(c.text, kIvtcManualModeRangeDialect, *table)) << c.name;
   }
   EXPECT_EQ("No file selected!", ReadFrameRangeFile("", 1024, kManualRangeDialect, *table).error);
-  EXPECT_EQ("No file selected for manual mode!", ReadFrameRangeFile("", 1024, kIvtcManualModeRangeDialect, *table).error);
+  EXPECT_EQ("No file selected for manual mode!",
+            ReadFrameRangeFile("", 1024, kIvtcManualModeRangeDialect, *table).error);
   EXPECT_EQ("Unable to open file : /nonexistent/r.txt",
             ReadFrameRangeFile("/nonexistent/r.txt", 1024, kManualRangeDialect, *table).error);
   EXPECT_EQ("Manual mode, unable to open file : /nonexistent/r.txt",
@@ -51,7 +52,8 @@ TEST(TelecineRanges, EachFilterWordsItsOwnMessages) {
 TEST(TelecineRanges, CodesAreAPhaseAndAnInverseMark) {
   auto table = std::make_unique<FrameRangeTable>();
   std::string text;
-  for (int code = 0; code <= 9; ++code) text += std::to_string(code * 10) + " " + std::to_string(code * 10 + 9) + " " + std::to_string(code) + "\n";
+  for (int code = 0; code <= 9; ++code)
+    text += std::to_string(code * 10) + " " + std::to_string(code * 10 + 9) + " " + std::to_string(code) + "\n";
   ASSERT_EQ("", Parse(text, kManualRangeDialect, *table));
   ASSERT_EQ(10, table->count);
   for (int code = 0; code <= 9; ++code) {

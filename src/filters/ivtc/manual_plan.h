@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "filters/interlace/rangefile/frame_range_file.h"
+#include "frame/frame_range_file.h"
 
 namespace ivtc {
 

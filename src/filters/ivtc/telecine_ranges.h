@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "filters/interlace/rangefile/frame_range_file.h"
+#include "frame/frame_range_file.h"
 
 namespace ivtc {
 

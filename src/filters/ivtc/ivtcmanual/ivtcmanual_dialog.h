@@ -3,17 +3,16 @@
 #include "filters/ivtc/ivtcmanual/ivtcmanual_params.h"
 #include "frame/filter_dialog.h"
 
-class IVTCManualDialog final : public SettingsDialog<IVTCManualParams> {
+class IVTCManualDialog final : public SettingsDialog<IVTCManualParams, IVTCManualDialog> {
  public:
-  static constexpr int32_t kTemplate = 401;
-  static constexpr int32_t kInvertPolarity = 4000;
-  static constexpr int32_t kPath = 4001;
-  static constexpr int32_t kBrowse = 4002;
-  static constexpr int32_t kProgressive = 4003;
-  static constexpr int32_t kStableTelecine = 4004;
-  static constexpr int32_t kOutputGroup = 4005;
+  // Dialog 401 and its controls.
+  enum Id : int32_t {
+    kTemplate = 401,
+    kInvertPolarity = 4000, kPath = 4001, kBrowse = 4002, kProgressive = 4003, kStableTelecine = 4004,
+    kOutputGroup = 4005,
+  };
 
-  IVTCManualDialog(IVTCManualParams& live, HostPreview* preview) : SettingsDialog(kTemplate, live, preview) {}
+  using SettingsDialog::SettingsDialog;
 
  private:
   void Show() override;

@@ -14,10 +14,6 @@ namespace {
 constexpr int kSourceOfDistance[] = {1, 2, 0, 3, 4};
 constexpr int kReach = 2;
 
-bool Accepted(HostPixelFormat code) {
-  return (code >= 8 && code <= 11) || (code >= 13 && code <= 17) || code == 22 || (code >= 24 && code <= 56);
-}
-
 // Longest doubled path the script call carries; a doubled backslash may end one past it.
 constexpr size_t kScriptPathLimit = 1398;
 
@@ -29,14 +25,9 @@ int64_t GroupStartOf(int64_t frame) {
 }  // namespace
 
 uint32_t IVTCManualFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  const HostPixelFormat code = activation_->src->layout->format;
-  if (!Accepted(code)) return NegotiationFlags::Refuse;
-  RecordSourceColour(image_);
-  CopyLayoutToDestination();
-  activation_->dst->layout->format =
-      ivtc::TelecineOutputFormat(code, params_.outputMode == IVTCManualOutput::Progressive);
-  RecordDestinationColour(image_);
+  if (!AcceptSource(Formats::FieldFormats8())) return NegotiationFlags::Refuse;
+  const bool progressive = params_.outputMode == IVTCManualOutput::Progressive;
+  NegotiateToFormat(image_, ivtc::TelecineOutputFormat(activation_->src->layout->format, progressive));
   return NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
 }
 
@@ -50,41 +41,11 @@ void IVTCManualFilter::Start() {
   started_ = false;
   RequireHostVersion(HostVersion::FrameRequests);
   DescribeImages(image_, false);
-  const int32_t h = image_.source.height[kPlaneY];
-  switch (image_.sourceFamily) {
-    case FormatFamily::Planar420:
-      if (h % 4 != 0) RaiseError("Vertical size must be multiple of 4 for 4:2:0!");
-      break;
-    case FormatFamily::Planar410:
-      if (h % 8 != 0) RaiseError("Vertical size must be multiple of 8 for 4:1:0!");
-      break;
-    default:
-      if (h % 2 != 0) RaiseError("Vertical size must be multiple of 2!");
-      break;
-  }
-  const FrameRangeStatus status = ReadFrameRangeFile(params_.path, sizeof params_.path, ivtc::kManualRangeDialect, ranges_);
-  if (!status.Ok()) RaiseError(status.error.c_str());
+  if (const char* error = FieldHeightError(image_.sourceFamily, image_.source.height[kPlaneY])) RaiseError(error);
+  LoadRangeFile(params_.path, ivtc::kManualRangeDialect, ranges_);
   planState_ = {};
   planned_ = false;
   started_ = true;
-}
-
-int IVTCManualFilter::PlaneCount() const {
-  switch (image_.sourceFamily) {
-    case FormatFamily::Rgb:
-    case FormatFamily::Yuyv:
-    case FormatFamily::Uyvy:
-    case FormatFamily::Grey:
-      return 1;
-    case FormatFamily::Planar444:
-    case FormatFamily::Planar422:
-    case FormatFamily::Planar420:
-    case FormatFamily::Planar411:
-    case FormatFamily::Planar410:
-      return 3;
-    default:
-      return 0;
-  }
 }
 
 void IVTCManualFilter::PlanGroup(int64_t groupStart) {
@@ -106,8 +67,8 @@ const HostFrame* IVTCManualFilter::Neighbour(int distance) const {
 
 void IVTCManualFilter::EmitFrame(int position) {
   const ivtc::FieldSources sources = plan_[static_cast<size_t>(position)];
-  const FramePlaneView dst = ViewOf(*activation_->dst);
-  const int planes = PlaneCount();
+  const FramePlaneView dst = ViewOf(*activation_->dst, image_.source);
+  const int planes = RowOf(image_.sourceFamily).planes;
   // Field 0 is rows 0, 2, 4 ..., field 1 rows 1, 3, 5 ...; the output already
   // holds the current frame, so only a field from another frame is copied.
   const uint8_t fieldSource[2] = {sources.top, sources.bottom};
@@ -116,10 +77,10 @@ void IVTCManualFilter::EmitFrame(int position) {
     const HostFrame* frame = Neighbour(fieldSource[field] - position);
     if (frame == nullptr) continue;
     // Each frame is stepped with its own pitches.
-    const FramePlaneView src = ViewOf(*frame);
+    const FramePlaneView src = ViewOf(*frame, image_.source);
     for (int p = 0; p < planes; ++p) {
-      CopyField(src.plane[p] + src.pitch[p] * field, dst.plane[p] + dst.pitch[p] * field, image_.source.rowBytes[p],
-                image_.source.height[p] / 2, src.pitch[p], dst.pitch[p]);
+      CopyField(src.plane[p] + src.pitch[p] * field, src.pitch[p], dst.plane[p] + dst.pitch[p] * field, dst.pitch[p],
+                src.rowBytes[p], src.rows[p] / 2);
     }
   }
 }
@@ -137,10 +98,7 @@ void IVTCManualFilter::Run() {
   EmitFrame(static_cast<int>(frame - groupStart));
 }
 
-bool IVTCManualFilter::Configure(WindowHandle parent) {
-  IVTCManualDialog dialog(params_, activation_->preview);
-  return dialog.ShowModal(parent);
-}
+bool IVTCManualFilter::Configure(WindowHandle parent) { return RunDialog<IVTCManualDialog>(params_, parent); }
 
 void IVTCManualFilter::DescribeSettings(char* buffer, int32_t capacity) {
   FormatString(buffer, capacity, "%s%s File : %.*s",
@@ -150,34 +108,15 @@ void IVTCManualFilter::DescribeSettings(char* buffer, int32_t capacity) {
 }
 
 void IVTCManualFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  char doubled[kScriptPathLimit + 2];
-  size_t n = 0;
-  for (size_t i = 0; i < sizeof params_.path && params_.path[i] != 0 && n < kScriptPathLimit; ++i) {
-    if (params_.path[i] == '\\') doubled[n++] = '\\';
-    doubled[n++] = params_.path[i];
-  }
-  doubled[n] = 0;
-  FormatString(buffer, capacity, "Config(%d,%d, \"%s\")", params_.inversePolarity, params_.outputMode, doubled);
+  FormatString(buffer, capacity, "Config(%d,%d, \"%s\")", params_.inversePolarity, params_.outputMode,
+               EscapeScriptPath(params_.path, sizeof params_.path, kScriptPathLimit).c_str());
 }
 
-void IVTCManualFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
-  auto* self = ScriptTarget<IVTCManualFilter>(activation);
-  if (self == nullptr) return;
-  const ScriptArguments a(args, argc, "0iis");
-  a.StoreSwitch(0, self->params_.inversePolarity);
-  a.Store(1, self->params_.outputMode);
-  a.Text(2, self->params_.path, sizeof self->params_.path);
+void IVTCManualFilter::ScriptConfig(const ScriptArguments& a) {
+  a.StoreSwitch(0, params_.inversePolarity);
+  a.Store(1, params_.outputMode);
+  a.Text(2, params_.path, sizeof params_.path);
 }
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&IVTCManualFilter::ScriptConfig, "Config", "0iis"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gIVTCManualDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gIVTCManualDefinition,
-                                          TraitsOf<IVTCManualFilter>("IVTC Manual v3.2.2",
-                                                        "IVTC Filter (Manual). [ASM] Optimised.", true, true, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gIVTCManualDefinition, IVTCManualFilter, "IVTC Manual v3.2.2",
+                    "IVTC Filter (Manual). [ASM] Optimised.", true, true, ConfigScriptOf<IVTCManualFilter>())

@@ -3,21 +3,18 @@
 #include <array>
 #include <cstdint>
 
-#include "filters/interlace/rangefile/frame_range_file.h"
 #include "filters/ivtc/ivtcmanual/ivtcmanual_params.h"
 #include "filters/ivtc/manual_plan.h"
 #include "frame/filter_base.h"
+#include "frame/frame_range_file.h"
 
 class IVTCManualFilter final : public FilterImpl<IVTCManualFilter> {
  public:
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
   bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  KEVRA_FILTER_SETTINGS("0iis");
 
   IVTCManualParams& Params() { return params_; }
 
@@ -29,7 +26,6 @@ class IVTCManualFilter final : public FilterImpl<IVTCManualFilter> {
   // The source frame at this distance from the current one (-2 to 2), or null
   // when the host did not deliver it.
   const HostFrame* Neighbour(int distance) const;
-  int PlaneCount() const;
 
   ImageDescription image_;
   FrameRangeTable ranges_;
