@@ -3,10 +3,7 @@
 // and interlaced clips it is the definition, frame by frame.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,14 +15,8 @@ namespace {
 
 using median_model::FrameSettings;
 
-class MedianClips : public ::testing::Test {
+class MedianClips : public kevra_test::ClipTest {
  protected:
-  void SetUp() override {
-    if (!kevra_test::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static void Run(const std::string& command) { ASSERT_EQ(0, std::system((command + " 2>&1").c_str())) << command; }
-
   // Raw frames of ffmpeg's test picture with noise on it (odd sizes scaled
   // to: the test source makes even ones).
   void Make(const std::string& name, int w, int h, int frames, const std::string& pixFmt) {
@@ -40,11 +31,6 @@ class MedianClips : public ::testing::Test {
     Run(std::string(KEVRA_RUNNER_PATH) + " -q --raw " + raw + " -i " + Path(in) + " --raw-out -o " + Path(out) +
         " -f Median -c '" + config + ")'");
   }
-  std::vector<uint8_t> Read(const std::string& name) const {
-    std::ifstream f(Path(name), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-  }
-  kevra_test::ClipDir dir_;
 };
 
 FrameSettings Square(int radius) {

@@ -39,6 +39,7 @@ std::vector<Accepting> AcceptingRows() {
        kExtended},
       {"Correct Frame Rate Blur", Formats::PackedFormats8(), kSeparate | kExtended | kAligned},
       {"InterlaceMotion", Formats::PackedFormats8(), kExtended | kAligned},
+      {"IVTC Manual", Formats::FieldFormats8(), kExtended | kAligned},
       // Packed frames are split and merged back in place.
       {"Median", Formats::FieldFormats8(), kSeparate | kExtended | kAligned | kStateless,
        kExtended | kAligned | kStateless},
@@ -80,6 +81,7 @@ const Refusal kRefusals[] = {
     {"Correct Frame Rate Blur", {}, 13, PixelFormat::Rgb32, 8, 2,
      "This virtualdub version doesn't support this filter!"},
     {"InterlaceMotion", {}, 11, PixelFormat::Yuyv, 8, 8, "This virtualdub version doesn't support this filter!"},
+    {"IVTC Manual", {}, 20, PixelFormat::Yuv420, 16, 16, "No file selected!"},
     {"Median", {}, 11, PixelFormat::Yuv420, 64, 48, "This virtualdub version doesn't support this filter!"},
     {"Median", {}, 11, PixelFormat::Rgb32, 64, 48, "This virtualdub version doesn't support this filter!"},
 };
