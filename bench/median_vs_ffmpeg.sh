@@ -44,8 +44,13 @@ for r in $radii; do
   printf '  ffmpeg median -filter_threads 1:    %s\n' "$(per_frame $((f_one / frames)))"
   own_k=$(((k_mt - e) / frames)) own_ks=$(((k_st - e) / frames))
   own_f=$(((f_auto - n) / frames)) own_fs=$(((f_one - n) / frames))
-  [ "$own_k" -lt 1000 ] && own_k=1000
-  [ "$own_ks" -lt 1000 ] && own_ks=1000
+  # A filter cheaper than the noise of the copy run leaves nothing to divide by:
+  # its own time is then the benchmark's (kevra_bench_median).
+  if [ "$own_k" -le 0 ] || [ "$own_ks" -le 0 ]; then
+    printf '  the filter alone per frame: kevra within the noise of the copy run; ffmpeg %s, %s 1 thread\n' \
+      "$(per_frame "$own_f")" "$(per_frame "$own_fs")"
+    continue
+  fi
   printf '  the filter alone per frame: kevra %s pooled, %s 1 thread; ffmpeg %s, %s 1 thread\n' \
     "$(per_frame "$own_k")" "$(per_frame "$own_ks")" "$(per_frame "$own_f")" "$(per_frame "$own_fs")"
   printf '  ffmpeg / kevra, the filter alone: %s pooled, %s on 1 thread\n' "$(ratio "$own_f" "$own_k")" \
