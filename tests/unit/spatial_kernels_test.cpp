@@ -96,12 +96,39 @@ TEST(ChromaShiftPacked, SplitAndMergeByteOrder) {
   for (int luma : {0, 1}) {
     const uint8_t* packed = luma ? uyvy : yuyv;
     uint8_t y[4], cb[2], cr[2], back[8];
-    cshift::SplitPacked(packed, 8, 2, 1, luma, y, 4, cb, cr, 2);
+    cshift::SplitPacked_u8_plain(packed, 8, 2, 1, luma, y, 4, cb, cr, 2);
     EXPECT_EQ((std::vector<uint8_t>{10, 11, 12, 13}), std::vector<uint8_t>(y, y + 4)) << luma;
     EXPECT_EQ((std::vector<uint8_t>{20, 21}), std::vector<uint8_t>(cb, cb + 2)) << luma;
     EXPECT_EQ((std::vector<uint8_t>{30, 31}), std::vector<uint8_t>(cr, cr + 2)) << luma;
-    cshift::MergePacked(y, 4, cb, cr, 2, back, 8, 2, 1, luma);
+    cshift::MergePacked_u8_plain(y, 4, cb, cr, 2, back, 8, 2, 1, luma);
     EXPECT_EQ(0, std::memcmp(packed, back, 8)) << luma;
+  }
+}
+
+// Each level against the plain members, both byte orders, fenced packed rows.
+KEVRA_KERNEL_CASE(ChromaShiftPackedSplitMerge) {
+  const cshift::PackedKernels chosen = cshift::SelectPacked(ctx.Caps());
+  for (int32_t width : ctx.Widths()) {
+    const int32_t pairs = (width + 1) / 2, rows = 3;
+    for (int luma : {0, 1}) {
+      const std::string what = std::string(luma ? "uyvy" : "yuyv") + " pairs " + std::to_string(pairs);
+      kcheck::FencedRows src(ctx, 4 * pairs, rows), want(ctx, 4 * pairs, rows), got(ctx, 4 * pairs, rows);
+      kcheck::Plane py(ctx, 2 * pairs, rows), pcb(ctx, pairs, rows), pcr(ctx, pairs, rows);
+      kcheck::Plane gy(ctx, 2 * pairs, rows), gcb(ctx, pairs, rows), gcr(ctx, pairs, rows);
+      cshift::SplitPacked_u8_plain(src.Row(0), src.Pitch(), pairs, rows, luma, py.Data(), py.Pitch(), pcb.Data(),
+                                   pcr.Data(), pcb.Pitch());
+      chosen.split(src.Row(0), src.Pitch(), pairs, rows, luma, gy.Data(), gy.Pitch(), gcb.Data(), gcr.Data(),
+                   gcb.Pitch());
+      ctx.ExpectSame(py, gy, "split Y " + what);
+      ctx.ExpectSame(pcb, gcb, "split Cb " + what);
+      ctx.ExpectSame(pcr, gcr, "split Cr " + what);
+      cshift::MergePacked_u8_plain(py.Data(), py.Pitch(), pcb.Data(), pcr.Data(), pcb.Pitch(), want.Row(0),
+                                   want.Pitch(), pairs, rows, luma);
+      chosen.merge(py.Data(), py.Pitch(), pcb.Data(), pcr.Data(), pcb.Pitch(), got.Row(0), got.Pitch(), pairs, rows,
+                   luma);
+      ctx.ExpectSame(src, got, "merge " + what);
+      ctx.ExpectSame(want, got, "merge " + what);
+    }
   }
 }
 

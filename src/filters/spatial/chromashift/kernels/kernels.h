@@ -31,10 +31,27 @@ void MovePlane(uint8_t* plane, int64_t pitch, int32_t width, int32_t rows, int32
 // Packed 4:2:2 rows of `pairs` pixel pairs to and from planes: luma at byte
 // lumaOffset and lumaOffset + 2 of each pair (0 for YUYV, 1 for UYVY), Cb and
 // Cr at the other two, Cb first. The luma plane takes 2 * pairs samples a row.
-void SplitPacked(const uint8_t* src, int64_t srcPitch, int32_t pairs, int32_t rows, int32_t lumaOffset, uint8_t* y,
-                 int64_t yPitch, uint8_t* cb, uint8_t* cr, int64_t chromaPitch);
-void MergePacked(const uint8_t* y, int64_t yPitch, const uint8_t* cb, const uint8_t* cr, int64_t chromaPitch,
-                 uint8_t* dst, int64_t dstPitch, int32_t pairs, int32_t rows, int32_t lumaOffset);
+using SplitPackedFn = void (*)(const uint8_t* src, int64_t srcPitch, int32_t pairs, int32_t rows, int32_t lumaOffset,
+                               uint8_t* y, int64_t yPitch, uint8_t* cb, uint8_t* cr, int64_t chromaPitch);
+using MergePackedFn = void (*)(const uint8_t* y, int64_t yPitch, const uint8_t* cb, const uint8_t* cr,
+                               int64_t chromaPitch, uint8_t* dst, int64_t dstPitch, int32_t pairs, int32_t rows,
+                               int32_t lumaOffset);
+
+void SplitPacked_u8_plain(const uint8_t* src, int64_t srcPitch, int32_t pairs, int32_t rows, int32_t lumaOffset,
+                          uint8_t* y, int64_t yPitch, uint8_t* cb, uint8_t* cr, int64_t chromaPitch);
+void MergePacked_u8_plain(const uint8_t* y, int64_t yPitch, const uint8_t* cb, const uint8_t* cr, int64_t chromaPitch,
+                          uint8_t* dst, int64_t dstPitch, int32_t pairs, int32_t rows, int32_t lumaOffset);
+// Eight pairs at a time, the rest of the row as the plain members.
+void SplitPacked_u8_sse2(const uint8_t* src, int64_t srcPitch, int32_t pairs, int32_t rows, int32_t lumaOffset,
+                         uint8_t* y, int64_t yPitch, uint8_t* cb, uint8_t* cr, int64_t chromaPitch);
+void MergePacked_u8_sse2(const uint8_t* y, int64_t yPitch, const uint8_t* cb, const uint8_t* cr, int64_t chromaPitch,
+                         uint8_t* dst, int64_t dstPitch, int32_t pairs, int32_t rows, int32_t lumaOffset);
+
+struct PackedKernels {
+  SplitPackedFn split;
+  MergePackedFn merge;
+};
+PackedKernels SelectPacked(const CpuCaps& caps);
 
 // The sixteen tables, in 1/32 steps, the terms that carry a constant rounded
 // with it: Y from R, G, B (0-2), Cb from R, G, B (3-5), Cr from R, G, B (6-8),

@@ -85,7 +85,7 @@ void MovePlane(uint8_t* plane, int64_t pitch, int32_t width, int32_t rows, int32
   if (dy < 0) ShiftUp(plane, pitch, width, rows, -dy, fill);
 }
 
-void SplitPacked(const uint8_t* src, int64_t srcPitch, int32_t pairs, int32_t rows, int32_t lumaOffset, uint8_t* y,
+void SplitPacked_u8_plain(const uint8_t* src, int64_t srcPitch, int32_t pairs, int32_t rows, int32_t lumaOffset, uint8_t* y,
                  int64_t yPitch, uint8_t* cb, uint8_t* cr, int64_t chromaPitch) {
   const int32_t l = lumaOffset, c = 1 - lumaOffset;
   for (int32_t r = 0; r < rows; ++r) {
@@ -102,7 +102,7 @@ void SplitPacked(const uint8_t* src, int64_t srcPitch, int32_t pairs, int32_t ro
   }
 }
 
-void MergePacked(const uint8_t* y, int64_t yPitch, const uint8_t* cb, const uint8_t* cr, int64_t chromaPitch,
+void MergePacked_u8_plain(const uint8_t* y, int64_t yPitch, const uint8_t* cb, const uint8_t* cr, int64_t chromaPitch,
                  uint8_t* dst, int64_t dstPitch, int32_t pairs, int32_t rows, int32_t lumaOffset) {
   const int32_t l = lumaOffset, c = 1 - lumaOffset;
   for (int32_t r = 0; r < rows; ++r) {
@@ -188,6 +188,11 @@ void PackXrgb_u8_plain(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, i
     const int64_t o = planePitch * r;
     for (int32_t x = 0; x < width; ++x) PackPixel(y[o + x], cb[o + x], cr[o + x], d + 4 * x, args);
   }
+}
+
+PackedKernels SelectPacked(const CpuCaps& caps) {
+  if (caps.sse2) return {&SplitPacked_u8_sse2, &MergePacked_u8_sse2};
+  return {&SplitPacked_u8_plain, &MergePacked_u8_plain};
 }
 
 XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables) {
