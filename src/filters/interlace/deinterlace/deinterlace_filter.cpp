@@ -31,11 +31,6 @@ int32_t ProgressiveCode(int32_t code) {
 
 bool IsPlanar(FormatFamily f) { return f >= FormatFamily::Planar444 && f <= FormatFamily::Planar410; }
 
-AlignedBytes AllocateAligned(int64_t bytes) {
-  const size_t n = static_cast<size_t>((bytes + 63) & ~int64_t{63});
-  return AlignedBytes(static_cast<uint8_t*>(std::aligned_alloc(64, n > 0 ? n : 64)));
-}
-
 const uint8_t* Row(const uint8_t* plane, int64_t pitch, int32_t r) { return plane + pitch * r; }
 uint8_t* Row(uint8_t* plane, int64_t pitch, int32_t r) { return plane + pitch * r; }
 

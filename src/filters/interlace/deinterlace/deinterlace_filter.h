@@ -1,21 +1,14 @@
 #pragma once
 
-#include <cstdlib>
-#include <memory>
-
 #include "filters/interlace/deinterlace/deinterlace_params.h"
 #include "filters/interlace/deinterlace/kernels/kernels.h"
+#include "frame/aligned_bytes.h"
 #include "filters/interlace/rangefile/frame_range_file.h"
 #include "frame/cpu.h"
 #include "filters/interlace/slicing/plan_slices.h"
 #include "frame/filter_base.h"
 #include "frame/row_helpers.h"
 #include "threadpool/pooled_filter.h"
-
-struct AlignedFree {
-  void operator()(uint8_t* p) const { std::free(p); }
-};
-using AlignedBytes = std::unique_ptr<uint8_t[], AlignedFree>;
 
 class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
  public:

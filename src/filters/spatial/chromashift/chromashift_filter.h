@@ -1,9 +1,38 @@
 #pragma once
 
+#include "filters/spatial/chromashift/chromashift_params.h"
+#include "filters/spatial/chromashift/kernels/kernels.h"
+#include "frame/aligned_bytes.h"
+#include "frame/cpu.h"
 #include "frame/filter_base.h"
 
 class ChromaShiftFilter final : public FilterImpl<ChromaShiftFilter> {
  public:
+  ChromaShiftFilter() = default;
+  // A copy takes all but the work planes, which its own Start makes.
+  ChromaShiftFilter(const ChromaShiftFilter& other);
+
+  bool Init() override;
   uint32_t NegotiateFormat() override;
+  void Start() override;
+  void Run() override;
+  void End() override;
+  bool Configure(WindowHandle parent) override;
+  void DescribeSettings(char* buffer, int32_t capacity) override;
+  void WriteScriptCall(char* buffer, int32_t capacity) override;
   static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+
+ private:
+  void RunXrgb(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, int32_t w, int32_t h);
+  void RunPacked(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, int32_t w, int32_t h);
+  void FreeWork();
+
+  ImageDescription image_;
+  // Y, Cb and Cr work planes of the XRGB and packed formats.
+  AlignedBytes work_[3];
+  int64_t workPitch_[3] = {};
+  cshift::ConversionTables tables_{};
+  CpuCaps caps_{};
+  bool started_ = false;
+  ChromaShiftParams params_{};
 };

@@ -1,9 +1,24 @@
 #pragma once
 
+#include "filters/spatial/widescreen/kernels/kernels.h"
+#include "filters/spatial/widescreen/widescreen_params.h"
+#include "frame/cpu.h"
 #include "frame/filter_base.h"
 
 class WideScreenFilter final : public FilterImpl<WideScreenFilter> {
  public:
+  bool Init() override;
   uint32_t NegotiateFormat() override;
+  void Start() override;
+  void Run() override;
+  bool Configure(WindowHandle parent) override;
+  void DescribeSettings(char* buffer, int32_t capacity) override;
+  void WriteScriptCall(char* buffer, int32_t capacity) override;
   static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+
+ private:
+  ImageDescription image_;
+  CpuCaps caps_{};
+  bool started_ = false;
+  WideScreenParams params_{};
 };
