@@ -123,14 +123,21 @@ TEST(ChromaShift, WhereEachPlaneMoves) {
       {"odd sizes on 4:2:0", 15, 63, 47, kDefaults, {1, 0, -3, 0, -3, 0}},
       {"full range: the luma comes in at 0", 35, 30, 6, kDefaults, {1, 0, -3, 0, -3, 0}},
       {"odd width UYVY", 10, 63, 5, kDefaults, {1, 0, -3, 0, -3, 0}},
+      {"odd width YUYV to the left, its spare luma kept", 11, 33, 3, {1, 0, 5, 1, 0, 5, 0, 1, 0, 0, 1, 0},
+       {-1, 0, 2, 0, 2, 0}},
+      {"YUYV Cb by more than the pairs, Cr right", 11, 64, 4, {1, 1, 200, 1, 0, 2, 0, 1, 0, 0, 1, 0},
+       {0, 0, -100, 0, 1, 0}},
+      {"one-pixel YUYV: the luma's move is the whole width", 11, 1, 3, kDefaults, {1, 0, -3, 0, -3, 0}},
+      {"YUYV across and down", 11, 30, 6, {1, 1, 7, 1, 1, 7, 1, 0, 2, 1, 0, 2}, {1, 0, -3, 2, -3, 2}},
       {"interlaced 4:2:0, joint 1 down", 45, 32, 16, {0, 1, 0, 0, 1, 0, 1, 0, 1, 1, 0, 1}, {0, -1, 0, 0, 0, 0}},
       {"nothing enabled", 15, 32, 16, {0, 1, 7, 0, 1, 7, 0, 1, 3, 0, 1, 3}, {0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    for (const bool bottomUp : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (bottomUp ? ", bottom-up" : ""));
+    for (const bool bottomUp : {false, true})
+    for (const char* level : {"plain", "native"}) {
+      SCOPED_TRACE(std::string(c.what) + (bottomUp ? ", bottom-up" : "") + " at " + level);
       const khost::Image src = Noise(c.format, c.w, c.h, 11, {bottomUp, bottomUp ? 64 : 0});
-      Shifted f(src, c.settings);
+      Shifted f(src, c.settings, level);
       ASSERT_EQ(0x14u, f.instance->Flags());
       const std::vector<Plane> in = PlanesOf(src), out = PlanesOf(f.Run());
       const uint8_t lumaFill = c.format == 35 ? 0 : 16;

@@ -132,6 +132,41 @@ KEVRA_KERNEL_CASE(ChromaShiftPackedSplitMerge) {
   }
 }
 
+// Packed rows moved across where they are, against taking them apart,
+// moving each plane and putting them back; fenced, both byte orders, odd
+// widths, every move up to the edges.
+KEVRA_KERNEL_CASE(ChromaShiftPackedAcross) {
+  const cshift::MovePackedAcrossFn across = cshift::SelectPacked(ctx.Caps()).across;
+  if (across == nullptr) return;
+  for (int32_t width : {1, 2, 3, 7, 16, 17, 33, 64, 65}) {
+    const int32_t pairs = (width + 1) / 2, rows = 2;
+    for (int luma : {0, 1}) {
+      for (int32_t lumaX : {-(width - 1), -1, 0, 1, width - 1}) {
+        for (int32_t cbX : {-(pairs - 1), 0, 3}) {
+          const int32_t crX = pairs > 1 ? 1 : 0;
+          if (std::abs(lumaX) >= width || std::abs(cbX) >= pairs) continue;  // the caller's to leave out
+          const std::string what = std::string(luma ? "uyvy" : "yuyv") + " width " + std::to_string(width) +
+                                   " moves " + std::to_string(lumaX) + " " + std::to_string(cbX) + " " +
+                                   std::to_string(crX);
+          kcheck::FencedRows want(ctx, 4 * pairs, rows), got(ctx, 4 * pairs, rows);
+          for (int y = 0; y < rows; ++y) std::memcpy(got.Row(y), want.Row(y), static_cast<size_t>(4 * pairs));
+          kcheck::Plane py(ctx, 2 * pairs, rows), pcb(ctx, pairs, rows), pcr(ctx, pairs, rows);
+          cshift::SplitPacked_u8_plain(want.Row(0), want.Pitch(), pairs, rows, luma, py.Data(), py.Pitch(),
+                                       pcb.Data(), pcr.Data(), pcb.Pitch());
+          cshift::MovePlane(py.Data(), py.Pitch(), width, rows, lumaX, 0, 16);
+          cshift::MovePlane(pcb.Data(), pcb.Pitch(), pairs, rows, cbX, 0, 128);
+          cshift::MovePlane(pcr.Data(), pcr.Pitch(), pairs, rows, crX, 0, 128);
+          cshift::MergePacked_u8_plain(py.Data(), py.Pitch(), pcb.Data(), pcr.Data(), pcb.Pitch(), want.Row(0),
+                                       want.Pitch(), pairs, rows, luma);
+          std::vector<uint8_t> line(static_cast<size_t>(12 * pairs));
+          across(got.Row(0), got.Pitch(), width, rows, luma, lumaX, cbX, crX, 16, line.data());
+          ctx.ExpectSame(want, got, what);
+        }
+      }
+    }
+  }
+}
+
 // The colour coefficients of an image side, as the image description derives them.
 ImageSide Side(ImageMatrix matrix, bool full) {
   ImageSide s;

@@ -90,6 +90,7 @@ uint32_t ChromaShiftFilter::NegotiateFormat() {
 }
 
 void ChromaShiftFilter::FreeWork() {
+  line_.reset();
   for (int i = 2; i >= 0; --i) {
     work_[i].reset();
     workPitch_[i] = 0;
@@ -119,6 +120,8 @@ void ChromaShiftFilter::Start() {
       allocate(0, w);
       allocate(1, (w + 1) >> 1);
       allocate(2, (w + 1) >> 1);
+      line_ = AllocateAligned(12 * int64_t{(w + 1) >> 1});
+      if (!line_) RaiseOutOfMemory();
       break;
     default:
       break;
@@ -162,8 +165,18 @@ void ChromaShiftFilter::RunPacked(const uint8_t* src, int64_t srcPitch, uint8_t*
   uint8_t* const cb = work_[1].get();
   uint8_t* const cr = work_[2].get();
   const Moves m = PlanMoves(params_, image_.sourceFamily);
+  const uint8_t lumaFill = static_cast<uint8_t>(image_.destination.yMin);
+  if (m.lumaY == 0 && m.cbY == 0 && m.crY == 0 && k.across != nullptr && line_) {
+    // Across alone, the rows are moved where they are, each through one line
+    // buffer; a move of a whole row or more leaves that plane as it is.
+    const auto within = [](int32_t move, int32_t size) { return move < size && -move < size ? move : 0; };
+    CopyPlane(src, dst, image_.source.rowBytes[kPlaneY], h, srcPitch, dstPitch);
+    k.across(dst, dstPitch, w, h, luma, within(m.lumaX, w), within(m.cbX, pairs), within(m.crX, pairs), lumaFill,
+             line_.get());
+    return;
+  }
   k.split(src, srcPitch, pairs, h, luma, y, workPitch_[0], cb, cr, workPitch_[1]);
-  cshift::MovePlane(y, workPitch_[0], w, h, m.lumaX, m.lumaY, static_cast<uint8_t>(image_.destination.yMin));
+  cshift::MovePlane(y, workPitch_[0], w, h, m.lumaX, m.lumaY, lumaFill);
   cshift::MovePlane(cb, workPitch_[1], pairs, h, m.cbX, m.cbY, kNeutralChroma);
   cshift::MovePlane(cr, workPitch_[2], pairs, h, m.crX, m.crY, kNeutralChroma);
   k.merge(y, workPitch_[0], cb, cr, workPitch_[1], dst, dstPitch, pairs, h, luma);

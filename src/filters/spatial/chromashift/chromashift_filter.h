@@ -31,6 +31,8 @@ class ChromaShiftFilter final : public FilterImpl<ChromaShiftFilter> {
   // Y, Cb and Cr work planes of the XRGB and packed formats.
   AlignedBytes work_[3];
   int64_t workPitch_[3] = {};
+  // One packed row between margins, for moves across alone.
+  AlignedBytes line_;
   cshift::ConversionTables tables_{};
   CpuCaps caps_{};
   bool started_ = false;

@@ -47,9 +47,23 @@ void SplitPacked_u8_sse2(const uint8_t* src, int64_t srcPitch, int32_t pairs, in
 void MergePacked_u8_sse2(const uint8_t* y, int64_t yPitch, const uint8_t* cb, const uint8_t* cr, int64_t chromaPitch,
                          uint8_t* dst, int64_t dstPitch, int32_t pairs, int32_t rows, int32_t lumaOffset);
 
+// Packed 4:2:2 rows moved across in place without taking them apart: luma
+// sample i takes sample i - lumaX, Cb and Cr of pair p those of p - cbX and
+// p - crX; what comes in from beyond the row takes lumaFill or 128. Each move
+// must be below its dimension (width luma samples, pairs chroma samples); an
+// odd width's spare luma sample stays as it is. `line` holds 12 * pairs bytes.
+// The result is that of SplitPacked, MovePlane on each plane and MergePacked.
+using MovePackedAcrossFn = void (*)(uint8_t* frame, int64_t pitch, int32_t width, int32_t rows, int32_t lumaOffset,
+                                    int32_t lumaX, int32_t cbX, int32_t crX, uint8_t lumaFill, uint8_t* line);
+void MovePackedAcross_u8_sse2(uint8_t* frame, int64_t pitch, int32_t width, int32_t rows, int32_t lumaOffset,
+                              int32_t lumaX, int32_t cbX, int32_t crX, uint8_t lumaFill, uint8_t* line);
+void MovePackedAcross_u8_avx2(uint8_t* frame, int64_t pitch, int32_t width, int32_t rows, int32_t lumaOffset,
+                              int32_t lumaX, int32_t cbX, int32_t crX, uint8_t lumaFill, uint8_t* line);
+
 struct PackedKernels {
   SplitPackedFn split;
   MergePackedFn merge;
+  MovePackedAcrossFn across;  // null below SSE2: the planes' way then
 };
 PackedKernels SelectPacked(const CpuCaps& caps);
 

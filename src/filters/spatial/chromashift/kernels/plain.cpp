@@ -191,8 +191,9 @@ void PackXrgb_u8_plain(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, i
 }
 
 PackedKernels SelectPacked(const CpuCaps& caps) {
-  if (caps.sse2) return {&SplitPacked_u8_sse2, &MergePacked_u8_sse2};
-  return {&SplitPacked_u8_plain, &MergePacked_u8_plain};
+  if (caps.avx2) return {&SplitPacked_u8_sse2, &MergePacked_u8_sse2, &MovePackedAcross_u8_avx2};
+  if (caps.sse2) return {&SplitPacked_u8_sse2, &MergePacked_u8_sse2, &MovePackedAcross_u8_sse2};
+  return {&SplitPacked_u8_plain, &MergePacked_u8_plain, nullptr};
 }
 
 XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables) {

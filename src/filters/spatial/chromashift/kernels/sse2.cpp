@@ -1,5 +1,6 @@
 #include <emmintrin.h>
 
+#include "filters/spatial/chromashift/kernels/across_forms.h"
 #include "filters/spatial/chromashift/kernels/kernels.h"
 
 namespace cshift {
@@ -9,6 +10,15 @@ __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const _
 void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 void Store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+
+struct V128 {
+  using R = __m128i;
+  static constexpr int32_t kBytes = 16;
+  static R Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void Store(uint8_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static R And(R a, R b) { return _mm_and_si128(a, b); }
+  static R Or(R a, R b) { return _mm_or_si128(a, b); }
+};
 
 // The even and the odd bytes of 32 bytes, each as 16.
 void Deinterleave(__m128i a, __m128i b, __m128i& even, __m128i& odd) {
@@ -66,6 +76,11 @@ void MergePacked_u8_sse2(const uint8_t* y, int64_t yPitch, const uint8_t* cb, co
   if (whole < pairs)
     MergePacked_u8_plain(y + 2 * whole, yPitch, cb + whole, cr + whole, chromaPitch, dst + 4 * whole, dstPitch,
                          pairs - whole, rows, lumaOffset);
+}
+
+void MovePackedAcross_u8_sse2(uint8_t* frame, int64_t pitch, int32_t width, int32_t rows, int32_t lumaOffset,
+                              int32_t lumaX, int32_t cbX, int32_t crX, uint8_t lumaFill, uint8_t* line) {
+  PackedAcross<V128>::Run(frame, pitch, width, rows, lumaOffset, lumaX, cbX, crX, lumaFill, line);
 }
 
 }  // namespace cshift
