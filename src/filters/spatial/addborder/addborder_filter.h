@@ -26,5 +26,5 @@ class AddBorderFilter final : public FilterImpl<AddBorderFilter> {
   uint32_t fillWord_ = 0;
   uint8_t fillY_ = 0, fillCb_ = 0, fillCr_ = 0;
   bool started_ = false;
-  AddBorderParams params_{};
+  alignas(8) AddBorderParams params_{};  // its fields at their natural alignment
 };

@@ -36,5 +36,5 @@ class ChromaShiftFilter final : public FilterImpl<ChromaShiftFilter> {
   cshift::ConversionTables tables_{};
   CpuCaps caps_{};
   bool started_ = false;
-  ChromaShiftParams params_{};
+  alignas(8) ChromaShiftParams params_{};  // its fields at their natural alignment
 };

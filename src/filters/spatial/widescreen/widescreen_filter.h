@@ -20,5 +20,5 @@ class WideScreenFilter final : public FilterImpl<WideScreenFilter> {
   ImageDescription image_;
   CpuCaps caps_{};
   bool started_ = false;
-  WideScreenParams params_{};
+  alignas(8) WideScreenParams params_{};  // its fields at their natural alignment
 };
