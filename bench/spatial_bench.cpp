@@ -16,11 +16,7 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-size_t FrameBytes(int32_t format, int32_t width = kWidth, int32_t height = kHeight) {
-  size_t n = 0;
-  for (const auto& s : khost::PlaneShapes(format, width, height)) n += static_cast<size_t>(s.rowBytes) * s.rows;
-  return n;
-}
+size_t FrameBytes(int32_t format) { return kbench::FrameBytes(format, kWidth, kHeight); }
 
 // `width` x 1080 source frames; the ratio is to a memcpy of the 1080p frame of the format.
 void RunFilter(benchmark::State& state, const char* filter, std::vector<khost::ScriptValue> settings,
@@ -32,9 +28,7 @@ void RunFilter(benchmark::State& state, const char* filter, std::vector<khost::S
   clip.Add(kbench::NoiseFrame(width, kHeight, format));
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
-  inst.Run(0, clip);
-  const FilterDefinitionRecord* record = inst.Record();
-  kbench::TimeAgainstMemcpy(state, FrameBytes(format), [&] { record->run(&inst.Activation(), module->Functions()); });
+  kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(format));
   inst.End();
 }
 
