@@ -13,22 +13,13 @@
 #include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
+#include "noise_image.h"
 
 namespace {
 
 using kevra_test::LoadModule;
+using kevra_test::NoiseImage;
 
-khost::Image Noise(int format, int w, int h, uint32_t seed, khost::LayoutOptions layout = {}) {
-  khost::Image img(w, h, format, layout);
-  uint32_t s = seed * 2654435761u + 1;
-  for (int p = 0; p < img.PlaneCount(); ++p)
-    for (int y = 0; y < img.Shape(p).rows; ++y)
-      for (int x = 0; x < img.Shape(p).rowBytes; ++x) {
-        s = s * 1664525u + 1013904223u;
-        img.Row(p, y)[x] = static_cast<uint8_t>(s >> 24);
-      }
-  return img;
-}
 
 struct Borders {
   int top, bottom, left, right;
@@ -168,7 +159,7 @@ TEST(AddBorder, EveryFamilyAgainstFillThenCopy) {
     for (const bool bottomUp : {false, true}) {
       SCOPED_TRACE("format " + std::to_string(c.format) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
                    (bottomUp ? " bottom-up" : ""));
-      const khost::Image src = Noise(c.format, c.w, c.h, 3, {bottomUp, bottomUp ? 64 : 0});
+      const khost::Image src = NoiseImage(c.format, c.w, c.h, 3, {bottomUp, bottomUp ? 64 : 0});
       Bordered f(src, c.asked, 255, 0, 0, {bottomUp, 0});
       ASSERT_EQ(0x1Du, f.flags);
       const FrameLayout& out = f.instance->DestinationLayout();
@@ -193,7 +184,7 @@ TEST(AddBorder, ColoursInEachMatrixAndRange) {
   for (const auto& c : cases) {
     SCOPED_TRACE("format " + std::to_string(c.format) + " colour " + std::to_string(c.r) + "," +
                  std::to_string(c.g) + "," + std::to_string(c.b));
-    Bordered f(Noise(c.format, 8, 4, 1), {2, 0, 0, 0}, c.r, c.g, c.b);
+    Bordered f(NoiseImage(c.format, 8, 4, 1), {2, 0, 0, 0}, c.r, c.g, c.b);
     const khost::Image& out = f.Run();
     const uint8_t* corner = out.Row(0, 0);
     if (c.format == 8) {
@@ -241,7 +232,7 @@ TEST(AddBorder, FormatsAndFlags) {
     EXPECT_EQ(c.flags, inst.Negotiate(layout, 25, 1, 1)) << "version " << c.version << " format " << c.format;
   }
   // The pass-through leaves a 16-bit frame as it came.
-  const khost::Image src = Noise(57, 9, 5, 7);
+  const khost::Image src = NoiseImage(57, 9, 5, 7);
   Bordered f(src, {0, 0, 0, 0}, 255, 255, 255);
   ExpectSameFrame(src, f.Run());
   EXPECT_EQ(9, f.instance->DestinationLayout().width);
@@ -262,7 +253,7 @@ TEST(AddBorder, SizesNoFrameCanHoldAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE("format " + std::to_string(c.format) + " borders " + std::to_string(c.b.top) + " " +
                  std::to_string(c.b.bottom) + " " + std::to_string(c.b.left) + " " + std::to_string(c.b.right));
-    Bordered f(Noise(c.format, 16, 8, 2), c.b, 1, 2, 3);
+    Bordered f(NoiseImage(c.format, 16, 8, 2), c.b, 1, 2, 3);
     EXPECT_EQ(NegotiationFlags::Refuse, f.flags);
     // A host that starts and runs it anyway gets nothing written.
     f.instance->Start();
@@ -273,7 +264,7 @@ TEST(AddBorder, SizesNoFrameCanHoldAreRefused) {
 // Negotiating again, without the host laying out the destination afresh in
 // between, gives the same frame: the size is the source's and the borders'.
 TEST(AddBorder, RepeatedNegotiationGivesTheSameSize) {
-  const khost::Image src = Noise(15, 20, 10, 4);
+  const khost::Image src = NoiseImage(15, 20, 10, 4);
   Bordered f(src, {1, 3, 5, 7}, 0, 0, 0);
   const FrameLayout first = f.instance->DestinationLayout();
   EXPECT_EQ(20 + 6 + 8, first.width);
@@ -290,7 +281,7 @@ TEST(AddBorder, RepeatedNegotiationGivesTheSameSize) {
 // Every plane of the enlarged frame is laid out by the host: none keeps the
 // source's pitch, which holds fewer samples than its enlarged rows.
 TEST(AddBorder, EveryPlaneLaidOutAfresh) {
-  const khost::Image src = Noise(13, 16, 8, 5);
+  const khost::Image src = NoiseImage(13, 16, 8, 5);
   Bordered f(src, {0, 0, 64, 64}, 0, 0, 0);
   FrameLayout& asked = *f.instance->Activation().dst->layout;
   asked = src.Layout();

@@ -15,25 +15,16 @@
 #include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
+#include "noise_image.h"
 
 namespace {
 
 using kevra_test::LoadModule;
+using kevra_test::NoiseImage;
 using Settings = std::vector<khost::ScriptValue>;
 
 const Settings kDefaults = {1, 1, 7, 1, 1, 7, 0, 1, 0, 0, 1, 0};
 
-khost::Image Noise(int format, int w, int h, uint32_t seed, khost::LayoutOptions layout = {}) {
-  khost::Image img(w, h, format, layout);
-  uint32_t s = seed * 2654435761u + 7;
-  for (int p = 0; p < img.PlaneCount(); ++p)
-    for (int y = 0; y < img.Shape(p).rows; ++y)
-      for (int x = 0; x < img.Shape(p).rowBytes; ++x) {
-        s = s * 1664525u + 1013904223u;
-        img.Row(p, y)[x] = static_cast<uint8_t>(s >> 24);
-      }
-  return img;
-}
 
 struct Shifted {
   std::unique_ptr<khost::Module> module;
@@ -136,7 +127,7 @@ TEST(ChromaShift, WhereEachPlaneMoves) {
     for (const bool bottomUp : {false, true})
     for (const char* level : {"plain", "native"}) {
       SCOPED_TRACE(std::string(c.what) + (bottomUp ? ", bottom-up" : "") + " at " + level);
-      const khost::Image src = Noise(c.format, c.w, c.h, 11, {bottomUp, bottomUp ? 64 : 0});
+      const khost::Image src = NoiseImage(c.format, c.w, c.h, 11, {bottomUp, bottomUp ? 64 : 0});
       Shifted f(src, c.settings, level);
       ASSERT_EQ(0x14u, f.instance->Flags());
       const std::vector<Plane> in = PlanesOf(src), out = PlanesOf(f.Run());
@@ -153,7 +144,7 @@ TEST(ChromaShift, WhereEachPlaneMoves) {
 // Grey, or of mild colours: chroma moved onto another pixel's luma then
 // still gives a colour within RGB's range.
 khost::Image Xrgb(int w, int h, bool grey) {
-  khost::Image img = Noise(8, w, h, 5);
+  khost::Image img = NoiseImage(8, w, h, 5);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint8_t* p = img.Row(0, y) + 4 * x;
@@ -219,7 +210,7 @@ TEST(ChromaShift, ColouredXrgbMovesItsChroma) {
 TEST(ChromaShift, RunsWithoutTheirStartLeaveTheFrame) {
   for (const int format : {8, 11, 15}) {
     SCOPED_TRACE(format);
-    const khost::Image src = Noise(format, 20, 6, 9);
+    const khost::Image src = NoiseImage(format, 20, 6, 9);
     Shifted f(src, kDefaults, "native", 15);
     int context = 0;
     f.instance->SetAcceleratorContext(&context);
