@@ -13,7 +13,7 @@
 
 #include "khost/host.h"
 #include "khost/image.h"
-#include "noise_image.h"
+#include "test_images.h"
 
 namespace kbench {
 
@@ -68,11 +68,6 @@ inline void TimeRunEntry(benchmark::State& state, khost::Module& module, khost::
   inst.Run(0, clip);
   const FilterDefinitionRecord* record = inst.Record();
   TimeAgainstMemcpy(state, frameBytes, [&] { record->run(&inst.Activation(), module.Functions()); });
-}
-
-// A frame of seeded noise in every plane.
-inline khost::Image NoiseFrame(int32_t width, int32_t height, int32_t format, uint32_t seed = 0) {
-  return kevra_test::NoiseImage(format, width, height, seed);
 }
 
 // The baseline itself, listed beside the filters.

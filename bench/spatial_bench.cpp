@@ -25,7 +25,7 @@ void RunFilter(benchmark::State& state, const char* filter, std::vector<khost::S
   khost::Instance inst(*module, module->Find(filter));
   inst.Script(settings);
   khost::MemoryClip clip(25, 1);
-  clip.Add(kbench::NoiseFrame(width, kHeight, format));
+  clip.Add(kevra_test::SeededImage(width, kHeight, format, 0));
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
   kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(format));

@@ -1,36 +1,29 @@
 // Dialog 551: ChromaShift.
-#include "platform/dialog.h"
+#include "filters/spatial/chromashift/chromashift_dialog.h"
 
 namespace {
 using ui::ControlKind;
+using D = ChromaShiftDialog;
+
+// One group of controls, from its first id: enable box, amount, label, box and its two buttons.
+#define KEVRA_SHIFT_GROUP(first, enable, back, forth)                      \
+  {first + D::kEnable, ControlKind::CheckBox, enable},                     \
+      {first + D::kAmount, ControlKind::Edit, ""},                         \
+      {first + D::kLabel, ControlKind::Label, "Pixels"},                   \
+      {first + D::kBox, ControlKind::GroupBox, "Shift"},                   \
+      {first + D::kBack, ControlKind::RadioButton, back},                  \
+      {first + D::kForth, ControlKind::RadioButton, forth}
+
 const ui::ControlTemplate kControls[] = {
-    {5055, ControlKind::CheckBox, "Enable Cb Shift"},
-    {5051, ControlKind::Edit, ""},
-    {5056, ControlKind::Label, "Pixels"},
-    {5054, ControlKind::GroupBox, "Shift"},
-    {5052, ControlKind::RadioButton, "Left"},
-    {5053, ControlKind::RadioButton, "Right"},
-    {5061, ControlKind::CheckBox, "Enable Cr Shift"},
-    {5057, ControlKind::Edit, ""},
-    {5062, ControlKind::Label, "Pixels"},
-    {5060, ControlKind::GroupBox, "Shift"},
-    {5058, ControlKind::RadioButton, "Left"},
-    {5059, ControlKind::RadioButton, "Right"},
-    {5067, ControlKind::CheckBox, "Enable Cb Shift"},
-    {5063, ControlKind::Edit, ""},
-    {5068, ControlKind::Label, "Pixels"},
-    {5066, ControlKind::GroupBox, "Shift"},
-    {5064, ControlKind::RadioButton, "Up"},
-    {5065, ControlKind::RadioButton, "Down"},
-    {5073, ControlKind::CheckBox, "Enable Cr Shift"},
-    {5069, ControlKind::Edit, ""},
-    {5074, ControlKind::Label, "Pixels"},
-    {5072, ControlKind::GroupBox, "Shift"},
-    {5070, ControlKind::RadioButton, "Up"},
-    {5071, ControlKind::RadioButton, "Down"},
-    {5075, ControlKind::PushButton, "Show Preview", 0, true},
+    KEVRA_SHIFT_GROUP(D::kCbHorizontal, "Enable Cb Shift", "Left", "Right"),
+    KEVRA_SHIFT_GROUP(D::kCrHorizontal, "Enable Cr Shift", "Left", "Right"),
+    KEVRA_SHIFT_GROUP(D::kCbVertical, "Enable Cb Shift", "Up", "Down"),
+    KEVRA_SHIFT_GROUP(D::kCrVertical, "Enable Cr Shift", "Up", "Down"),
+    {D::kShowPreview, ControlKind::PushButton, "Show Preview", 0, true},
     {ui::IDOK, ControlKind::DefaultPushButton, "OK"},
     {ui::IDCANCEL, ControlKind::PushButton, "Cancel"},
 };
-const ui::TemplateFile kDialog(551, "KEVRA - Chroma Shift", kControls);
+#undef KEVRA_SHIFT_GROUP
+
+const ui::TemplateFile kDialog(D::kTemplate, "KEVRA - Chroma Shift", kControls);
 }  // namespace

@@ -1,15 +1,16 @@
 // Dialog 251: WideSreen.
-#include "platform/dialog.h"
+#include "filters/spatial/widescreen/widescreen_dialog.h"
 
 namespace {
 using ui::ControlKind;
+using D = WideScreenDialog;
 const ui::ControlTemplate kControls[] = {
     {-1, ControlKind::Label, "Top size"},
-    {2050, ControlKind::Edit, ""},
+    {D::kTop, ControlKind::Edit, ""},
     {-1, ControlKind::Label, "Bottom size"},
-    {2052, ControlKind::Edit, ""},
+    {D::kBottom, ControlKind::Edit, ""},
     {ui::IDOK, ControlKind::DefaultPushButton, "OK"},
     {ui::IDCANCEL, ControlKind::PushButton, "Cancel"},
 };
-const ui::TemplateFile kDialog(251, "KEVRA - Wide Screen Filter", kControls);
+const ui::TemplateFile kDialog(D::kTemplate, "KEVRA - Wide Screen Filter", kControls);
 }  // namespace

@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "filter_rig.h"
 #include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
-#include "noise_image.h"
 
 namespace {
 
 using kevra_test::LoadModule;
-using kevra_test::NoiseImage;
+using kevra_test::Rig;
+using kevra_test::SeededImage;
 
 
 struct Borders {
@@ -26,24 +27,22 @@ struct Borders {
 };
 
 struct Bordered {
-  std::unique_ptr<khost::Module> module;
-  std::unique_ptr<khost::Instance> instance;
-  khost::MemoryClip clip{25, 1};
+  Rig rig;
   uint32_t flags = 0;
 
   Bordered(const khost::Image& source, Borders b, int red, int green, int blue, khost::LayoutOptions out = {},
-           int version = 20) {
-    module = LoadModule(khost::HostOptions{version});
-    instance = std::make_unique<khost::Instance>(*module, module->Find("AddBorder"), out);
-    instance->Script({b.top, b.bottom, b.left, b.right, red, green, blue});
-    instance->SetDestinationFill(0xEE);
-    clip.Add(source.Clone());
-    flags = instance->Negotiate(clip.Layout(), 25, 1, 1);
+           int version = 20)
+      : rig("AddBorder", {b.top, b.bottom, b.left, b.right, red, green, blue}, {.version = version, .destination = out}) {
+    rig.Add(source.Clone());
+    flags = rig.Negotiate();
   }
+  khost::Instance& Instance() { return rig.Instance(); }
   const khost::Image& Run() {
-    instance->Start();
-    return instance->Run(0, clip);
+    rig.Start();
+    return rig.Run(0);
   }
+  // The filter's own negotiation entry, on the layouts as they stand.
+  uint32_t NegotiateEntry() { return Instance().Record()->negotiate(&Instance().Activation(), rig.Module().Functions()); }
 };
 
 // The border colour in the frame's own samples: Y, Cb, Cr, or B, G, R, X for RGB32.
@@ -159,10 +158,10 @@ TEST(AddBorder, EveryFamilyAgainstFillThenCopy) {
     for (const bool bottomUp : {false, true}) {
       SCOPED_TRACE("format " + std::to_string(c.format) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
                    (bottomUp ? " bottom-up" : ""));
-      const khost::Image src = NoiseImage(c.format, c.w, c.h, 3, {bottomUp, bottomUp ? 64 : 0});
+      const khost::Image src = SeededImage(c.w, c.h, c.format, 3, {bottomUp, bottomUp ? 64 : 0});
       Bordered f(src, c.asked, 255, 0, 0, {bottomUp, 0});
       ASSERT_EQ(0x1Du, f.flags);
-      const FrameLayout& out = f.instance->DestinationLayout();
+      const FrameLayout& out = f.Instance().DestinationLayout();
       EXPECT_EQ(c.w + c.rounded.left + c.rounded.right, out.width);
       EXPECT_EQ(c.h + c.rounded.top + c.rounded.bottom, out.height);
       ExpectSameFrame(Expected(src, c.rounded, c.red), f.Run());
@@ -184,7 +183,7 @@ TEST(AddBorder, ColoursInEachMatrixAndRange) {
   for (const auto& c : cases) {
     SCOPED_TRACE("format " + std::to_string(c.format) + " colour " + std::to_string(c.r) + "," +
                  std::to_string(c.g) + "," + std::to_string(c.b));
-    Bordered f(NoiseImage(c.format, 8, 4, 1), {2, 0, 0, 0}, c.r, c.g, c.b);
+    Bordered f(SeededImage(8, 4, c.format, 1), {2, 0, 0, 0}, c.r, c.g, c.b);
     const khost::Image& out = f.Run();
     const uint8_t* corner = out.Row(0, 0);
     if (c.format == 8) {
@@ -201,19 +200,16 @@ TEST(AddBorder, ColoursInEachMatrixAndRange) {
   }
 }
 
-// With every border 0 the frame passes through in place, whatever its format;
-// with borders only 8-bit formats are taken.
+// With every border 0 the frame passes through in place (its codes are in the
+// filters' table); with borders only 8-bit formats are taken, into a separate,
+// larger frame.
 TEST(AddBorder, FormatsAndFlags) {
   const struct {
     int version, format;
     Borders b;
     uint32_t flags;
   } cases[] = {
-      {20, 57, {0, 0, 0, 0}, 0x14},  {20, 61, {0, 0, 0, 0}, 0x14},  {20, 60, {0, 0, 0, 0}, 0x14},
-      {20, 78, {0, 0, 0, 0}, 0x14},  {20, 80, {0, 0, 0, 0}, NegotiationFlags::Refuse},
-      {20, 0x10001, {0, 0, 0, 0}, 0x14}, {20, 0x10002, {0, 0, 0, 0}, 0x14}, {13, 15, {0, 0, 0, 0}, 0x04},
-      {20, 12, {0, 0, 0, 0}, NegotiationFlags::Refuse}, {20, 67, {0, 0, 0, 0}, NegotiationFlags::Refuse},
-      {20, 79, {0, 0, 0, 0}, NegotiationFlags::Refuse}, {11, 15, {0, 0, 0, 0}, NegotiationFlags::Refuse},
+      {13, 15, {0, 0, 0, 0}, 0x04},  {11, 15, {0, 0, 0, 0}, NegotiationFlags::Refuse},
       {20, 15, {0, 0, 1, 0}, 0x1D}, {13, 15, {0, 0, 1, 0}, 0x0D}, {12, 8, {1, 0, 0, 0}, 0x0D},
       {20, 56, {1, 0, 0, 0}, 0x1D}, {20, 24, {1, 0, 0, 0}, 0x1D}, {11, 15, {0, 0, 1, 0}, NegotiationFlags::Refuse},
       {20, 57, {0, 0, 1, 0}, NegotiationFlags::Refuse}, {20, 60, {0, 1, 0, 0}, NegotiationFlags::Refuse},
@@ -232,10 +228,10 @@ TEST(AddBorder, FormatsAndFlags) {
     EXPECT_EQ(c.flags, inst.Negotiate(layout, 25, 1, 1)) << "version " << c.version << " format " << c.format;
   }
   // The pass-through leaves a 16-bit frame as it came.
-  const khost::Image src = NoiseImage(57, 9, 5, 7);
+  const khost::Image src = SeededImage(9, 5, 57, 7);
   Bordered f(src, {0, 0, 0, 0}, 255, 255, 255);
   ExpectSameFrame(src, f.Run());
-  EXPECT_EQ(9, f.instance->DestinationLayout().width);
+  EXPECT_EQ(9, f.Instance().DestinationLayout().width);
 }
 
 // Borders below 0 or making a frame past 32-bit sizes are refused, and
@@ -253,44 +249,44 @@ TEST(AddBorder, SizesNoFrameCanHoldAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE("format " + std::to_string(c.format) + " borders " + std::to_string(c.b.top) + " " +
                  std::to_string(c.b.bottom) + " " + std::to_string(c.b.left) + " " + std::to_string(c.b.right));
-    Bordered f(NoiseImage(c.format, 16, 8, 2), c.b, 1, 2, 3);
+    Bordered f(SeededImage(16, 8, c.format, 2), c.b, 1, 2, 3);
     EXPECT_EQ(NegotiationFlags::Refuse, f.flags);
     // A host that starts and runs it anyway gets nothing written.
-    f.instance->Start();
-    f.instance->Record()->run(&f.instance->Activation(), f.module->Functions());
+    f.Instance().Start();
+    f.Instance().Record()->run(&f.Instance().Activation(), f.rig.Module().Functions());
   }
 }
 
 // Negotiating again, without the host laying out the destination afresh in
 // between, gives the same frame: the size is the source's and the borders'.
 TEST(AddBorder, RepeatedNegotiationGivesTheSameSize) {
-  const khost::Image src = NoiseImage(15, 20, 10, 4);
+  const khost::Image src = SeededImage(20, 10, 15, 4);
   Bordered f(src, {1, 3, 5, 7}, 0, 0, 0);
-  const FrameLayout first = f.instance->DestinationLayout();
+  const FrameLayout first = f.Instance().DestinationLayout();
   EXPECT_EQ(20 + 6 + 8, first.width);
   EXPECT_EQ(10 + 2 + 4, first.height);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(0x1Du, f.instance->Record()->negotiate(&f.instance->Activation(), f.module->Functions()));
-    EXPECT_EQ(first.width, f.instance->Activation().dst->layout->width);
-    EXPECT_EQ(first.height, f.instance->Activation().dst->layout->height);
+    EXPECT_EQ(0x1Du, f.NegotiateEntry());
+    EXPECT_EQ(first.width, f.Instance().Activation().dst->layout->width);
+    EXPECT_EQ(first.height, f.Instance().Activation().dst->layout->height);
   }
-  f.instance->Negotiate(src.Layout(), 25, 1, 1);
+  f.Instance().Negotiate(src.Layout(), 25, 1, 1);
   ExpectSameFrame(Expected(src, {2, 4, 6, 8}, {16, 128, 128}), f.Run());
 }
 
 // Every plane of the enlarged frame is laid out by the host: none keeps the
 // source's pitch, which holds fewer samples than its enlarged rows.
 TEST(AddBorder, EveryPlaneLaidOutAfresh) {
-  const khost::Image src = NoiseImage(13, 16, 8, 5);
+  const khost::Image src = SeededImage(16, 8, 13, 5);
   Bordered f(src, {0, 0, 64, 64}, 0, 0, 0);
-  FrameLayout& asked = *f.instance->Activation().dst->layout;
+  FrameLayout& asked = *f.Instance().Activation().dst->layout;
   asked = src.Layout();
-  f.instance->Record()->negotiate(&f.instance->Activation(), f.module->Functions());
+  f.NegotiateEntry();
   EXPECT_EQ(16 + 128, asked.width);
   EXPECT_EQ(0, asked.pitch);
   EXPECT_EQ(0, asked.pitch2);
   EXPECT_EQ(0, asked.pitch3);
-  f.instance->Negotiate(src.Layout(), 25, 1, 1);
+  f.Instance().Negotiate(src.Layout(), 25, 1, 1);
   ExpectSameFrame(Expected(src, {0, 0, 64, 64}, {16, 128, 128}), f.Run());
 }
 

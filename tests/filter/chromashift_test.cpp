@@ -12,34 +12,31 @@
 #include <string>
 #include <vector>
 
+#include "filter_rig.h"
 #include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
-#include "noise_image.h"
 
 namespace {
 
 using kevra_test::LoadModule;
-using kevra_test::NoiseImage;
+using kevra_test::Rig;
+using kevra_test::SeededImage;
 using Settings = std::vector<khost::ScriptValue>;
 
 const Settings kDefaults = {1, 1, 7, 1, 1, 7, 0, 1, 0, 0, 1, 0};
 
 
 struct Shifted {
-  std::unique_ptr<khost::Module> module;
-  std::unique_ptr<khost::Instance> instance;
-  khost::MemoryClip clip{25, 1};
-  Shifted(const khost::Image& src, const Settings& settings, const char* level = "native", int version = 20) {
-    module = LoadModule(khost::HostOptions{version, false, khost::CpuFeaturesForLevel(level)});
-    instance = std::make_unique<khost::Instance>(*module, module->Find("ChromaShift"));
-    instance->Script(settings);
-    clip.Add(src.Clone());
-    instance->Negotiate(clip.Layout(), 25, 1, 1);
+  Rig rig;
+  Shifted(const khost::Image& src, const Settings& settings, const char* level = "native", int version = 20)
+      : rig("ChromaShift", settings, {.version = version, .level = level}) {
+    rig.Add(src.Clone()).Negotiate();
   }
+  khost::Instance& Instance() { return rig.Instance(); }
   const khost::Image& Run() {
-    instance->Start();
-    return instance->Run(0, clip);
+    rig.Start();
+    return rig.Run(0);
   }
 };
 
@@ -127,9 +124,9 @@ TEST(ChromaShift, WhereEachPlaneMoves) {
     for (const bool bottomUp : {false, true})
     for (const char* level : {"plain", "native"}) {
       SCOPED_TRACE(std::string(c.what) + (bottomUp ? ", bottom-up" : "") + " at " + level);
-      const khost::Image src = NoiseImage(c.format, c.w, c.h, 11, {bottomUp, bottomUp ? 64 : 0});
+      const khost::Image src = SeededImage(c.w, c.h, c.format, 11, {bottomUp, bottomUp ? 64 : 0});
       Shifted f(src, c.settings, level);
-      ASSERT_EQ(0x14u, f.instance->Flags());
+      ASSERT_EQ(0x14u, f.Instance().Flags());
       const std::vector<Plane> in = PlanesOf(src), out = PlanesOf(f.Run());
       const uint8_t lumaFill = c.format == 35 ? 0 : 16;
       const bool packed = c.format == 10 || c.format == 11;
@@ -144,7 +141,7 @@ TEST(ChromaShift, WhereEachPlaneMoves) {
 // Grey, or of mild colours: chroma moved onto another pixel's luma then
 // still gives a colour within RGB's range.
 khost::Image Xrgb(int w, int h, bool grey) {
-  khost::Image img = NoiseImage(8, w, h, 5);
+  khost::Image img = SeededImage(w, h, 8, 5);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint8_t* p = img.Row(0, y) + 4 * x;
@@ -210,42 +207,37 @@ TEST(ChromaShift, ColouredXrgbMovesItsChroma) {
 TEST(ChromaShift, RunsWithoutTheirStartLeaveTheFrame) {
   for (const int format : {8, 11, 15}) {
     SCOPED_TRACE(format);
-    const khost::Image src = NoiseImage(format, 20, 6, 9);
+    const khost::Image src = SeededImage(20, 6, format, 9);
     Shifted f(src, kDefaults, "native", 15);
     int context = 0;
-    f.instance->SetAcceleratorContext(&context);
+    f.Instance().SetAcceleratorContext(&context);
     const std::vector<Plane> in = PlanesOf(src);
     EXPECT_EQ(in, PlanesOf(f.Run()));
 
-    f.instance->SetAcceleratorContext(nullptr);
+    f.Instance().SetAcceleratorContext(nullptr);
     const khost::Image want = f.Run().Clone();
-    auto copy = f.instance->Copy(true);
-    copy->Negotiate(f.clip.Layout(), 25, 1, 1);
-    EXPECT_EQ(in, PlanesOf(copy->Run(0, f.clip)));
+    auto copy = f.Instance().Copy(true);
+    copy->Negotiate(f.rig.Clip().Layout(), 25, 1, 1);
+    EXPECT_EQ(in, PlanesOf(copy->Run(0, f.rig.Clip())));
     copy->Start();
-    EXPECT_EQ(PlanesOf(want), PlanesOf(copy->Run(0, f.clip)));
+    EXPECT_EQ(PlanesOf(want), PlanesOf(copy->Run(0, f.rig.Clip())));
     // After End the work planes are gone again.
-    f.instance->End();
-    EXPECT_EQ(in, PlanesOf(f.instance->Run(0, f.clip)));
+    f.Instance().End();
+    EXPECT_EQ(in, PlanesOf(f.Instance().Run(0, f.rig.Clip())));
   }
 }
 
-TEST(ChromaShift, FormatsFlagsAndVersions) {
-  for (int code = 0; code < 90; ++code) {
-    const bool accepted = code == 8 || code == 10 || code == 11 || (code >= 13 && code <= 17) || code == 22 ||
-                          (code >= 25 && code <= 56);
-    for (const int version : {11, 12, 13, 14, 20}) {
+// The codes and the flags at a current host are in the filters' table; the
+// stateless bit comes with version 14.
+TEST(ChromaShift, FlagsByVersion) {
+  for (const int version : {12, 13, 14}) {
+    for (const int code : {8, 11, 15}) {
       auto module = LoadModule(khost::HostOptions{version});
       khost::Instance inst(*module, module->Find("ChromaShift"));
-      FrameLayout layout = khost::Image(8, 4, 8).Layout();
-      layout.format = code;
-      const uint32_t want = !accepted || version < 12 ? NegotiationFlags::Refuse : version >= 14 ? 0x14u : 0x04u;
-      ASSERT_EQ(want, inst.Negotiate(layout, 25, 1, 1)) << "code " << code << " version " << version;
+      FrameLayout layout = khost::Image(8, 4, code).Layout();
+      EXPECT_EQ(version >= 14 ? 0x14u : 0x04u, inst.Negotiate(layout, 25, 1, 1)) << code << " " << version;
     }
   }
-  auto module = LoadModule(khost::HostOptions{11});
-  khost::Instance old(*module, module->Find("ChromaShift"));
-  EXPECT_HOST_ERROR(old.Start(), "This virtualdub version doesn't support this filter!");
 }
 
 TEST(ChromaShift, SettingsTextAndScriptCall) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "filter_rig.h"
 #include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using kevra_test::LoadModule;
+using kevra_test::Rig;
 
 // Bytes spread around the 32 threshold, so that the bottom band keeps some
 // pixels and blacks out others.
@@ -31,19 +33,13 @@ khost::Image Pixels(int w, int h, khost::LayoutOptions layout = {}) {
 }
 
 struct Banded {
-  std::unique_ptr<khost::Module> module;
-  std::unique_ptr<khost::Instance> instance;
-  khost::MemoryClip clip{25, 1};
-  Banded(const khost::Image& src, int top, int bottom, int version = 20) {
-    module = LoadModule(khost::HostOptions{version});
-    instance = std::make_unique<khost::Instance>(*module, module->Find("WideSreen"));
-    instance->Script({top, bottom});
-    clip.Add(src.Clone());
-    instance->Negotiate(clip.Layout(), 25, 1, 1);
+  Rig rig;
+  Banded(const khost::Image& src, int top, int bottom) : rig("WideSreen", {top, bottom}) {
+    rig.Add(src.Clone()).Negotiate();
   }
   const khost::Image& Run() {
-    instance->Start();
-    return instance->Run(0, clip);
+    rig.Start();
+    return rig.Run(0);
   }
 };
 
@@ -119,23 +115,14 @@ TEST(WideScreen, OnePixelWideFrame) {
   for (int r = 2; r < 4; ++r) EXPECT_EQ(0, std::memcmp(src.Row(0, r), out.Row(0, r), 4)) << r;
 }
 
-TEST(WideScreen, FormatsFlagsAndVersions) {
-  const struct {
-    int version, format;
-    uint32_t flags;
-  } cases[] = {{20, 8, 0x1C}, {14, 8, 0x1C}, {13, 8, 0x0C}, {12, 8, 0x0C}, {11, 8, NegotiationFlags::Refuse},
-               {20, 57, NegotiationFlags::Refuse}, {20, 9, NegotiationFlags::Refuse}, {20, 11, NegotiationFlags::Refuse},
-               {20, 15, NegotiationFlags::Refuse}};
-  for (const auto& c : cases) {
-    auto module = LoadModule(khost::HostOptions{c.version});
+// The codes and the flags at a current host are in the filters' table; the
+// stateless bit comes with version 14.
+TEST(WideScreen, FlagsByVersion) {
+  for (const int version : {12, 13, 14}) {
+    auto module = LoadModule(khost::HostOptions{version});
     khost::Instance inst(*module, module->Find("WideSreen"));
-    FrameLayout layout = khost::Image(8, 4, 8).Layout();
-    layout.format = c.format;
-    EXPECT_EQ(c.flags, inst.Negotiate(layout, 25, 1, 1)) << c.version << " " << c.format;
+    EXPECT_EQ(version >= 14 ? 0x1Cu : 0x0Cu, inst.Negotiate(khost::Image(8, 4, 8).Layout(), 25, 1, 1)) << version;
   }
-  auto module = LoadModule(khost::HostOptions{11});
-  khost::Instance old(*module, module->Find("WideSreen"));
-  EXPECT_HOST_ERROR(old.Start(), "This virtualdub version doesn't support this filter!");
 }
 
 TEST(WideScreen, SettingsTextScriptCallAndDialog251) {

@@ -68,8 +68,12 @@ TEST(ChromaShiftMoves, EachPrimitiveAgainstTheIndexMapping) {
   for (const Case& c : cases) {
     for (const int64_t pitch : Pitches(c.width)) {
       SCOPED_TRACE(std::string(c.name) + " pitch " + std::to_string(pitch));
-      TestPlane plane(c.width, c.rows, pitch), original(c.width, c.rows, pitch);
-      cshift::MovePlane(plane.Data(), pitch, c.width, c.rows, c.dx, c.dy, kFill);
+      TestPlane plane(c.width, c.rows, pitch), original(c.width, c.rows, pitch), other(c.width, c.rows, -pitch);
+      for (int32_t y = 0; y < c.rows; ++y)
+        for (int32_t x = 0; x < c.width; ++x) other.At(x, y) = 0;
+      // In place, and from the original into a plane of the other row order.
+      cshift::MovePlane(plane.Data(), pitch, plane.Data(), pitch, {c.dx, c.dy, kFill}, c.width, c.rows);
+      cshift::MovePlane(original.Data(), pitch, other.Data(), -pitch, {c.dx, c.dy, kFill}, c.width, c.rows);
       // A sample that stays within the width after the horizontal part and
       // within the height after the vertical one; moves of a whole dimension
       // or more leave that dimension alone.
@@ -79,8 +83,10 @@ TEST(ChromaShiftMoves, EachPrimitiveAgainstTheIndexMapping) {
           const int32_t sx = x - dx, sy = y - dy;
           const bool inside = sx >= 0 && sx < c.width && sy >= 0 && sy < c.rows;
           ASSERT_EQ(inside ? original.At(sx, sy) : kFill, plane.At(x, y)) << "x " << x << " y " << y;
+          ASSERT_EQ(plane.At(x, y), other.At(x, y)) << "to another plane: x " << x << " y " << y;
         }
       EXPECT_TRUE(plane.GuardsIntact());
+      EXPECT_TRUE(other.GuardsIntact());
       if (!c.moves) {
         for (int32_t y = 0; y < c.rows; ++y)
           for (int32_t x = 0; x < c.width; ++x) ASSERT_EQ(original.At(x, y), plane.At(x, y));
@@ -96,11 +102,12 @@ TEST(ChromaShiftPacked, SplitAndMergeByteOrder) {
   for (int luma : {0, 1}) {
     const uint8_t* packed = luma ? uyvy : yuyv;
     uint8_t y[4], cb[2], cr[2], back[8];
-    cshift::SplitPacked_u8_plain(packed, 8, 2, 1, luma, y, 4, cb, cr, 2);
+    const cshift::PackedPlanes planes{cb, cr, 2, luma};
+    cshift::SplitPacked_u8_plain(packed, 8, y, 4, planes, 2, 1);
     EXPECT_EQ((std::vector<uint8_t>{10, 11, 12, 13}), std::vector<uint8_t>(y, y + 4)) << luma;
     EXPECT_EQ((std::vector<uint8_t>{20, 21}), std::vector<uint8_t>(cb, cb + 2)) << luma;
     EXPECT_EQ((std::vector<uint8_t>{30, 31}), std::vector<uint8_t>(cr, cr + 2)) << luma;
-    cshift::MergePacked_u8_plain(y, 4, cb, cr, 2, back, 8, 2, 1, luma);
+    cshift::MergePacked_u8_plain(y, 4, back, 8, planes, 2, 1);
     EXPECT_EQ(0, std::memcmp(packed, back, 8)) << luma;
   }
 }
@@ -112,22 +119,20 @@ KEVRA_KERNEL_CASE(ChromaShiftPackedSplitMerge) {
     const int32_t pairs = (width + 1) / 2, rows = 3;
     for (int luma : {0, 1}) {
       const std::string what = std::string(luma ? "uyvy" : "yuyv") + " pairs " + std::to_string(pairs);
-      kcheck::FencedRows src(ctx, 4 * pairs, rows), want(ctx, 4 * pairs, rows), got(ctx, 4 * pairs, rows);
+      kcheck::FencedRows src(ctx, 4 * pairs, rows), want(ctx, 4 * pairs, rows), merged(ctx, 4 * pairs, rows);
       kcheck::Plane py(ctx, 2 * pairs, rows), pcb(ctx, pairs, rows), pcr(ctx, pairs, rows);
       kcheck::Plane gy(ctx, 2 * pairs, rows), gcb(ctx, pairs, rows), gcr(ctx, pairs, rows);
-      cshift::SplitPacked_u8_plain(src.Row(0), src.Pitch(), pairs, rows, luma, py.Data(), py.Pitch(), pcb.Data(),
-                                   pcr.Data(), pcb.Pitch());
-      chosen.split(src.Row(0), src.Pitch(), pairs, rows, luma, gy.Data(), gy.Pitch(), gcb.Data(), gcr.Data(),
-                   gcb.Pitch());
+      const cshift::PackedPlanes plain{pcb.Data(), pcr.Data(), pcb.Pitch(), luma};
+      const cshift::PackedPlanes got{gcb.Data(), gcr.Data(), gcb.Pitch(), luma};
+      cshift::SplitPacked_u8_plain(src.Row(0), src.Pitch(), py.Data(), py.Pitch(), plain, pairs, rows);
+      chosen.split(src.Row(0), src.Pitch(), gy.Data(), gy.Pitch(), got, pairs, rows);
       ctx.ExpectSame(py, gy, "split Y " + what);
       ctx.ExpectSame(pcb, gcb, "split Cb " + what);
       ctx.ExpectSame(pcr, gcr, "split Cr " + what);
-      cshift::MergePacked_u8_plain(py.Data(), py.Pitch(), pcb.Data(), pcr.Data(), pcb.Pitch(), want.Row(0),
-                                   want.Pitch(), pairs, rows, luma);
-      chosen.merge(py.Data(), py.Pitch(), pcb.Data(), pcr.Data(), pcb.Pitch(), got.Row(0), got.Pitch(), pairs, rows,
-                   luma);
-      ctx.ExpectSame(src, got, "merge " + what);
-      ctx.ExpectSame(want, got, "merge " + what);
+      cshift::MergePacked_u8_plain(py.Data(), py.Pitch(), want.Row(0), want.Pitch(), plain, pairs, rows);
+      chosen.merge(py.Data(), py.Pitch(), merged.Row(0), merged.Pitch(), plain, pairs, rows);
+      ctx.ExpectSame(src, merged, "merge " + what);
+      ctx.ExpectSame(want, merged, "merge " + what);
     }
   }
 }
@@ -151,16 +156,22 @@ KEVRA_KERNEL_CASE(ChromaShiftPackedAcross) {
           kcheck::FencedRows want(ctx, 4 * pairs, rows), got(ctx, 4 * pairs, rows);
           for (int y = 0; y < rows; ++y) std::memcpy(got.Row(y), want.Row(y), static_cast<size_t>(4 * pairs));
           kcheck::Plane py(ctx, 2 * pairs, rows), pcb(ctx, pairs, rows), pcr(ctx, pairs, rows);
-          cshift::SplitPacked_u8_plain(want.Row(0), want.Pitch(), pairs, rows, luma, py.Data(), py.Pitch(),
-                                       pcb.Data(), pcr.Data(), pcb.Pitch());
-          cshift::MovePlane(py.Data(), py.Pitch(), width, rows, lumaX, 0, 16);
-          cshift::MovePlane(pcb.Data(), pcb.Pitch(), pairs, rows, cbX, 0, 128);
-          cshift::MovePlane(pcr.Data(), pcr.Pitch(), pairs, rows, crX, 0, 128);
-          cshift::MergePacked_u8_plain(py.Data(), py.Pitch(), pcb.Data(), pcr.Data(), pcb.Pitch(), want.Row(0),
-                                       want.Pitch(), pairs, rows, luma);
+          const cshift::PackedPlanes planes{pcb.Data(), pcr.Data(), pcb.Pitch(), luma};
+          cshift::SplitPacked_u8_plain(want.Row(0), want.Pitch(), py.Data(), py.Pitch(), planes, pairs, rows);
+          cshift::MovePlane(py.Data(), py.Pitch(), py.Data(), py.Pitch(), {lumaX, 0, 16}, width, rows);
+          cshift::MovePlane(pcb.Data(), pcb.Pitch(), pcb.Data(), pcb.Pitch(), {cbX, 0, 128}, pairs, rows);
+          cshift::MovePlane(pcr.Data(), pcr.Pitch(), pcr.Data(), pcr.Pitch(), {crX, 0, 128}, pairs, rows);
+          cshift::MergePacked_u8_plain(py.Data(), py.Pitch(), want.Row(0), want.Pitch(), planes, pairs, rows);
           std::vector<uint8_t> line(static_cast<size_t>(12 * pairs));
-          across(got.Row(0), got.Pitch(), width, rows, luma, lumaX, cbX, crX, 16, line.data());
+          const cshift::AcrossParams params{luma, lumaX, cbX, crX, 16, line.data()};
+          kcheck::FencedRows copy(ctx, 4 * pairs, rows);
+          for (int y = 0; y < rows; ++y) std::memcpy(copy.Row(y), got.Row(y), static_cast<size_t>(4 * pairs));
+          // In place, and from the rows as they were into others.
+          across(got.Row(0), got.Pitch(), got.Row(0), got.Pitch(), params, width, rows);
           ctx.ExpectSame(want, got, what);
+          kcheck::FencedRows into(ctx, 4 * pairs, rows);
+          across(copy.Row(0), copy.Pitch(), into.Row(0), into.Pitch(), params, width, rows);
+          ctx.ExpectSame(want, into, "into other rows, " + what);
         }
       }
     }
@@ -184,9 +195,9 @@ struct Colour {
 const Colour kColours[] = {{ImageMatrix::Bt601, true}, {ImageMatrix::Bt601, false}, {ImageMatrix::Bt709, true},
                            {ImageMatrix::Bt709, false}};
 
-cshift::XrgbArgs ArgsFor(const cshift::ConversionTables& t, bool full) {
+cshift::XrgbParams ArgsFor(const cshift::ConversionTables& t, bool full, uint8_t* cb = nullptr, uint8_t* cr = nullptr) {
   const uint8_t lo = full ? 0 : 16;
-  return {&t, lo, uint8_t(full ? 255 : 235), lo, uint8_t(full ? 255 : 240), lo, uint8_t(full ? 255 : 240)};
+  return {&t, cb, cr, lo, uint8_t(full ? 255 : 235), lo, uint8_t(full ? 255 : 240), lo, uint8_t(full ? 255 : 240)};
 }
 
 // The tables against the textbook conversion worked out here in double
@@ -199,13 +210,13 @@ TEST(ChromaShiftTables, CloseToTheTextbookConversion) {
     const double kr = c.matrix == ImageMatrix::Bt709 ? 0.2126 : 0.299, kb = c.matrix == ImageMatrix::Bt709 ? 0.0722 : 0.114;
     const double kg = 1 - kr - kb;
     const double ys = c.full ? 1 : 219.0 / 255, cs = c.full ? 1 : 224.0 / 255, yo = c.full ? 0 : 16;
-    const cshift::XrgbArgs args = ArgsFor(t, c.full);
+    uint8_t y, cb, cr;
+    const cshift::XrgbParams args = ArgsFor(t, c.full, &cb, &cr);
     for (int r = 0; r < 256; r += 15)
       for (int g = 0; g < 256; g += 17)
         for (int b = 0; b < 256; b += 51) {
           const uint8_t px[4] = {uint8_t(b), uint8_t(g), uint8_t(r), 0};
-          uint8_t y, cb, cr;
-          cshift::UnpackXrgb_u8_plain(px, 4, &y, &cb, &cr, 1, 1, 1, args);
+          cshift::UnpackXrgb_u8_plain(px, 4, &y, 1, args, 1, 1);
           const double ey = (kr * r + kg * g + kb * b) * ys + yo;
           const double ecb = (b - (kr * r + kg * g + kb * b)) / (2 * (1 - kb)) * cs + 128;
           const double ecr = (r - (kr * r + kg * g + kb * b)) / (2 * (1 - kr)) * cs + 128;
@@ -217,7 +228,7 @@ TEST(ChromaShiftTables, CloseToTheTextbookConversion) {
           ASSERT_TRUE(near(ecr, cr, args.crMin, args.crMax)) << r << " " << g << " " << b << ": Cr " << int(cr);
           // And back: from limited range within a step or two of the pixel.
           uint8_t out[4];
-          cshift::PackXrgb_u8_plain(&y, &cb, &cr, 1, out, 4, 1, 1, args);
+          cshift::PackXrgb_u8_plain(&y, 1, out, 4, args, 1, 1);
           EXPECT_LE(std::abs(out[2] - r), 2);
           EXPECT_LE(std::abs(out[1] - g), 2);
           EXPECT_LE(std::abs(out[0] - b), 2);
@@ -254,7 +265,6 @@ KEVRA_KERNEL_CASE(ChromaShiftXrgb) {
   for (const Colour& c : kColours) {
     cshift::ConversionTables t;
     cshift::BuildConversionTables(Side(c.matrix, c.full), t);
-    const cshift::XrgbArgs args = ArgsFor(t, c.full);
     const cshift::XrgbKernels chosen = cshift::SelectXrgb(ctx.Caps(), t);
     for (int32_t width : ctx.Widths()) {
       const std::string what = "width " + std::to_string(width) + " matrix " + std::to_string(int(c.matrix)) +
@@ -266,17 +276,18 @@ KEVRA_KERNEL_CASE(ChromaShiftXrgb) {
       kcheck::FencedRows want(ctx, 4 * width, rows);
       for (int x = 0; x < 4 * width; x += 7) src.Row(1)[x] = 255;
       for (int x = 3; x < 4 * width; x += 5) src.Row(2)[x] = 0;
-      cshift::UnpackXrgb_u8_plain(src.Row(0), src.Pitch(), py.Data(), pcb.Data(), pcr.Data(), py.Pitch(), width, rows,
-                                  args);
-      chosen.unpack(src.Row(0), src.Pitch(), gy.Data(), gcb.Data(), gcr.Data(), gy.Pitch(), width, rows, args);
+      cshift::UnpackXrgb_u8_plain(src.Row(0), src.Pitch(), py.Data(), py.Pitch(),
+                                  ArgsFor(t, c.full, pcb.Data(), pcr.Data()), width, rows);
+      chosen.unpack(src.Row(0), src.Pitch(), gy.Data(), gy.Pitch(), ArgsFor(t, c.full, gcb.Data(), gcr.Data()), width,
+                    rows);
       ctx.ExpectSame(py, gy, "unpack Y " + what);
       ctx.ExpectSame(pcb, gcb, "unpack Cb " + what);
       ctx.ExpectSame(pcr, gcr, "unpack Cr " + what);
       // Noise planes (any byte, not only what unpacking gives) back to pixels.
       kcheck::Plane ny(ctx, width, rows), ncb(ctx, width, rows), ncr(ctx, width, rows);
-      cshift::PackXrgb_u8_plain(ny.Data(), ncb.Data(), ncr.Data(), ny.Pitch(), want.Row(0), want.Pitch(), width, rows,
-                                args);
-      chosen.pack(ny.Data(), ncb.Data(), ncr.Data(), ny.Pitch(), got.Row(0), got.Pitch(), width, rows, args);
+      const cshift::XrgbParams noise = ArgsFor(t, c.full, ncb.Data(), ncr.Data());
+      cshift::PackXrgb_u8_plain(ny.Data(), ny.Pitch(), want.Row(0), want.Pitch(), noise, width, rows);
+      chosen.pack(ny.Data(), ny.Pitch(), got.Row(0), got.Pitch(), noise, width, rows);
       ctx.ExpectSame(want, got, "pack " + what);
     }
   }
@@ -292,7 +303,8 @@ TEST(WideScreenBright, ThePixelTest) {
                {0xFFFF0000u, false}, {0x00E0E0E0u, true}};
   for (const Case& c : cases) {
     uint32_t out = 0xDEADBEEF;
-    widescreen::KeepBright_u8_plain(reinterpret_cast<const uint8_t*>(&c.pixel), reinterpret_cast<uint8_t*>(&out), 1);
+    widescreen::KeepBright_u8_plain(reinterpret_cast<const uint8_t*>(&c.pixel), 4, reinterpret_cast<uint8_t*>(&out), 4,
+                                    {}, 1, 1);
     EXPECT_EQ(c.kept ? c.pixel : 0u, out) << std::hex << c.pixel;
   }
 }
@@ -302,12 +314,15 @@ TEST(WideScreenBright, ThePixelTest) {
 KEVRA_KERNEL_CASE(WideScreenKeepBright) {
   const widescreen::KeepBrightFn chosen = widescreen::SelectKeepBright(ctx.Caps());
   for (int32_t width : ctx.Widths()) {
-    kcheck::FencedRows src(ctx, 4 * width, 1), want(ctx, 4 * width, 1), got(ctx, 4 * width, 1);
-    for (int32_t x = 0; x < 4 * width; ++x) src.Row(0)[x] = static_cast<uint8_t>(ctx.Random().Below(64) + (x % 9 == 0) * 190);
-    widescreen::KeepBright_u8_plain(src.Row(0), want.Row(0), width);
-    chosen(src.Row(0), got.Row(0), width);
+    constexpr int rows = 3;
+    kcheck::FencedRows src(ctx, 4 * width, rows), want(ctx, 4 * width, rows), got(ctx, 4 * width, rows);
+    for (int y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < 4 * width; ++x)
+        src.Row(y)[x] = static_cast<uint8_t>(ctx.Random().Below(64) + (x % 9 == 0) * 190);
+    widescreen::KeepBright_u8_plain(src.Row(0), src.Pitch(), want.Row(0), want.Pitch(), {}, width, rows);
+    chosen(src.Row(0), src.Pitch(), got.Row(0), got.Pitch(), {}, width, rows);
     ctx.ExpectSame(want, got, "width " + std::to_string(width));
-    chosen(src.Row(0), src.Row(0), width);
+    chosen(src.Row(0), src.Pitch(), src.Row(0), src.Pitch(), {}, width, rows);
     ctx.ExpectSame(want, src, "in place, width " + std::to_string(width));
   }
 }

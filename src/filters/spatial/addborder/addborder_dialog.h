@@ -3,18 +3,16 @@
 #include "filters/spatial/addborder/addborder_params.h"
 #include "frame/filter_dialog.h"
 
-class AddBorderDialog final : public SettingsDialog<AddBorderParams> {
+class AddBorderDialog final : public SettingsDialog<AddBorderParams, AddBorderDialog> {
  public:
-  static constexpr int32_t kTemplate = 651;
-  static constexpr int32_t kTop = 6051;
-  static constexpr int32_t kRight = 6052;
-  static constexpr int32_t kLeft = 6053;
-  static constexpr int32_t kBottom = 6054;
-  static constexpr int32_t kRed = 6055;
-  static constexpr int32_t kGreen = 6056;
-  static constexpr int32_t kBlue = 6057;
+  // Dialog 651 and its controls.
+  enum Id : int32_t {
+    kTemplate = 651,
+    kTop = 6051, kRight = 6052, kLeft = 6053, kBottom = 6054,
+    kRed = 6055, kGreen = 6056, kBlue = 6057,
+  };
 
-  AddBorderDialog(AddBorderParams& live, HostPreview* preview) : SettingsDialog(kTemplate, live, preview) {}
+  using SettingsDialog::SettingsDialog;
 
  private:
   void Show() override;

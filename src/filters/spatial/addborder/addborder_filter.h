@@ -8,10 +8,7 @@ class AddBorderFilter final : public FilterImpl<AddBorderFilter> {
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  KEVRA_FILTER_SETTINGS("0iiiiiii");
 
   // Border sizes in pixels or rows.
   struct Borders {

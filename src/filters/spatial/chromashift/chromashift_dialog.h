@@ -3,21 +3,20 @@
 #include "filters/spatial/chromashift/chromashift_params.h"
 #include "frame/filter_dialog.h"
 
-class ChromaShiftDialog final : public SettingsDialog<ChromaShiftParams> {
+class ChromaShiftDialog final : public SettingsDialog<ChromaShiftParams, ChromaShiftDialog> {
  public:
-  static constexpr int32_t kTemplate = 551;
-  // The first control of each group: Cb and Cr across, Cb and Cr up or down.
-  static constexpr int32_t kCbHorizontal = 5051;
-  static constexpr int32_t kCrHorizontal = 5057;
-  static constexpr int32_t kCbVertical = 5063;
-  static constexpr int32_t kCrVertical = 5069;
+  // Dialog 551 and its controls: the first of each group (Cb and Cr across, Cb
+  // and Cr up or down), then the preview button.
+  enum Id : int32_t {
+    kTemplate = 551,
+    kCbHorizontal = 5051, kCrHorizontal = 5057, kCbVertical = 5063, kCrVertical = 5069,
+    kShowPreview = 5075,
+  };
   // A group's controls from its first: the amount, the Left (Up) and Right
   // (Down) buttons, their box, the enable box and the "Pixels" label.
   static constexpr int32_t kAmount = 0, kBack = 1, kForth = 2, kBox = 3, kEnable = 4, kLabel = 5;
-  static constexpr int32_t kShowPreview = 5075;
 
-  ChromaShiftDialog(ChromaShiftParams& live, HostPreview* preview)
-      : SettingsDialog(kTemplate, live, preview, kShowPreview) {}
+  using SettingsDialog::SettingsDialog;
 
  private:
   void Show() override;

@@ -6,8 +6,12 @@
 
 namespace {
 
-bool Accepted(HostPixelFormat c) {
-  return c == 8 || c == 10 || c == 11 || (c >= 13 && c <= 17) || c == 22 || (c >= 25 && c <= 56);
+// XRGB, packed 4:2:2 and planar YCbCr at 8 bits, the interlaced 4:2:0 codes
+// included: the field formats without grey.
+const FormatSet& Accepted() {
+  static const FormatSet set =
+      Formats::FieldFormats8().Keep([](const PixelFormatInfo& f) { return f.family != FormatFamily::Grey; });
+  return set;
 }
 
 constexpr uint8_t kNeutralChroma = 128;
@@ -36,25 +40,8 @@ void PlanAxis(bool onA, bool backA, int32_t a, bool onB, bool backB, int32_t b, 
 }
 
 Moves PlanMoves(const ChromaShiftParams& p, FormatFamily family) {
-  int32_t across = 1, down = 1;
-  switch (family) {
-    case FormatFamily::Yuyv:
-    case FormatFamily::Uyvy:
-    case FormatFamily::Planar422:
-      across = 2;
-      break;
-    case FormatFamily::Planar420:
-      across = down = 2;
-      break;
-    case FormatFamily::Planar411:
-      across = 4;
-      break;
-    case FormatFamily::Planar410:
-      across = down = 4;
-      break;
-    default:
-      break;
-  }
+  const FamilyRow& row = RowOf(family);
+  const int32_t across = 1 << row.shiftX, down = 1 << row.shiftY;
   Moves m;
   PlanAxis(p.enableCbHorizontal != 0, p.cbLeft != 0, p.cbHorizontal, p.enableCrHorizontal != 0, p.crLeft != 0,
            p.crHorizontal, across, m.lumaX, m.cbX, m.crX);
@@ -73,16 +60,14 @@ ChromaShiftFilter::ChromaShiftFilter(const ChromaShiftFilter& other)
 
 bool ChromaShiftFilter::Init() {
   FreeWork();
-  // The XRGB conversion's linear forms need 32-bit multiplies (SSE4.1, AVX2);
-  // the packed split and merge use SSE2.
-  caps_ = CpuCaps::FromFlags(CpuFeatures() & (CpuFeatureFlags::Sse2 | CpuFeatureFlags::Sse41 | CpuFeatureFlags::Avx2),
-                             false);
+  // Every level gives the plain result: the XRGB conversion's linear forms
+  // need 32-bit multiplies (SSE4.1, AVX2), the packed rows SSE2 or AVX2.
+  caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
   return true;
 }
 
 uint32_t ChromaShiftFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  if (!Accepted(activation_->src->layout->format)) return NegotiationFlags::Refuse;
+  if (!AcceptSource(Accepted())) return NegotiationFlags::Refuse;
   NegotiateSameLayout(image_);
   uint32_t flags = NegotiationFlags::ExtendedFormats;
   if (HostApiVersion() >= HostVersion::FrameRequests) flags |= NegotiationFlags::StatelessTransform;
@@ -134,101 +119,82 @@ void ChromaShiftFilter::End() {
   started_ = false;
 }
 
-void ChromaShiftFilter::RunXrgb(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, int32_t w,
-                                int32_t h) {
+void ChromaShiftFilter::RunXrgb(const FramePlaneView& src, const FramePlaneView& dst, int32_t w, int32_t h) {
   const ImageSide& d = image_.destination;
-  const cshift::XrgbArgs args{&tables_,
-                              static_cast<uint8_t>(d.yMin),
-                              static_cast<uint8_t>(d.yMax),
-                              static_cast<uint8_t>(d.cbMin),
-                              static_cast<uint8_t>(d.cbMax),
-                              static_cast<uint8_t>(d.crMin),
-                              static_cast<uint8_t>(d.crMax)};
-  const cshift::XrgbKernels k = cshift::SelectXrgb(caps_, tables_);
   uint8_t* const y = work_[0].get();
-  uint8_t* const cb = work_[1].get();
-  uint8_t* const cr = work_[2].get();
+  const cshift::XrgbParams params{&tables_,
+                                  work_[1].get(),
+                                  work_[2].get(),
+                                  static_cast<uint8_t>(d.yMin),
+                                  static_cast<uint8_t>(d.yMax),
+                                  static_cast<uint8_t>(d.cbMin),
+                                  static_cast<uint8_t>(d.cbMax),
+                                  static_cast<uint8_t>(d.crMin),
+                                  static_cast<uint8_t>(d.crMax)};
+  const cshift::XrgbKernels k = cshift::SelectXrgb(caps_, tables_);
   const int64_t pitch = workPitch_[0];
   const Moves m = PlanMoves(params_, FormatFamily::Rgb);
-  k.unpack(src, srcPitch, y, cb, cr, pitch, w, h, args);
-  cshift::MovePlane(y, pitch, w, h, m.lumaX, m.lumaY, static_cast<uint8_t>(d.yMin));
-  cshift::MovePlane(cb, pitch, w, h, m.cbX, m.cbY, kNeutralChroma);
-  cshift::MovePlane(cr, pitch, w, h, m.crX, m.crY, kNeutralChroma);
-  k.pack(y, cb, cr, pitch, dst, dstPitch, w, h, args);
+  k.unpack(src.plane[0], src.pitch[0], y, pitch, params, w, h);
+  cshift::MovePlane(y, pitch, y, pitch, {m.lumaX, m.lumaY, params.yMin}, w, h);
+  cshift::MovePlane(params.cb, pitch, params.cb, pitch, {m.cbX, m.cbY, kNeutralChroma}, w, h);
+  cshift::MovePlane(params.cr, pitch, params.cr, pitch, {m.crX, m.crY, kNeutralChroma}, w, h);
+  k.pack(y, pitch, dst.plane[0], dst.pitch[0], params, w, h);
 }
 
-void ChromaShiftFilter::RunPacked(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, int32_t w,
-                                  int32_t h) {
-  const int32_t pairs = (w + 1) >> 1, luma = image_.sourceFamily == FormatFamily::Uyvy ? 1 : 0;
+void ChromaShiftFilter::RunPacked(const FramePlaneView& src, const FramePlaneView& dst, int32_t w, int32_t h) {
+  const int32_t pairs = (w + 1) >> 1, luma = RowOf(image_.sourceFamily).lumaOffset;
   const cshift::PackedKernels k = cshift::SelectPacked(caps_);
-  uint8_t* const y = work_[0].get();
-  uint8_t* const cb = work_[1].get();
-  uint8_t* const cr = work_[2].get();
   const Moves m = PlanMoves(params_, image_.sourceFamily);
   const uint8_t lumaFill = static_cast<uint8_t>(image_.destination.yMin);
   if (m.lumaY == 0 && m.cbY == 0 && m.crY == 0 && k.across != nullptr && line_) {
-    // Across alone, the rows are moved where they are, each through one line
-    // buffer; a move of a whole row or more leaves that plane as it is.
+    // Across alone the rows are moved as they are, through one line buffer; a
+    // move of a whole row or more leaves that plane where it is.
     const auto within = [](int32_t move, int32_t size) { return move < size && -move < size ? move : 0; };
-    CopyPlane(src, dst, image_.source.rowBytes[kPlaneY], h, srcPitch, dstPitch);
-    k.across(dst, dstPitch, w, h, luma, within(m.lumaX, w), within(m.cbX, pairs), within(m.crX, pairs), lumaFill,
-             line_.get());
+    const cshift::AcrossParams across{luma,     within(m.lumaX, w), within(m.cbX, pairs), within(m.crX, pairs),
+                                      lumaFill, line_.get()};
+    k.across(src.plane[0], src.pitch[0], dst.plane[0], dst.pitch[0], across, w, h);
     return;
   }
-  k.split(src, srcPitch, pairs, h, luma, y, workPitch_[0], cb, cr, workPitch_[1]);
-  cshift::MovePlane(y, workPitch_[0], w, h, m.lumaX, m.lumaY, lumaFill);
-  cshift::MovePlane(cb, workPitch_[1], pairs, h, m.cbX, m.cbY, kNeutralChroma);
-  cshift::MovePlane(cr, workPitch_[2], pairs, h, m.crX, m.crY, kNeutralChroma);
-  k.merge(y, workPitch_[0], cb, cr, workPitch_[1], dst, dstPitch, pairs, h, luma);
+  uint8_t* const y = work_[0].get();
+  const cshift::PackedPlanes planes{work_[1].get(), work_[2].get(), workPitch_[1], luma};
+  k.split(src.plane[0], src.pitch[0], y, workPitch_[0], planes, pairs, h);
+  cshift::MovePlane(y, workPitch_[0], y, workPitch_[0], {m.lumaX, m.lumaY, lumaFill}, w, h);
+  cshift::MovePlane(planes.cb, planes.chromaPitch, planes.cb, planes.chromaPitch, {m.cbX, m.cbY, kNeutralChroma}, pairs,
+                    h);
+  cshift::MovePlane(planes.cr, planes.chromaPitch, planes.cr, planes.chromaPitch, {m.crX, m.crY, kNeutralChroma}, pairs,
+                    h);
+  k.merge(y, workPitch_[0], dst.plane[0], dst.pitch[0], planes, pairs, h);
 }
 
 void ChromaShiftFilter::Run() {
   if (!started_) return;
-  ImageSide& s = image_.source;
-  ImageSide& d = image_.destination;
+  const ImageSide& s = image_.source;
   const int32_t w = s.width[kPlaneY], h = s.height[kPlaneY];
   if (w == 0 || h == 0) return;
-  for (int p = 0; p < 4; ++p) {
-    s.planes[p] = activation_->src->planes->data[p];
-    d.planes[p] = activation_->dst->planes->data[p];
-  }
-  const auto* src = static_cast<const uint8_t*>(s.planes[kPlaneY]);
-  auto* dst = static_cast<uint8_t*>(d.planes[kPlaneY]);
+  const FramePlaneView src = ViewOf(*activation_->src, s), dst = ViewOf(*activation_->dst, image_.destination);
   const FormatFamily family = image_.sourceFamily;
-  switch (family) {
-    case FormatFamily::Rgb:
+  const bool worked = work_[0] && work_[1] && work_[2];
+  switch (RowOf(family).layout) {
+    case RowLayout::Rgb:
       // Without the work planes (a Start that did not run) the frame stays as it came.
-      if (work_[0] && work_[1] && work_[2]) RunXrgb(src, s.pitch[kPlaneY], dst, d.pitch[kPlaneY], w, h);
+      if (worked) RunXrgb(src, dst, w, h);
       break;
-    case FormatFamily::Yuyv:
-    case FormatFamily::Uyvy:
-      if (work_[0] && work_[1] && work_[2]) RunPacked(src, s.pitch[kPlaneY], dst, d.pitch[kPlaneY], w, h);
+    case RowLayout::Packed422:
+      if (worked) RunPacked(src, dst, w, h);
       break;
-    case FormatFamily::Planar444:
-    case FormatFamily::Planar422:
-    case FormatFamily::Planar420:
-    case FormatFamily::Planar411:
-    case FormatFamily::Planar410: {
+    case RowLayout::Plane: {
       const Moves m = PlanMoves(params_, family);
       const int32_t dx[3] = {m.lumaX, m.cbX, m.crX}, dy[3] = {m.lumaY, m.cbY, m.crY};
-      const uint8_t fill[3] = {static_cast<uint8_t>(d.yMin), kNeutralChroma, kNeutralChroma};
-      for (int p = 0; p < 3; ++p) {
-        // In place this copies nothing.
-        CopyPlane(s.planes[p], d.planes[p], s.rowBytes[p], s.height[p], s.pitch[p], d.pitch[p]);
-        cshift::MovePlane(static_cast<uint8_t*>(d.planes[p]), d.pitch[p], d.width[p], d.height[p], dx[p], dy[p],
-                          fill[p]);
-      }
+      const uint8_t fill[3] = {static_cast<uint8_t>(image_.destination.yMin), kNeutralChroma, kNeutralChroma};
+      for (int p = 0; p < 3; ++p)
+        cshift::MovePlane(src.plane[p], src.pitch[p], dst.plane[p], dst.pitch[p], {dx[p], dy[p], fill[p]},
+                          s.width[p], s.height[p]);
       break;
     }
-    default:
-      break;
   }
 }
 
-bool ChromaShiftFilter::Configure(WindowHandle parent) {
-  ChromaShiftDialog dialog(params_, activation_->preview);
-  return dialog.ShowModal(parent);
-}
+bool ChromaShiftFilter::Configure(WindowHandle parent) { return RunDialog<ChromaShiftDialog>(params_, parent); }
 
 void ChromaShiftFilter::DescribeSettings(char* buffer, int32_t capacity) {
   const ChromaShiftParams& p = params_;
@@ -245,11 +211,8 @@ void ChromaShiftFilter::WriteScriptCall(char* buffer, int32_t capacity) {
                p.cbVertical, p.enableCrVertical, p.crUp, p.crVertical);
 }
 
-void ChromaShiftFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
-  auto* self = ScriptTarget<ChromaShiftFilter>(activation);
-  if (self == nullptr) return;
-  const ScriptArguments a(args, argc, "0iiiiiiiiiiii");
-  ChromaShiftParams& p = self->params_;
+void ChromaShiftFilter::ScriptConfig(const ScriptArguments& a) {
+  ChromaShiftParams& p = params_;
   a.StoreSwitch(0, p.enableCbHorizontal);
   a.StoreSwitch(1, p.cbLeft);
   a.Store(2, p.cbHorizontal);
@@ -264,15 +227,5 @@ void ChromaShiftFilter::ScriptConfig(void*, HostActivation* activation, const Sc
   a.Store(11, p.crVertical);
 }
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&ChromaShiftFilter::ScriptConfig, "Config", "0iiiiiiiiiiii"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gChromaShiftDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gChromaShiftDefinition,
-                                          TraitsOf<ChromaShiftFilter>("ChromaShift v2.2.1",
-                                                        "Shift chrominace channels", true, false, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gChromaShiftDefinition, ChromaShiftFilter, "ChromaShift v2.2.1", "Shift chrominace channels", true,
+                    false, ConfigScriptOf<ChromaShiftFilter>())

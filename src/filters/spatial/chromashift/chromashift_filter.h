@@ -5,6 +5,7 @@
 #include "frame/aligned_bytes.h"
 #include "frame/cpu.h"
 #include "frame/filter_base.h"
+#include "frame/row_helpers.h"
 
 class ChromaShiftFilter final : public FilterImpl<ChromaShiftFilter> {
  public:
@@ -17,14 +18,11 @@ class ChromaShiftFilter final : public FilterImpl<ChromaShiftFilter> {
   void Start() override;
   void Run() override;
   void End() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  KEVRA_FILTER_SETTINGS("0iiiiiiiiiiii");
 
  private:
-  void RunXrgb(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, int32_t w, int32_t h);
-  void RunPacked(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, int32_t w, int32_t h);
+  void RunXrgb(const FramePlaneView& src, const FramePlaneView& dst, int32_t w, int32_t h);
+  void RunPacked(const FramePlaneView& src, const FramePlaneView& dst, int32_t w, int32_t h);
   void FreeWork();
 
   ImageDescription image_;

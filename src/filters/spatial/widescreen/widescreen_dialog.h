@@ -3,13 +3,15 @@
 #include "filters/spatial/widescreen/widescreen_params.h"
 #include "frame/filter_dialog.h"
 
-class WideScreenDialog final : public SettingsDialog<WideScreenParams> {
+class WideScreenDialog final : public SettingsDialog<WideScreenParams, WideScreenDialog> {
  public:
-  static constexpr int32_t kTemplate = 251;
-  static constexpr int32_t kTop = 2050;
-  static constexpr int32_t kBottom = 2052;
+  // Dialog 251 and its controls.
+  enum Id : int32_t {
+    kTemplate = 251,
+    kTop = 2050, kBottom = 2052,
+  };
 
-  WideScreenDialog(WideScreenParams& live, HostPreview* preview) : SettingsDialog(kTemplate, live, preview) {}
+  using SettingsDialog::SettingsDialog;
 
  private:
   void Show() override;

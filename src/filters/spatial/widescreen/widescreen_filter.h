@@ -11,10 +11,7 @@ class WideScreenFilter final : public FilterImpl<WideScreenFilter> {
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  KEVRA_FILTER_SETTINGS("0ii");
 
  private:
   ImageDescription image_;

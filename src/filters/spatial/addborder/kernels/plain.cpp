@@ -17,17 +17,18 @@ void FillPattern(uint8_t* dst, int64_t bytes, uint32_t pattern) {
   for (; i < bytes; ++i) dst[i] = static_cast<uint8_t>(pattern >> (8 * (i & 3)));
 }
 
-void DrawBordered(const BorderedPlane& p) {
-  const int32_t right = p.dstBytes - p.leftBytes - p.srcBytes;
-  for (int32_t y = 0; y < p.dstRows; ++y) {
-    uint8_t* row = p.dst + p.dstPitch * y;
+void DrawBordered(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const BorderParams& p,
+                  int32_t width, int32_t height) {
+  const int32_t right = width - p.leftBytes - p.srcBytes;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = dst + dstPitch * y;
     const int32_t s = y - p.top;
     if (s < 0 || s >= p.srcRows) {
-      FillPattern(row, p.dstBytes, p.pattern);
+      FillPattern(row, width, p.pattern);
       continue;
     }
     FillPattern(row, p.leftBytes, p.pattern);
-    std::memcpy(row + p.leftBytes, p.src + p.srcPitch * s, static_cast<size_t>(p.srcBytes));
+    std::memcpy(row + p.leftBytes, src + srcPitch * s, static_cast<size_t>(p.srcBytes));
     FillPattern(row + p.leftBytes + p.srcBytes, right, p.pattern);
   }
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "filters/spatial/chromashift/kernels/kernels.h"
+
 namespace cshift {
 // Each kernel file compiles this with its own instruction set: internal
 // linkage keeps the linker from handing one file's copy to another.
@@ -15,9 +17,11 @@ template <class V>
 struct PackedAcross {
   using R = typename V::R;
 
-  static void Run(uint8_t* frame, int64_t pitch, int32_t width, int32_t rows, int32_t lumaOffset, int32_t lumaX,
-                  int32_t cbX, int32_t crX, uint8_t lumaFill, uint8_t* line) {
-    const int32_t pairs = (width + 1) >> 1, bytes = 4 * pairs, l = lumaOffset, c = 1 - lumaOffset;
+  static void Run(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const AcrossParams& p,
+                  int32_t width, int32_t rows) {
+    const int32_t pairs = (width + 1) >> 1, bytes = 4 * pairs, l = p.lumaOffset, c = 1 - p.lumaOffset;
+    const uint8_t lumaFill = p.lumaFill;
+    uint8_t* const line = p.line;
     // Each row in turn sits between margins of the fill, as wide as the row:
     // every move then reads the fill where it reaches past an end, and no load
     // leaves the line.
@@ -29,9 +33,9 @@ struct PackedAcross {
     // How far back each byte of a pair reads: luma samples are 2 bytes apart,
     // chroma samples 4; and which of the three moves each byte lane takes.
     int32_t back[4];
-    back[l] = back[l + 2] = 2 * lumaX;
-    back[c] = 4 * cbX;
-    back[c + 2] = 4 * crX;
+    back[l] = back[l + 2] = 2 * p.lumaX;
+    back[c] = 4 * p.cbX;
+    back[c + 2] = 4 * p.crX;
     alignas(64) uint8_t lanes[3][V::kBytes];
     for (int i = 0; i < V::kBytes; ++i) {
       const int k = i & 3;
@@ -44,8 +48,8 @@ struct PackedAcross {
     const bool odd = (width & 1) != 0;
     const int32_t spare = 2 * width + l;  // an odd width's luma byte past the picture
     for (int32_t r = 0; r < rows; ++r) {
-      uint8_t* out = frame + pitch * r;
-      std::memcpy(row, out, static_cast<size_t>(bytes));
+      uint8_t* out = dst + dstPitch * r;
+      std::memcpy(row, src + srcPitch * r, static_cast<size_t>(bytes));
       const uint8_t kept = odd ? row[spare] : 0;
       if (odd) row[spare] = lumaFill;
       int32_t j = 0;

@@ -2,11 +2,12 @@
 
 #include "filters/spatial/chromashift/kernels/across_forms.h"
 #include "filters/spatial/chromashift/kernels/forms.h"
+#include "frame/kernels/vector256.h"
 
 namespace {
 
 // Eight pixels in 32-bit lanes.
-struct V256 {
+struct Lanes32x8 {
   using R = __m256i;
   static constexpr int32_t kLanes = 8;
   static R LoadPixels(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
@@ -37,33 +38,23 @@ struct V256 {
   static R Sar(R a) { return _mm256_srai_epi32(a, N); }
 };
 
-// Thirty-two bytes of packed rows.
-struct Bytes256 {
-  using R = __m256i;
-  static constexpr int32_t kBytes = 32;
-  static R Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  static void Store(uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-  static R And(R a, R b) { return _mm256_and_si256(a, b); }
-  static R Or(R a, R b) { return _mm256_or_si256(a, b); }
-};
-
 }  // namespace
 
 namespace cshift {
 
-void MovePackedAcross_u8_avx2(uint8_t* frame, int64_t pitch, int32_t width, int32_t rows, int32_t lumaOffset,
-                              int32_t lumaX, int32_t cbX, int32_t crX, uint8_t lumaFill, uint8_t* line) {
-  PackedAcross<Bytes256>::Run(frame, pitch, width, rows, lumaOffset, lumaX, cbX, crX, lumaFill, line);
+void MovePackedAcross_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
+                              const AcrossParams& p, int32_t width, int32_t rows) {
+  PackedAcross<simd::V256>::Run(src, srcPitch, dst, dstPitch, p, width, rows);
 }
 
-void UnpackXrgb_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                        int64_t planePitch, int32_t width, int32_t rows, const XrgbArgs& args) {
-  XrgbForms<V256>::Unpack(src, srcPitch, y, cb, cr, planePitch, width, rows, args);
+void UnpackXrgb_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
+                        int32_t width, int32_t rows) {
+  XrgbForms<Lanes32x8>::Unpack(src, srcPitch, y, planePitch, p, width, rows);
 }
 
-void PackXrgb_u8_avx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t planePitch, uint8_t* dst,
-                      int64_t dstPitch, int32_t width, int32_t rows, const XrgbArgs& args) {
-  XrgbForms<V256>::Pack(y, cb, cr, planePitch, dst, dstPitch, width, rows, args);
+void PackXrgb_u8_avx2(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& p,
+                      int32_t width, int32_t rows) {
+  XrgbForms<Lanes32x8>::Pack(y, planePitch, dst, dstPitch, p, width, rows);
 }
 
 }  // namespace cshift

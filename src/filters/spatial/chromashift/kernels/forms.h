@@ -32,8 +32,10 @@ struct XrgbForms {
 
   static R Clamp(R v, R low, R high) { return V::Min(V::Max(v, low), high); }
 
-  static void Unpack(const uint8_t* src, int64_t srcPitch, uint8_t* y, uint8_t* cb, uint8_t* cr, int64_t planePitch,
-                     int32_t width, int32_t rows, const XrgbArgs& args) {
+  static void Unpack(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& args,
+                     int32_t width, int32_t rows) {
+    uint8_t* const cb = args.cb;
+    uint8_t* const cr = args.cr;
     const Terms t(*args.tables);
     const R byte = V::Set(0xFF);
     const R yLow = V::Set(args.yMin), yHigh = V::Set(args.yMax);
@@ -57,8 +59,10 @@ struct XrgbForms {
     }
   }
 
-  static void Pack(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t planePitch, uint8_t* dst,
-                   int64_t dstPitch, int32_t width, int32_t rows, const XrgbArgs& args) {
+  static void Pack(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& args,
+                   int32_t width, int32_t rows) {
+    const uint8_t* const cb = args.cb;
+    const uint8_t* const cr = args.cr;
     const Terms t(*args.tables);
     const R zero = V::Set(0), top = V::Set(255);
     for (int32_t row = 0; row < rows; ++row) {

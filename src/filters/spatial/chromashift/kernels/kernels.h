@@ -1,12 +1,12 @@
-// ChromaShift's pixel work: whole-sample moves of one plane in place, the
-// split of packed 4:2:2 rows into planes and back, and XRGB to YCbCr planes and
-// back through fixed-point tables.
+// ChromaShift's pixel work: whole-sample moves of one plane, the split of
+// packed 4:2:2 rows into planes and back (and their moves across without the
+// split), and XRGB to YCbCr planes and back through fixed-point tables.
 //
 // The tables are the definition of the XRGB conversion. Each of them is, entry
 // for entry, floor((a * i + b) / 2^kLinearShift) for some integers a and b
 // (found and checked when the tables are built); the SIMD members compute that
-// form in 32-bit lanes and give the plain result bit for bit. They load and
-// store unaligned, finish a row with the plain arithmetic and touch no byte
+// form in 32-bit lanes and give the plain result bit for bit. SIMD members load
+// and store unaligned, finish a row with the plain arithmetic and touch no byte
 // past a row.
 #pragma once
 
@@ -14,51 +14,65 @@
 
 #include "frame/cpu.h"
 #include "frame/image_description.h"
+#include "frame/row_kernel.h"
 
 namespace cshift {
 
-// Moves of one plane in place by k samples or rows; the samples that come in
-// from beyond the edge take `fill`. Nothing happens when k is 0 or not below
-// the dimension moved along.
-void ShiftLeft(uint8_t* plane, int64_t pitch, int32_t width, int32_t rows, int32_t k, uint8_t fill);
-void ShiftRight(uint8_t* plane, int64_t pitch, int32_t width, int32_t rows, int32_t k, uint8_t fill);
-void ShiftUp(uint8_t* plane, int64_t pitch, int32_t width, int32_t rows, int32_t k, uint8_t fill);
-void ShiftDown(uint8_t* plane, int64_t pitch, int32_t width, int32_t rows, int32_t k, uint8_t fill);
+// Moves by k samples (width is the row's samples) or k rows (height its rows)
+// from src into dst, which may be src; what comes in from beyond the edge takes
+// `fill`. When k is 0 or not below the dimension moved along the plane is
+// copied as it is, which in place is nothing.
+struct ShiftParams {
+  int32_t k;
+  uint8_t fill;
+};
+KEVRA_ROW_KERNEL(ShiftLeft, ShiftParams);
+KEVRA_ROW_KERNEL(ShiftRight, ShiftParams);
+KEVRA_ROW_KERNEL(ShiftUp, ShiftParams);
+KEVRA_ROW_KERNEL(ShiftDown, ShiftParams);
 
 // dx samples to the right (negative: to the left), then dy rows down (negative: up).
-void MovePlane(uint8_t* plane, int64_t pitch, int32_t width, int32_t rows, int32_t dx, int32_t dy, uint8_t fill);
+struct MoveParams {
+  int32_t dx, dy;
+  uint8_t fill;
+};
+KEVRA_ROW_KERNEL(MovePlane, MoveParams);
 
-// Packed 4:2:2 rows of `pairs` pixel pairs to and from planes: luma at byte
-// lumaOffset and lumaOffset + 2 of each pair (0 for YUYV, 1 for UYVY), Cb and
-// Cr at the other two, Cb first. The luma plane takes 2 * pairs samples a row.
-using SplitPackedFn = void (*)(const uint8_t* src, int64_t srcPitch, int32_t pairs, int32_t rows, int32_t lumaOffset,
-                               uint8_t* y, int64_t yPitch, uint8_t* cb, uint8_t* cr, int64_t chromaPitch);
-using MergePackedFn = void (*)(const uint8_t* y, int64_t yPitch, const uint8_t* cb, const uint8_t* cr,
-                               int64_t chromaPitch, uint8_t* dst, int64_t dstPitch, int32_t pairs, int32_t rows,
-                               int32_t lumaOffset);
-
-void SplitPacked_u8_plain(const uint8_t* src, int64_t srcPitch, int32_t pairs, int32_t rows, int32_t lumaOffset,
-                          uint8_t* y, int64_t yPitch, uint8_t* cb, uint8_t* cr, int64_t chromaPitch);
-void MergePacked_u8_plain(const uint8_t* y, int64_t yPitch, const uint8_t* cb, const uint8_t* cr, int64_t chromaPitch,
-                          uint8_t* dst, int64_t dstPitch, int32_t pairs, int32_t rows, int32_t lumaOffset);
+// Packed 4:2:2 rows and planes: luma at byte lumaOffset and lumaOffset + 2 of
+// each pair (0 for YUYV, 1 for UYVY), Cb and Cr at the other two, Cb first.
+// The luma plane is the kernel's source or destination and takes 2 * pairs
+// samples a row; the chroma planes, `pairs` samples a row, step by chromaPitch.
+// Width counts pixel pairs.
+struct PackedPlanes {
+  uint8_t* cb;
+  uint8_t* cr;
+  int64_t chromaPitch;
+  int32_t lumaOffset;
+};
+using SplitPackedFn = RowKernel<PackedPlanes>;  // packed rows to the planes
+using MergePackedFn = RowKernel<PackedPlanes>;  // the planes to packed rows
+KEVRA_ROW_KERNEL(SplitPacked_u8_plain, PackedPlanes);
+KEVRA_ROW_KERNEL(MergePacked_u8_plain, PackedPlanes);
 // Eight pairs at a time, the rest of the row as the plain members.
-void SplitPacked_u8_sse2(const uint8_t* src, int64_t srcPitch, int32_t pairs, int32_t rows, int32_t lumaOffset,
-                         uint8_t* y, int64_t yPitch, uint8_t* cb, uint8_t* cr, int64_t chromaPitch);
-void MergePacked_u8_sse2(const uint8_t* y, int64_t yPitch, const uint8_t* cb, const uint8_t* cr, int64_t chromaPitch,
-                         uint8_t* dst, int64_t dstPitch, int32_t pairs, int32_t rows, int32_t lumaOffset);
+KEVRA_ROW_KERNEL(SplitPacked_u8_sse2, PackedPlanes);
+KEVRA_ROW_KERNEL(MergePacked_u8_sse2, PackedPlanes);
 
-// Packed 4:2:2 rows moved across in place without taking them apart: luma
-// sample i takes sample i - lumaX, Cb and Cr of pair p those of p - cbX and
-// p - crX; what comes in from beyond the row takes lumaFill or 128. Each move
-// must be below its dimension (width luma samples, pairs chroma samples); an
-// odd width's spare luma sample stays as it is. `line` holds 12 * pairs bytes.
-// The result is that of SplitPacked, MovePlane on each plane and MergePacked.
-using MovePackedAcrossFn = void (*)(uint8_t* frame, int64_t pitch, int32_t width, int32_t rows, int32_t lumaOffset,
-                                    int32_t lumaX, int32_t cbX, int32_t crX, uint8_t lumaFill, uint8_t* line);
-void MovePackedAcross_u8_sse2(uint8_t* frame, int64_t pitch, int32_t width, int32_t rows, int32_t lumaOffset,
-                              int32_t lumaX, int32_t cbX, int32_t crX, uint8_t lumaFill, uint8_t* line);
-void MovePackedAcross_u8_avx2(uint8_t* frame, int64_t pitch, int32_t width, int32_t rows, int32_t lumaOffset,
-                              int32_t lumaX, int32_t cbX, int32_t crX, uint8_t lumaFill, uint8_t* line);
+// Packed 4:2:2 rows moved across without taking them apart: luma sample i
+// takes sample i - lumaX, Cb and Cr of pair p those of p - cbX and p - crX;
+// what comes in from beyond the row takes lumaFill or 128. Each move must be
+// below its dimension (width luma samples, (width + 1) / 2 chroma samples); an
+// odd width's spare luma sample stays as it is. `line` holds 12 pairs' bytes a
+// pair; src may be dst. Width counts pixels. The result is SplitPacked's,
+// MovePlane's on each plane and MergePacked's.
+struct AcrossParams {
+  int32_t lumaOffset;
+  int32_t lumaX, cbX, crX;
+  uint8_t lumaFill;
+  uint8_t* line;
+};
+using MovePackedAcrossFn = RowKernel<AcrossParams>;
+KEVRA_ROW_KERNEL(MovePackedAcross_u8_sse2, AcrossParams);
+KEVRA_ROW_KERNEL(MovePackedAcross_u8_avx2, AcrossParams);
 
 struct PackedKernels {
   SplitPackedFn split;
@@ -74,7 +88,7 @@ enum Table : int {
   kYR, kYG, kYB, kCbR, kCbG, kCbB, kCrR, kCrG, kCrB, kRY, kRCr, kGY, kGCb, kGCr, kBY, kBCb, kTables
 };
 
-inline constexpr int kLinearShift = 16;
+constexpr int kLinearShift = 16;
 
 // Entry i of a table as floor((a * i + b) / 2^kLinearShift).
 struct LinearTerm {
@@ -95,32 +109,25 @@ void BuildConversionTables(const ImageSide& side, ConversionTables& out);
 // products stay within 32 bits.
 bool FitLinear(const int16_t (&table)[256], LinearTerm& out);
 
-struct XrgbArgs {
+// XRGB pixels and the Y, Cb and Cr planes: the planes step by one pitch, Y's
+// the kernel's own, Cb and Cr beside it here. Pack writes the fourth byte of
+// every pixel as 0.
+struct XrgbParams {
   const ConversionTables* tables;
+  uint8_t* cb;
+  uint8_t* cr;
   // What the YCbCr planes are limited to.
   uint8_t yMin, yMax, cbMin, cbMax, crMin, crMax;
 };
-
-// Pixels to planes and back; the planes step by one pitch. Pack writes the
-// fourth byte of every pixel as 0.
-using UnpackXrgbFn = void (*)(const uint8_t* src, int64_t srcPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                              int64_t planePitch, int32_t width, int32_t rows, const XrgbArgs& args);
-using PackXrgbFn = void (*)(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t planePitch, uint8_t* dst,
-                            int64_t dstPitch, int32_t width, int32_t rows, const XrgbArgs& args);
-
-void UnpackXrgb_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                         int64_t planePitch, int32_t width, int32_t rows, const XrgbArgs& args);
-void PackXrgb_u8_plain(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t planePitch, uint8_t* dst,
-                       int64_t dstPitch, int32_t width, int32_t rows, const XrgbArgs& args);
+using UnpackXrgbFn = RowKernel<XrgbParams>;  // pixels to planes: src the frame, dst the Y plane
+using PackXrgbFn = RowKernel<XrgbParams>;    // planes to pixels: src the Y plane, dst the frame
+KEVRA_ROW_KERNEL(UnpackXrgb_u8_plain, XrgbParams);
+KEVRA_ROW_KERNEL(PackXrgb_u8_plain, XrgbParams);
 // Only for tables whose linear forms are exact.
-void UnpackXrgb_u8_sse41(const uint8_t* src, int64_t srcPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                         int64_t planePitch, int32_t width, int32_t rows, const XrgbArgs& args);
-void PackXrgb_u8_sse41(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t planePitch, uint8_t* dst,
-                       int64_t dstPitch, int32_t width, int32_t rows, const XrgbArgs& args);
-void UnpackXrgb_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                        int64_t planePitch, int32_t width, int32_t rows, const XrgbArgs& args);
-void PackXrgb_u8_avx2(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t planePitch, uint8_t* dst,
-                      int64_t dstPitch, int32_t width, int32_t rows, const XrgbArgs& args);
+KEVRA_ROW_KERNEL(UnpackXrgb_u8_sse41, XrgbParams);
+KEVRA_ROW_KERNEL(PackXrgb_u8_sse41, XrgbParams);
+KEVRA_ROW_KERNEL(UnpackXrgb_u8_avx2, XrgbParams);
+KEVRA_ROW_KERNEL(PackXrgb_u8_avx2, XrgbParams);
 
 struct XrgbKernels {
   UnpackXrgbFn unpack;

@@ -15,7 +15,7 @@ inline uint8_t Clamp(int32_t v, int32_t low, int32_t high) {
   return static_cast<uint8_t>(v > high ? high : (v < low ? low : v));
 }
 
-inline void UnpackPixel(const uint8_t* px, uint8_t* y, uint8_t* cb, uint8_t* cr, const XrgbArgs& a) {
+inline void UnpackPixel(const uint8_t* px, uint8_t* y, uint8_t* cb, uint8_t* cr, const XrgbParams& a) {
   const auto& t = a.tables->t;
   const uint8_t b = px[0], g = px[1], r = px[2];
   *y = Clamp((t[kYR][r] + t[kYG][g] + t[kYB][b]) >> 5, a.yMin, a.yMax);
@@ -23,7 +23,7 @@ inline void UnpackPixel(const uint8_t* px, uint8_t* y, uint8_t* cb, uint8_t* cr,
   *cr = Clamp((t[kCrR][r] + t[kCrG][g] + t[kCrB][b]) >> 5, a.crMin, a.crMax);
 }
 
-inline void PackPixel(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* px, const XrgbArgs& a) {
+inline void PackPixel(uint8_t y, uint8_t cb, uint8_t cr, uint8_t* px, const XrgbParams& a) {
   const auto& t = a.tables->t;
   px[0] = Clamp((t[kBY][y] + t[kBCb][cb]) >> 5, 0, 255);
   px[1] = Clamp((t[kGY][y] + t[kGCb][cb] + t[kGCr][cr]) >> 5, 0, 255);

@@ -5,12 +5,13 @@
 
 #include "filters/spatial/chromashift/kernels/kernels.h"
 #include "filters/spatial/chromashift/kernels/pixels.h"
+#include "frame/row_helpers.h"
 
 namespace cshift {
 namespace {
 
 // The lowest-addressed byte of `count` rows from row `first` on.
-uint8_t* LowestRow(uint8_t* plane, int64_t pitch, int32_t first, int32_t count) {
+const uint8_t* LowestRow(const uint8_t* plane, int64_t pitch, int32_t first, int32_t count) {
   return plane + pitch * (pitch < 0 ? first + count - 1 : first);
 }
 
@@ -18,21 +19,21 @@ void FillRows(uint8_t* plane, int64_t pitch, int32_t width, int32_t first, int32
   for (int32_t r = first; r < first + count; ++r) std::memset(plane + pitch * r, fill, static_cast<size_t>(width));
 }
 
-// Rows `from` .. `from` + count - 1 onto rows `to` ...; rows of a plane never
-// overlap one another, so the order only has to read each row before it is
-// overwritten. Rows without gaps between them go as one block.
-void MoveRows(uint8_t* plane, int64_t pitch, int32_t width, int32_t from, int32_t to, int32_t count) {
-  if (pitch == width || pitch == -int64_t{width}) {
-    std::memmove(LowestRow(plane, pitch, to, count), LowestRow(plane, pitch, from, count),
+// Rows `from` .. `from` + count - 1 of src onto rows `to` ... of dst. Within one
+// plane rows never overlap one another, so the order only has to read each row
+// before it is overwritten; rows without gaps between them go as one block.
+void MoveRows(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, int32_t width, int32_t from, int32_t to,
+              int32_t count) {
+  const bool inPlace = src == dst && sp == dp;
+  if (inPlace && (sp == width || sp == -int64_t{width})) {
+    std::memmove(const_cast<uint8_t*>(LowestRow(dst, dp, to, count)), LowestRow(src, sp, from, count),
                  static_cast<size_t>(width) * static_cast<size_t>(count));
     return;
   }
-  if (to < from) {
-    for (int32_t r = 0; r < count; ++r)
-      std::memcpy(plane + pitch * (to + r), plane + pitch * (from + r), static_cast<size_t>(width));
-  } else {
-    for (int32_t r = count - 1; r >= 0; --r)
-      std::memcpy(plane + pitch * (to + r), plane + pitch * (from + r), static_cast<size_t>(width));
+  const bool upward = !inPlace || to < from;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t r = upward ? i : count - 1 - i;
+    std::memmove(dst + dp * (to + r), src + sp * (from + r), static_cast<size_t>(width));
   }
 }
 
@@ -46,75 +47,84 @@ int16_t ToTable(double v) {
 
 }  // namespace
 
-void ShiftLeft(uint8_t* plane, int64_t pitch, int32_t width, int32_t rows, int32_t k, uint8_t fill) {
-  if (k <= 0 || k >= width) return;
-  const size_t kept = static_cast<size_t>(width - k);
+void ShiftLeft(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const ShiftParams& p, int32_t width,
+               int32_t rows) {
+  if (p.k <= 0 || p.k >= width) return CopyPlane(src, sp, dst, dp, width, rows);
+  const size_t kept = static_cast<size_t>(width - p.k);
   for (int32_t r = 0; r < rows; ++r) {
-    uint8_t* row = plane + pitch * r;
-    std::memmove(row, row + k, kept);
-    std::memset(row + kept, fill, static_cast<size_t>(k));
+    uint8_t* row = dst + dp * r;
+    std::memmove(row, src + sp * r + p.k, kept);
+    std::memset(row + kept, p.fill, static_cast<size_t>(p.k));
   }
 }
 
-void ShiftRight(uint8_t* plane, int64_t pitch, int32_t width, int32_t rows, int32_t k, uint8_t fill) {
-  if (k <= 0 || k >= width) return;
-  const size_t kept = static_cast<size_t>(width - k);
+void ShiftRight(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const ShiftParams& p, int32_t width,
+                int32_t rows) {
+  if (p.k <= 0 || p.k >= width) return CopyPlane(src, sp, dst, dp, width, rows);
+  const size_t kept = static_cast<size_t>(width - p.k);
   for (int32_t r = 0; r < rows; ++r) {
-    uint8_t* row = plane + pitch * r;
-    std::memmove(row + k, row, kept);
-    std::memset(row, fill, static_cast<size_t>(k));
+    uint8_t* row = dst + dp * r;
+    std::memmove(row + p.k, src + sp * r, kept);
+    std::memset(row, p.fill, static_cast<size_t>(p.k));
   }
 }
 
-void ShiftUp(uint8_t* plane, int64_t pitch, int32_t width, int32_t rows, int32_t k, uint8_t fill) {
-  if (k <= 0 || k >= rows || width <= 0) return;
-  MoveRows(plane, pitch, width, k, 0, rows - k);
-  FillRows(plane, pitch, width, rows - k, k, fill);
+void ShiftUp(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const ShiftParams& p, int32_t width,
+             int32_t rows) {
+  if (p.k <= 0 || p.k >= rows || width <= 0) return CopyPlane(src, sp, dst, dp, width, rows);
+  MoveRows(src, sp, dst, dp, width, p.k, 0, rows - p.k);
+  FillRows(dst, dp, width, rows - p.k, p.k, p.fill);
 }
 
-void ShiftDown(uint8_t* plane, int64_t pitch, int32_t width, int32_t rows, int32_t k, uint8_t fill) {
-  if (k <= 0 || k >= rows || width <= 0) return;
-  MoveRows(plane, pitch, width, 0, k, rows - k);
-  FillRows(plane, pitch, width, 0, k, fill);
+void ShiftDown(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const ShiftParams& p, int32_t width,
+               int32_t rows) {
+  if (p.k <= 0 || p.k >= rows || width <= 0) return CopyPlane(src, sp, dst, dp, width, rows);
+  MoveRows(src, sp, dst, dp, width, 0, p.k, rows - p.k);
+  FillRows(dst, dp, width, 0, p.k, p.fill);
 }
 
-void MovePlane(uint8_t* plane, int64_t pitch, int32_t width, int32_t rows, int32_t dx, int32_t dy, uint8_t fill) {
-  if (dx > 0) ShiftRight(plane, pitch, width, rows, dx, fill);
-  if (dx < 0) ShiftLeft(plane, pitch, width, rows, -dx, fill);
-  if (dy > 0) ShiftDown(plane, pitch, width, rows, dy, fill);
-  if (dy < 0) ShiftUp(plane, pitch, width, rows, -dy, fill);
+void MovePlane(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const MoveParams& p, int32_t width,
+               int32_t rows) {
+  if (p.dx >= 0)
+    ShiftRight(src, sp, dst, dp, {p.dx, p.fill}, width, rows);
+  else
+    ShiftLeft(src, sp, dst, dp, {-p.dx, p.fill}, width, rows);
+  if (p.dy >= 0)
+    ShiftDown(dst, dp, dst, dp, {p.dy, p.fill}, width, rows);
+  else
+    ShiftUp(dst, dp, dst, dp, {-p.dy, p.fill}, width, rows);
 }
 
-void SplitPacked_u8_plain(const uint8_t* src, int64_t srcPitch, int32_t pairs, int32_t rows, int32_t lumaOffset, uint8_t* y,
-                 int64_t yPitch, uint8_t* cb, uint8_t* cr, int64_t chromaPitch) {
-  const int32_t l = lumaOffset, c = 1 - lumaOffset;
+void SplitPacked_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t yPitch, const PackedPlanes& p,
+                          int32_t pairs, int32_t rows) {
+  const int32_t l = p.lumaOffset, c = 1 - p.lumaOffset;
   for (int32_t r = 0; r < rows; ++r) {
     const uint8_t* s = src + srcPitch * r;
     uint8_t* yr = y + yPitch * r;
-    uint8_t* br = cb + chromaPitch * r;
-    uint8_t* rr = cr + chromaPitch * r;
-    for (int32_t p = 0; p < pairs; ++p, s += 4) {
-      yr[2 * p] = s[l];
-      yr[2 * p + 1] = s[l + 2];
-      br[p] = s[c];
-      rr[p] = s[c + 2];
+    uint8_t* br = p.cb + p.chromaPitch * r;
+    uint8_t* rr = p.cr + p.chromaPitch * r;
+    for (int32_t i = 0; i < pairs; ++i, s += 4) {
+      yr[2 * i] = s[l];
+      yr[2 * i + 1] = s[l + 2];
+      br[i] = s[c];
+      rr[i] = s[c + 2];
     }
   }
 }
 
-void MergePacked_u8_plain(const uint8_t* y, int64_t yPitch, const uint8_t* cb, const uint8_t* cr, int64_t chromaPitch,
-                 uint8_t* dst, int64_t dstPitch, int32_t pairs, int32_t rows, int32_t lumaOffset) {
-  const int32_t l = lumaOffset, c = 1 - lumaOffset;
+void MergePacked_u8_plain(const uint8_t* y, int64_t yPitch, uint8_t* dst, int64_t dstPitch, const PackedPlanes& p,
+                          int32_t pairs, int32_t rows) {
+  const int32_t l = p.lumaOffset, c = 1 - p.lumaOffset;
   for (int32_t r = 0; r < rows; ++r) {
     uint8_t* d = dst + dstPitch * r;
     const uint8_t* yr = y + yPitch * r;
-    const uint8_t* br = cb + chromaPitch * r;
-    const uint8_t* rr = cr + chromaPitch * r;
-    for (int32_t p = 0; p < pairs; ++p, d += 4) {
-      d[l] = yr[2 * p];
-      d[l + 2] = yr[2 * p + 1];
-      d[c] = br[p];
-      d[c + 2] = rr[p];
+    const uint8_t* br = p.cb + p.chromaPitch * r;
+    const uint8_t* rr = p.cr + p.chromaPitch * r;
+    for (int32_t i = 0; i < pairs; ++i, d += 4) {
+      d[l] = yr[2 * i];
+      d[l + 2] = yr[2 * i + 1];
+      d[c] = br[i];
+      d[c + 2] = rr[i];
     }
   }
 }
@@ -172,33 +182,51 @@ bool FitLinear(const int16_t (&table)[256], LinearTerm& out) {
   return false;
 }
 
-void UnpackXrgb_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                         int64_t planePitch, int32_t width, int32_t rows, const XrgbArgs& args) {
+void UnpackXrgb_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
+                         int32_t width, int32_t rows) {
   for (int32_t r = 0; r < rows; ++r) {
     const uint8_t* s = src + srcPitch * r;
     const int64_t o = planePitch * r;
-    for (int32_t x = 0; x < width; ++x) UnpackPixel(s + 4 * x, y + o + x, cb + o + x, cr + o + x, args);
+    for (int32_t x = 0; x < width; ++x) UnpackPixel(s + 4 * x, y + o + x, p.cb + o + x, p.cr + o + x, p);
   }
 }
 
-void PackXrgb_u8_plain(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t planePitch, uint8_t* dst,
-                       int64_t dstPitch, int32_t width, int32_t rows, const XrgbArgs& args) {
+void PackXrgb_u8_plain(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& p,
+                       int32_t width, int32_t rows) {
   for (int32_t r = 0; r < rows; ++r) {
     uint8_t* d = dst + dstPitch * r;
     const int64_t o = planePitch * r;
-    for (int32_t x = 0; x < width; ++x) PackPixel(y[o + x], cb[o + x], cr[o + x], d + 4 * x, args);
+    for (int32_t x = 0; x < width; ++x) PackPixel(y[o + x], p.cb[o + x], p.cr[o + x], d + 4 * x, p);
   }
 }
 
 PackedKernels SelectPacked(const CpuCaps& caps) {
-  if (caps.avx2) return {&SplitPacked_u8_sse2, &MergePacked_u8_sse2, &MovePackedAcross_u8_avx2};
-  if (caps.sse2) return {&SplitPacked_u8_sse2, &MergePacked_u8_sse2, &MovePackedAcross_u8_sse2};
+  switch (caps.Best(CpuLevel::Avx2)) {
+    case CpuLevel::Avx2:
+      return {&SplitPacked_u8_sse2, &MergePacked_u8_sse2, &MovePackedAcross_u8_avx2};
+    case CpuLevel::Avx:
+    case CpuLevel::Sse41:
+    case CpuLevel::Sse2:
+      return {&SplitPacked_u8_sse2, &MergePacked_u8_sse2, &MovePackedAcross_u8_sse2};
+    case CpuLevel::Plain:
+      break;
+  }
   return {&SplitPacked_u8_plain, &MergePacked_u8_plain, nullptr};
 }
 
 XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables) {
-  if (tables.linearExact && caps.avx2) return {&UnpackXrgb_u8_avx2, &PackXrgb_u8_avx2};
-  if (tables.linearExact && caps.sse41) return {&UnpackXrgb_u8_sse41, &PackXrgb_u8_sse41};
+  if (tables.linearExact) {
+    switch (caps.Best(CpuLevel::Avx2)) {
+      case CpuLevel::Avx2:
+        return {&UnpackXrgb_u8_avx2, &PackXrgb_u8_avx2};
+      case CpuLevel::Avx:
+      case CpuLevel::Sse41:
+        return {&UnpackXrgb_u8_sse41, &PackXrgb_u8_sse41};
+      case CpuLevel::Sse2:
+      case CpuLevel::Plain:
+        break;
+    }
+  }
   return {&UnpackXrgb_u8_plain, &PackXrgb_u8_plain};
 }
 

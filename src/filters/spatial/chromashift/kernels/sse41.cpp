@@ -7,7 +7,7 @@
 namespace {
 
 // Four pixels in 32-bit lanes.
-struct V128 {
+struct Lanes32x4 {
   using R = __m128i;
   static constexpr int32_t kLanes = 4;
   static R LoadPixels(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -42,14 +42,14 @@ struct V128 {
 
 namespace cshift {
 
-void UnpackXrgb_u8_sse41(const uint8_t* src, int64_t srcPitch, uint8_t* y, uint8_t* cb, uint8_t* cr,
-                         int64_t planePitch, int32_t width, int32_t rows, const XrgbArgs& args) {
-  XrgbForms<V128>::Unpack(src, srcPitch, y, cb, cr, planePitch, width, rows, args);
+void UnpackXrgb_u8_sse41(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
+                        int32_t width, int32_t rows) {
+  XrgbForms<Lanes32x4>::Unpack(src, srcPitch, y, planePitch, p, width, rows);
 }
 
-void PackXrgb_u8_sse41(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int64_t planePitch, uint8_t* dst,
-                       int64_t dstPitch, int32_t width, int32_t rows, const XrgbArgs& args) {
-  XrgbForms<V128>::Pack(y, cb, cr, planePitch, dst, dstPitch, width, rows, args);
+void PackXrgb_u8_sse41(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& p,
+                      int32_t width, int32_t rows) {
+  XrgbForms<Lanes32x4>::Pack(y, planePitch, dst, dstPitch, p, width, rows);
 }
 
 }  // namespace cshift

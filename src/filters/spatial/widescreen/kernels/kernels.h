@@ -4,16 +4,18 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
+#include "frame/row_kernel.h"
 
 namespace widescreen {
 
 // Each pixel whose three colour bytes are all 32 or more is copied whole, its
-// fourth byte too; every other pixel becomes 0. src may be dst.
-using KeepBrightFn = void (*)(const uint8_t* src, uint8_t* dst, int32_t pixels);
+// fourth byte too; every other pixel becomes 0. Width counts pixels; src may be dst.
+struct BrightParams {};
+using KeepBrightFn = RowKernel<BrightParams>;
 
-void KeepBright_u8_plain(const uint8_t* src, uint8_t* dst, int32_t pixels);
+KEVRA_ROW_KERNEL(KeepBright_u8_plain, BrightParams);
 // Eight pixels at a time, unaligned, the rest of the row as the plain member.
-void KeepBright_u8_avx2(const uint8_t* src, uint8_t* dst, int32_t pixels);
+KEVRA_ROW_KERNEL(KeepBright_u8_avx2, BrightParams);
 
 KeepBrightFn SelectKeepBright(const CpuCaps& caps);
 
