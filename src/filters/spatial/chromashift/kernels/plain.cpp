@@ -45,28 +45,29 @@ int16_t ToTable(double v) {
   return static_cast<int16_t>(v < lo ? lo : (v > hi ? hi : v));
 }
 
+// Each row's samples k along, to the left or the right, the fill coming in behind.
+void ShiftAcross(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const ShiftParams& p, int32_t width,
+                 int32_t rows, bool left) {
+  if (p.k <= 0 || p.k >= width) return CopyPlane(src, sp, dst, dp, width, rows);
+  const size_t kept = static_cast<size_t>(width - p.k), k = static_cast<size_t>(p.k);
+  for (int32_t r = 0; r < rows; ++r) {
+    uint8_t* row = dst + dp * r;
+    const uint8_t* from = src + sp * r;
+    std::memmove(left ? row : row + k, left ? from + k : from, kept);
+    std::memset(left ? row + kept : row, p.fill, k);
+  }
+}
+
 }  // namespace
 
 void ShiftLeft(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const ShiftParams& p, int32_t width,
                int32_t rows) {
-  if (p.k <= 0 || p.k >= width) return CopyPlane(src, sp, dst, dp, width, rows);
-  const size_t kept = static_cast<size_t>(width - p.k);
-  for (int32_t r = 0; r < rows; ++r) {
-    uint8_t* row = dst + dp * r;
-    std::memmove(row, src + sp * r + p.k, kept);
-    std::memset(row + kept, p.fill, static_cast<size_t>(p.k));
-  }
+  ShiftAcross(src, sp, dst, dp, p, width, rows, true);
 }
 
 void ShiftRight(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const ShiftParams& p, int32_t width,
                 int32_t rows) {
-  if (p.k <= 0 || p.k >= width) return CopyPlane(src, sp, dst, dp, width, rows);
-  const size_t kept = static_cast<size_t>(width - p.k);
-  for (int32_t r = 0; r < rows; ++r) {
-    uint8_t* row = dst + dp * r;
-    std::memmove(row + p.k, src + sp * r, kept);
-    std::memset(row, p.fill, static_cast<size_t>(p.k));
-  }
+  ShiftAcross(src, sp, dst, dp, p, width, rows, false);
 }
 
 void ShiftUp(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const ShiftParams& p, int32_t width,
