@@ -53,6 +53,7 @@ std::vector<Accepting> AcceptingRows() {
        Formats::FieldFormats8().Keep([](const PixelFormatInfo& f) { return f.family != FormatFamily::Grey; }),
        kExtended | kStateless},
       {"WideSreen", FormatSet().Add(PixelFormat::Rgb32), kExtended | kAligned | kStateless},
+      {"IVTC Manual", Formats::FieldFormats8(), kExtended | kAligned},
   };
 }
 
@@ -91,6 +92,7 @@ const Refusal kRefusals[] = {
     {"InterlaceMotion", {}, 11, PixelFormat::Yuyv, 8, 8, "This virtualdub version doesn't support this filter!"},
     {"ChromaShift", {}, 11, PixelFormat::Rgb32, 8, 8, "This virtualdub version doesn't support this filter!"},
     {"WideSreen", {3, 3}, 11, PixelFormat::Rgb32, 8, 8, "This virtualdub version doesn't support this filter!"},
+    {"IVTC Manual", {}, 20, PixelFormat::Yuv420, 16, 16, "No file selected!"},
 };
 
 // A separate destination keeps the host's fill; an in-place frame stays the source.
