@@ -10,16 +10,13 @@
 
 namespace {
 
-using kevra_test::ClipDir;
 using kevra_test::Quote;
 using kevra_test::ReadFile;
 using kevra_test::Result;
 using kevra_test::RunRunner;
 
-class Spatial : public ::testing::Test {
+class Spatial : public kevra_test::ClipTest {
  protected:
-  void SetUp() override { KEVRA_REQUIRE_FFMPEG(); }
-
   // Raw frames of ffmpeg's test picture.
   std::string Clip(const std::string& pixFmt, int frames = 3) {
     const std::string name = "in_" + pixFmt + ".raw";
@@ -44,7 +41,6 @@ class Spatial : public ::testing::Test {
   static std::string Size() { return std::to_string(kWidth) + "x" + std::to_string(kHeight); }
 
   static constexpr int kWidth = 64, kHeight = 48;
-  ClipDir dir_;
 };
 
 // Black borders on 4:2:0 are ffmpeg's black padding, byte for byte.
