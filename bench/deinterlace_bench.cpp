@@ -54,6 +54,7 @@ void RunDeinterlace(benchmark::State& state, int32_t format, int mode, bool pool
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
   kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(format));
+  inst.End();
 }
 
 const char* const kLevels[] = {"plain", "sse2", "avx", "avx2"};

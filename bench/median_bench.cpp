@@ -27,6 +27,7 @@ void RunMedian(benchmark::State& state, int32_t format, int window, int radius, 
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
   kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(format));
+  inst.End();
 }
 
 const bool kRegistered = [] {

@@ -165,91 +165,51 @@ TEST(MedianBand, WorkedHorizontalWindow) {
   }
 }
 
-// Split and merge against the byte layouts written out here, on frame rows
-// exactly as long as their pixels and fenced after the last one, so that a
-// byte touched past a row faults; the planes' padding stays as it was.
-KEVRA_KERNEL_CASE(MedianSplitMerge) {
+// XRGB split and merge against the byte layout written out here, on frame
+// rows exactly as long as their pixels and fenced after the last one, so that
+// a byte touched past a row faults; the planes' padding stays as it was.
+// (Packed 4:2:2 frames take the shared split and merge, checked with ChromaShift's.)
+KEVRA_KERNEL_CASE(MedianXrgbSplitMerge) {
   const median::Kernels& k = median::Select(ctx.Caps());
-  for (int packing = 0; packing < 3; ++packing) {
-    for (int32_t width : ctx.Widths()) {
-      const int32_t rows = 3;
-      const bool rgb = packing == 0;
-      const int32_t rowBytes = rgb ? 4 * width : 4 * ((width + 1) / 2);
-      const int32_t chromaWidth = rgb ? width : (width + 1) / 2;
-      const int lumaByte = packing == 2 ? 1 : 0, chromaByte = 1 - lumaByte;
-      const std::string what = "packing " + std::to_string(packing) + ", width " + std::to_string(width);
-      kcheck::FencedRows frame(ctx, rowBytes, rows);
-      kcheck::Plane p0(ctx, width, rows, false), p1(ctx, chromaWidth, rows, false), p2(ctx, chromaWidth, rows, false);
-      kcheck::Plane* planes[3] = {&p0, &p1, &p2};
-      std::vector<uint8_t> padding[3];
-      for (int i = 0; i < 3; ++i) padding[i] = planes[i]->Padding();
-      const median::PlaneSet set{{p0.Row(0), p1.Row(0), p2.Row(0)}, {p0.Pitch(), p1.Pitch(), p2.Pitch()}};
-      k.split[packing](frame.Row(0), frame.Pitch(), set, width, rows);
-      for (int32_t y = 0; y < rows; ++y) {
-        const uint8_t* f = frame.Row(y);
-        for (int32_t x = 0; x < width; ++x) {
-          const uint8_t want0 = rgb ? f[4 * x + 2] : f[4 * (x / 2) + 2 * (x % 2) + lumaByte];
-          ASSERT_EQ(want0, p0.Row(y)[x]) << what << ": plane 0 row " << y << " sample " << x;
-        }
-        for (int32_t i = 0; i < chromaWidth; ++i) {
-          ASSERT_EQ(rgb ? f[4 * i + 1] : f[4 * i + chromaByte], p1.Row(y)[i]) << what << ": plane 1, " << i;
-          ASSERT_EQ(rgb ? f[4 * i] : f[4 * i + 2 + chromaByte], p2.Row(y)[i]) << what << ": plane 2, " << i;
-        }
-      }
-      for (int i = 0; i < 3; ++i) ctx.ExpectPaddingUntouched(*planes[i], padding[i], what + ", split");
+  for (int32_t width : ctx.Widths()) {
+    const int32_t rows = 3;
+    const std::string what = "width " + std::to_string(width);
+    kcheck::FencedRows frame(ctx, 4 * width, rows);
+    // The three planes at one pitch, as the filter lays them out.
+    kcheck::Plane planes(ctx, width, 3 * rows, false);
+    const auto plane = [&](int p) { return planes.Row(p * rows); };
+    const int64_t pitch = planes.Pitch();
+    const std::vector<uint8_t> padding = planes.Padding();
+    k.splitXrgb(frame.Row(0), frame.Pitch(), plane(0), pitch, {plane(1), plane(2)}, width, rows);
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        for (int p = 0; p < 3; ++p)
+          ASSERT_EQ(frame.Row(y)[4 * x + 2 - p], plane(p)[y * pitch + x]) << what << ": plane " << p << " row " << y;
+    ctx.ExpectPaddingUntouched(planes, padding, what + ", split");
 
-      // Merge other planes into the frame: every byte of a pixel from them, X
-      // as 0, and an odd width's missing pixel's luma byte as it was.
-      for (kcheck::Plane* pl : planes)
-        for (int32_t y = 0; y < rows; ++y) ctx.Random().Fill(pl->Row(y), static_cast<size_t>(pl->RowBytes()));
-      std::vector<uint8_t> before;
-      for (int32_t y = 0; y < rows; ++y) before.insert(before.end(), frame.Row(y), frame.Row(y) + rowBytes);
-      k.merge[packing](set, frame.Row(0), frame.Pitch(), width, rows);
-      for (int32_t y = 0; y < rows; ++y) {
-        std::vector<uint8_t> want(before.begin() + y * rowBytes, before.begin() + (y + 1) * rowBytes);
-        for (int32_t x = 0; x < width; ++x) {
-          if (rgb) {
-            want[4 * x] = p2.Row(y)[x];
-            want[4 * x + 1] = p1.Row(y)[x];
-            want[4 * x + 2] = p0.Row(y)[x];
-            want[4 * x + 3] = 0;
-          } else {
-            want[4 * (x / 2) + 2 * (x % 2) + lumaByte] = p0.Row(y)[x];
-          }
-        }
-        if (!rgb) {
-          for (int32_t i = 0; i < chromaWidth; ++i) {
-            want[4 * i + chromaByte] = p1.Row(y)[i];
-            want[4 * i + 2 + chromaByte] = p2.Row(y)[i];
-          }
-        }
-        ASSERT_EQ(0, std::memcmp(want.data(), frame.Row(y), static_cast<size_t>(rowBytes))) << what << ": merged row " << y;
+    // Other planes merged into the frame: B, G, R from them, X as 0.
+    for (int32_t y = 0; y < 3 * rows; ++y) ctx.Random().Fill(planes.Row(y), static_cast<size_t>(width));
+    k.mergeXrgb(plane(0), pitch, frame.Row(0), frame.Pitch(), {plane(1), plane(2)}, width, rows);
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t want[4] = {plane(2)[y * pitch + x], plane(1)[y * pitch + x], plane(0)[y * pitch + x], 0};
+        ASSERT_EQ(0, std::memcmp(want, frame.Row(y) + 4 * x, 4)) << what << ": merged row " << y << " pixel " << x;
       }
-    }
   }
 }
 
-// The worked pixels: XRGB with X = 0x80 comes back with X = 0; YUYV bytes 16,
-// 128, 235, 130 give Y 16, 235, U 128, V 130 and come back as they were.
-TEST(MedianSplitMerge, WorkedPixels) {
+// The worked pixel: XRGB with X = 0x80 comes back with X = 0.
+TEST(MedianXrgbSplitMerge, FourthByteComesBackAsZero) {
   for (const median::Kernels* k : {&median::Median_u8_plain(), &median::Select(CpuCaps::FromFlags(
-                                                                           khost::NativeCpuFeatures(), true))}) {
+                                                                    khost::NativeCpuFeatures(), true))}) {
     uint8_t xrgb[4] = {10, 20, 30, 0x80}, r = 0, g = 0, b = 0;
-    k->split[0](xrgb, 4, median::PlaneSet{{&r, &g, &b}, {1, 1, 1}}, 1, 1);
+    k->splitXrgb(xrgb, 4, &r, 1, {&g, &b}, 1, 1);
     EXPECT_EQ(30, r);
     EXPECT_EQ(20, g);
     EXPECT_EQ(10, b);
-    k->merge[0](median::PlaneSet{{&r, &g, &b}, {1, 1, 1}}, xrgb, 4, 1, 1);
-    EXPECT_EQ(0, std::memcmp(xrgb, "\x0a\x14\x1e\x00", 4));
-    uint8_t yuyv[4] = {16, 128, 235, 130}, y[2] = {}, u = 0, v = 0;
-    k->split[1](yuyv, 4, median::PlaneSet{{y, &u, &v}, {2, 1, 1}}, 2, 1);
-    EXPECT_EQ(16, y[0]);
-    EXPECT_EQ(235, y[1]);
-    EXPECT_EQ(128, u);
-    EXPECT_EQ(130, v);
-    std::memset(yuyv, 0, 4);
-    k->merge[1](median::PlaneSet{{y, &u, &v}, {2, 1, 1}}, yuyv, 4, 2, 1);
-    EXPECT_EQ(0, std::memcmp(yuyv, "\x10\x80\xeb\x82", 4));
+    k->mergeXrgb(&r, 1, xrgb, 4, {&g, &b}, 1, 1);
+    const uint8_t want[4] = {10, 20, 30, 0};
+    EXPECT_EQ(0, std::memcmp(want, xrgb, 4));
   }
 }
 

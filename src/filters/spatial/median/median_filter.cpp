@@ -54,13 +54,13 @@ void MedianFilter::Start() {
   const ImageSide& s = desc_.source;
   const int32_t w = s.width[kPlaneY], h = s.height[kPlaneY];
 
-  packed_ = RowOf(family).layout != RowLayout::Plane;
-  packing_ = family == FormatFamily::Yuyv   ? median::Packing::Yuyv
-             : family == FormatFamily::Uyvy ? median::Packing::Uyvy
-                                            : median::Packing::Xrgb;
+  const FamilyRow& row = RowOf(family);
+  packed_ = row.layout != RowLayout::Plane;
+  rgb_ = row.layout == RowLayout::Rgb;
+  lumaOffset_ = row.lumaOffset;
   planeCount_ = family == FormatFamily::Grey ? 1 : 3;
   for (int p = 0; p < 3; ++p) {
-    const bool chroma422 = p > 0 && (family == FormatFamily::Yuyv || family == FormatFamily::Uyvy);
+    const bool chroma422 = p > 0 && row.layout == RowLayout::Packed422;
     planeWidth_[p] = packed_ ? (chroma422 ? (w + 1) / 2 : w) : s.width[p];
     planeHeight_[p] = packed_ ? h : s.height[p];
   }
@@ -145,24 +145,43 @@ void MedianFilter::End() {
   started_ = false;
 }
 
-median::PlaneSet MedianFilter::Planes(const AlignedBytes (&planes)[3]) const {
-  return {{planes[0].get(), planes[1].get(), planes[2].get()}, {planePitch_[0], planePitch_[1], planePitch_[2]}};
-}
-
+// A band's rows of the frame into the source planes. A packed 4:2:2 frame of
+// odd width has a luma byte for a pixel it does not show: the split puts it in
+// column `width` of the luma plane, which no window reaches, and the merge
+// takes it back from the destination plane, so it is carried there as it is.
 void MedianFilter::SplitBand(int band) const {
   const MedianSlice& b = slices_[band];
-  median::PlaneSet planes = Planes(sourcePlanes_);
-  for (int p = 0; p < 3; ++p) planes.plane[p] += b.frameFirst * planes.pitch[p];
-  kernels_->split[static_cast<int>(packing_)](frameSrc_ + b.frameFirst * frameSrcPitch_, frameSrcPitch_, planes,
-                                              planeWidth_[0], b.frameEnd - b.frameFirst);
+  const int32_t rows = b.frameEnd - b.frameFirst;
+  const uint8_t* frame = frameSrc_ + b.frameFirst * frameSrcPitch_;
+  const auto at = [&](const AlignedBytes& plane, int p) { return plane.get() + b.frameFirst * planePitch_[p]; };
+  const int32_t w = planeWidth_[0];
+  if (rgb_) {
+    kernels_->splitXrgb(frame, frameSrcPitch_, at(sourcePlanes_[0], 0), planePitch_[0],
+                        {at(sourcePlanes_[1], 1), at(sourcePlanes_[2], 2)}, w, rows);
+    return;
+  }
+  packed422_.split(frame, frameSrcPitch_, at(sourcePlanes_[0], 0), planePitch_[0],
+                   {at(sourcePlanes_[1], 1), at(sourcePlanes_[2], 2), planePitch_[1], lumaOffset_}, (w + 1) / 2, rows);
+  if (w % 2 != 0) {
+    for (int32_t y = 0; y < rows; ++y)
+      at(destinationPlanes_[0], 0)[y * planePitch_[0] + w] = at(sourcePlanes_[0], 0)[y * planePitch_[0] + w];
+  }
 }
 
 void MedianFilter::MergeBand(int band) const {
   const MedianSlice& b = slices_[band];
-  median::PlaneSet planes = Planes(destinationPlanes_);
-  for (int p = 0; p < 3; ++p) planes.plane[p] += b.frameFirst * planes.pitch[p];
-  kernels_->merge[static_cast<int>(packing_)](planes, frameDst_ + b.frameFirst * frameDstPitch_, frameDstPitch_,
-                                              planeWidth_[0], b.frameEnd - b.frameFirst);
+  const int32_t rows = b.frameEnd - b.frameFirst;
+  uint8_t* frame = frameDst_ + b.frameFirst * frameDstPitch_;
+  const auto at = [&](const AlignedBytes& plane, int p) { return plane.get() + b.frameFirst * planePitch_[p]; };
+  const int32_t w = planeWidth_[0];
+  if (rgb_) {
+    kernels_->mergeXrgb(at(destinationPlanes_[0], 0), planePitch_[0], frame, frameDstPitch_,
+                        {at(destinationPlanes_[1], 1), at(destinationPlanes_[2], 2)}, w, rows);
+    return;
+  }
+  packed422_.merge(at(destinationPlanes_[0], 0), planePitch_[0], frame, frameDstPitch_,
+                   {at(destinationPlanes_[1], 1), at(destinationPlanes_[2], 2), planePitch_[1], lumaOffset_},
+                   (w + 1) / 2, rows);
 }
 
 // Band k of every plane, each field apart in interlace mode.
@@ -207,6 +226,7 @@ void MedianFilter::Run() {
   if (desc_.source.width[kPlaneY] == 0 || desc_.source.height[kPlaneY] == 0) return;
   const FramePlaneView s = ViewOf(*activation_->src, desc_.source), d = ViewOf(*activation_->dst, desc_.destination);
   kernels_ = &median::Select(caps_);
+  packed422_ = packed422::SelectSplitMerge(caps_);
   if (packed_) {
     frameSrc_ = s.plane[0];
     frameSrcPitch_ = s.pitch[0];

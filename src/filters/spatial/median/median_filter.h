@@ -5,6 +5,7 @@
 #include "frame/aligned_bytes.h"
 #include "frame/cpu.h"
 #include "frame/filter_base.h"
+#include "frame/kernels/packed422/packed422.h"
 #include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
 
@@ -58,14 +59,15 @@ class MedianFilter final : public PooledFilter<MedianFilter> {
   void FilterBand(int band, uint8_t code) const;
   void SplitBand(int band) const;
   void MergeBand(int band) const;
-  median::PlaneSet Planes(const AlignedBytes (&planes)[3]) const;
 
   ImageDescription desc_;
   CpuCaps caps_;
   const median::Kernels* kernels_ = nullptr;
+  packed422::SplitMerge packed422_{};
   bool started_ = false;
   bool packed_ = false;
-  median::Packing packing_ = median::Packing::Xrgb;
+  bool rgb_ = false;
+  int32_t lumaOffset_ = 0;  // packed 4:2:2: 0 YUYV, 1 UYVY
   int planeCount_ = 0;
   int32_t planeWidth_[3] = {};
   int32_t planeHeight_[3] = {};

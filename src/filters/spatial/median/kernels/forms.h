@@ -346,7 +346,7 @@ void FilterBand(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstP
   else FilterRegion<V, false>(g, a.window);
 }
 
-// Split and merge, one pixel (or pixel pair) at a time from column `from` on.
+// Split and merge, one pixel at a time from column `from` on.
 inline void SplitXrgbRow(const uint8_t* f, uint8_t* r, uint8_t* g, uint8_t* b, int32_t from, int32_t width) {
   for (int32_t x = from; x < width; ++x) {
     b[x] = f[4 * x];
@@ -365,64 +365,26 @@ inline void MergeXrgbRow(const uint8_t* r, const uint8_t* g, const uint8_t* b, u
   }
 }
 
-// Pairs from `from` on; lumaByte 0 for YUYV, 1 for UYVY.
-inline void Split422Row(const uint8_t* f, uint8_t* y, uint8_t* u, uint8_t* v, int32_t from, int32_t width,
-                        int lumaByte) {
-  const int chromaByte = 1 - lumaByte;
-  const int32_t pairs = (width + 1) / 2;
-  for (int32_t i = from; i < pairs; ++i) {
-    const uint8_t* p = f + 4 * i;
-    y[2 * i] = p[lumaByte];
-    u[i] = p[chromaByte];
-    v[i] = p[2 + chromaByte];
-    if (2 * i + 1 < width) y[2 * i + 1] = p[2 + lumaByte];
-  }
-}
-
-inline void Merge422Row(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* f, int32_t from,
-                        int32_t width, int lumaByte) {
-  const int chromaByte = 1 - lumaByte;
-  const int32_t pairs = (width + 1) / 2;
-  for (int32_t i = from; i < pairs; ++i) {
-    uint8_t* p = f + 4 * i;
-    p[lumaByte] = y[2 * i];
-    p[chromaByte] = u[i];
-    p[2 + chromaByte] = v[i];
-    if (2 * i + 1 < width) p[2 + lumaByte] = y[2 * i + 1];
-  }
-}
-
-// row(frame row, plane 0 row, plane 1 row, plane 2 row) for each row.
-template <class FrameByte, class Row>
-inline void EachRow(FrameByte* frame, int64_t pitch, const PlaneSet& p, int32_t rows, Row&& row) {
+// row(frame row, R row, G row, B row) for each row; the planes step by one pitch.
+template <class FrameByte, class PlaneByte, class Row>
+inline void EachRow(FrameByte* frame, int64_t framePitch, PlaneByte* r, PlaneByte* g, PlaneByte* b,
+                    int64_t planePitch, int32_t rows, Row&& row) {
   for (int32_t y = 0; y < rows; ++y)
-    row(frame + y * pitch, p.plane[0] + y * p.pitch[0], p.plane[1] + y * p.pitch[1], p.plane[2] + y * p.pitch[2]);
+    row(frame + y * framePitch, r + y * planePitch, g + y * planePitch, b + y * planePitch);
 }
 
-inline void SplitXrgbPlain(const uint8_t* frame, int64_t pitch, const PlaneSet& p, int32_t width, int32_t rows) {
-  EachRow(frame, pitch, p, rows, [&](const uint8_t* f, uint8_t* r, uint8_t* g, uint8_t* b) {
-    SplitXrgbRow(f, r, g, b, 0, width);
-  });
+inline void SplitXrgbPlain(const uint8_t* frame, int64_t framePitch, uint8_t* r, int64_t planePitch, const XrgbPlanes& p,
+                    int32_t width, int32_t rows) {
+  EachRow(frame, framePitch, r, p.g, p.b, planePitch, rows,
+          [&](const uint8_t* f, uint8_t* rr, uint8_t* gr, uint8_t* br) { SplitXrgbRow(f, rr, gr, br, 0, width); });
 }
 
-inline void MergeXrgbPlain(const PlaneSet& p, uint8_t* frame, int64_t pitch, int32_t width, int32_t rows) {
-  EachRow(frame, pitch, p, rows, [&](uint8_t* f, const uint8_t* r, const uint8_t* g, const uint8_t* b) {
-    MergeXrgbRow(r, g, b, f, 0, width);
-  });
-}
-
-template <int LumaByte>
-void Split422Plain(const uint8_t* frame, int64_t pitch, const PlaneSet& p, int32_t width, int32_t rows) {
-  EachRow(frame, pitch, p, rows, [&](const uint8_t* f, uint8_t* y, uint8_t* u, uint8_t* v) {
-    Split422Row(f, y, u, v, 0, width, LumaByte);
-  });
-}
-
-template <int LumaByte>
-void Merge422Plain(const PlaneSet& p, uint8_t* frame, int64_t pitch, int32_t width, int32_t rows) {
-  EachRow(frame, pitch, p, rows, [&](uint8_t* f, const uint8_t* y, const uint8_t* u, const uint8_t* v) {
-    Merge422Row(y, u, v, f, 0, width, LumaByte);
-  });
+inline void MergeXrgbPlain(const uint8_t* r, int64_t planePitch, uint8_t* frame, int64_t framePitch, const XrgbPlanes& p,
+                    int32_t width, int32_t rows) {
+  EachRow(frame, framePitch, r, static_cast<const uint8_t*>(p.g), static_cast<const uint8_t*>(p.b), planePitch,
+          rows, [&](uint8_t* f, const uint8_t* rr, const uint8_t* gr, const uint8_t* br) {
+            MergeXrgbRow(rr, gr, br, f, 0, width);
+          });
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Median's kernels: one band of one plane (or of one field of a plane), and the
-// split of packed frames into three planes and the merge back.
+// split of XRGB frames into three planes and the merge back.
 //
 // The median of an odd window is one sample value, so every level, method and
 // band cut gives the same output, bit for bit: small windows run selection
@@ -45,27 +45,22 @@ using BandKernel = RowKernel<BandArgs>;
 
 size_t BandScratchBytes(int32_t radius);
 
-// Three 8-bit planes with a pitch each.
-struct PlaneSet {
-  uint8_t* plane[3];
-  int64_t pitch[3];
+// XRGB frames (bytes B, G, R, X) and their planes R, G and B: R is the
+// kernel's own plane (its destination when splitting, its source when
+// merging), G and B lie beside it at the same pitch. The routines touch only
+// the bytes of the rows' pixels; merge writes X as 0. (Packed 4:2:2 frames
+// take the shared split and merge of frame/kernels/packed422.)
+struct XrgbPlanes {
+  uint8_t* g;
+  uint8_t* b;
 };
-
-// Packed frames: XRGB bytes B, G, R, X give planes R, G, B (0, 1, 2); YUYV
-// (Y0 U Y1 V) and UYVY (U Y0 V Y1) give Y, U, V, the chroma planes
-// (width + 1) / 2 wide. The routines touch only the bytes of the rows' pixels;
-// merge writes X as 0 and, for an odd width, leaves the luma byte of the last
-// pair's missing pixel as the frame holds it.
-enum class Packing : uint8_t { Xrgb = 0, Yuyv = 1, Uyvy = 2 };
-using SplitKernel = void (*)(const uint8_t* frame, int64_t framePitch, const PlaneSet& planes, int32_t width,
-                             int32_t rows);
-using MergeKernel = void (*)(const PlaneSet& planes, uint8_t* frame, int64_t framePitch, int32_t width,
-                             int32_t rows);
+using SplitXrgbFn = RowKernel<XrgbPlanes>;  // src the frame, dst the R plane
+using MergeXrgbFn = RowKernel<XrgbPlanes>;  // src the R plane, dst the frame
 
 struct Kernels {
   BandKernel band;
-  SplitKernel split[3];  // by Packing
-  MergeKernel merge[3];
+  SplitXrgbFn splitXrgb;
+  MergeXrgbFn mergeXrgb;
 };
 
 // Each level's members for 8-bit samples.
