@@ -72,13 +72,16 @@ void CombFlags(const Band& b, int plane, int32_t j, uint32_t threshold, uint8_t*
   const uint8_t* up = Src(b, plane, j - 1);
   const uint8_t* row = Src(b, plane, j);
   const uint8_t* down = Src(b, plane, j + 1);
-  for (int32_t x = 0; x < b.chromaWidth; ++x) {
+  const int32_t width = b.chromaWidth;
+  for (int32_t x = 0; x < width; ++x) {
     const int32_t c = static_cast<int32_t>(Get<T>(row, x));
     const int32_t du = static_cast<int32_t>(Get<T>(up, x)) - c;
     const int32_t dd = static_cast<int32_t>(Get<T>(down, x)) - c;
-    const bool extreme = (du > 0 && dd > 0) || (du < 0 && dd < 0);
-    flags[x] = extreme && static_cast<uint32_t>(std::abs(du)) >= threshold &&
-               static_cast<uint32_t>(std::abs(dd)) >= threshold;
+    // Noise makes a branch a guess: every test is evaluated.
+    const bool below = (du > 0) & (dd > 0), above = (du < 0) & (dd < 0);
+    const bool far = (static_cast<uint32_t>(std::abs(du)) >= threshold) &
+                     (static_cast<uint32_t>(std::abs(dd)) >= threshold);
+    flags[x] = (below | above) & far;
   }
 }
 
@@ -119,37 +122,58 @@ void WalkCombGroups(const Band& b, FlagsFn&& flags, RowFn&& row) {
   }
 }
 
-// Output row i of one chroma plane in automatic or test mode.
-template <class T, bool Test>
-class CombedRow {
- public:
-  // combA, combB: the comb rows that decide, or null for an interlaced edge row.
-  CombedRow(const Band& b, int plane, int32_t i, const Weights<T>& t, uint32_t mark, const uint8_t* combA,
-            const uint8_t* combB)
-      : t_(t), mark_(mark), combA_(combA), combB_(combB) {
-    const int32_t rows = b.height / 2;
-    const RowPair p = walks::ProgressivePair(i, rows);
-    const RowPair q = walks::InterlacedPair(i, rows);
-    pa_ = Src(b, plane, p.a), pb_ = Src(b, plane, p.b);
-    ia_ = Src(b, plane, q.a), ib_ = Src(b, plane, q.b);
-    interlaced_ = q.blend;
+// Calls f with the blend as a compile-time constant.
+template <class F>
+void WithBlend(Blend k, F&& f) {
+  switch (k) {
+    case Blend::k31: f(std::integral_constant<Blend, Blend::k31>{}); break;
+    case Blend::k53: f(std::integral_constant<Blend, Blend::k53>{}); break;
+    case Blend::k71: f(std::integral_constant<Blend, Blend::k71>{}); break;
   }
-  uint32_t At(int32_t x) const {
-    if (combA_ == nullptr || combA_[x] | combB_[x]) {
-      if (Test && combA_ != nullptr) return mark_;
-      return t_.Of(interlaced_, Get<T>(ia_, x), Get<T>(ib_, x));
-    }
-    return t_.template Of<Blend::k31>(Get<T>(pa_, x), Get<T>(pb_, x));
-  }
+}
 
- private:
-  const Weights<T>& t_;
-  uint32_t mark_;
-  const uint8_t* combA_;
-  const uint8_t* combB_;
-  const uint8_t *pa_, *pb_, *ia_, *ib_;
-  Blend interlaced_;
+// What output row i of one chroma plane reads in automatic or test mode: the
+// rows of its progressive and of its interlaced formula, and the two comb rows
+// that choose between them.
+struct CombedRow {
+  const uint8_t *pa, *pb, *ia, *ib;
+  const uint8_t *fa, *fb;
+  Blend interlaced;
+
+  CombedRow(const Band& b, int plane, int32_t i, const uint8_t* combA, const uint8_t* combB)
+      : fa(combA), fb(combB) {
+    const int32_t rows = b.height / 2;
+    const RowPair p = walks::ProgressivePair(i, rows), q = walks::InterlacedPair(i, rows);
+    pa = Src(b, plane, p.a), pb = Src(b, plane, p.b);
+    ia = Src(b, plane, q.a), ib = Src(b, plane, q.b);
+    interlaced = q.blend;
+  }
+  // Sample x: the interlaced value (test mode: the mark) where combed, the
+  // progressive one elsewhere. Taken by value, with the tables: the row's
+  // pointers stay in registers while the output is written.
+  template <class T, Blend K, bool Test>
+  static uint32_t At(const CombedRow r, const Weights<T> t, int32_t x, uint32_t mark) {
+    const uint32_t progressive = t.template Of<Blend::k31>(Get<T>(r.pa, x), Get<T>(r.pb, x));
+    const uint32_t other = Test ? mark : t.template Of<K>(Get<T>(r.ia, x), Get<T>(r.ib, x));
+    // Noise makes a branch a guess: both values are formed and one is kept.
+    const uint32_t keep = 0u - static_cast<uint32_t>((r.fa[x] | r.fb[x]) != 0);
+    return (other & keep) | (progressive & ~keep);
+  }
 };
+
+template <class T, Blend K, bool Test>
+void CombedRowOut(const CombedRow r, const Weights<T> t, uint32_t mark, uint8_t* out, int32_t width) {
+  for (int32_t x = 0; x < width; ++x) Put<T>(out, x, CombedRow::At<T, K, Test>(r, t, x, mark));
+}
+
+template <bool Uyvy, Blend K, bool Test>
+void CombedPackOut(const CombedRow cb, const CombedRow cr, const Weights<uint8_t> t, uint32_t mark,
+                   const uint8_t* y, uint8_t* out, int32_t width) {
+  for (int32_t p = 0; 2 * p < width; ++p)
+    walks::PackPair<Uyvy>(out + 4 * p, y[2 * p], walks::SecondLuma(y, p, width),
+                          static_cast<uint8_t>(CombedRow::At<uint8_t, K, Test>(cb, t, p, mark)),
+                          static_cast<uint8_t>(CombedRow::At<uint8_t, K, Test>(cr, t, p, mark)));
+}
 
 // Threshold and mark at the samples' depth.
 struct Scaled {
@@ -171,9 +195,15 @@ void PlanarCombed(const Band& b, const Work& w, const CombRows& comb) {
     WalkCombGroups(
         b, [&](int32_t j, int slot) { CombFlags<T>(b, plane, j, s.threshold, rows[slot]); },
         [&](int32_t i, int a, int c) {
-          const CombedRow<T, Test> row(b, plane, i, t, s.mark, a < 0 ? nullptr : rows[a], a < 0 ? nullptr : rows[c]);
           uint8_t* out = Dst(b, plane, i);
-          for (int32_t x = 0; x < b.chromaWidth; ++x) Put<T>(out, x, row.At(x));
+          if (a < 0) {
+            const RowPair q = walks::InterlacedPair(i, b.height / 2);
+            walks::BlendRow<PlainOps, T>(q.blend, Src(b, plane, q.a), Src(b, plane, q.b), out, b.chromaWidth, w);
+            return;
+          }
+          const CombedRow row(b, plane, i, rows[a], rows[c]);
+          WithBlend(row.interlaced,
+                    [&](auto k) { CombedRowOut<T, k.value, Test>(row, t, s.mark, out, b.chromaWidth); });
         });
   }
 }
@@ -189,14 +219,17 @@ void PackedCombed(const Band& b, const Work& w, const CombRows& comb) {
         CombFlags<uint8_t>(b, 2, j, s.threshold, comb.cr[slot]);
       },
       [&](int32_t i, int a, int c) {
-        const bool edge = a < 0;
-        const CombedRow<uint8_t, Test> cb(b, 1, i, t, s.mark, edge ? nullptr : comb.cb[a], edge ? nullptr : comb.cb[c]);
-        const CombedRow<uint8_t, Test> cr(b, 2, i, t, s.mark, edge ? nullptr : comb.cr[a], edge ? nullptr : comb.cr[c]);
         const uint8_t* y = Src(b, 0, i);
         uint8_t* out = Dst(b, 0, i);
-        for (int32_t p = 0; 2 * p < b.width; ++p)
-          walks::PackPair<Uyvy>(out + 4 * p, y[2 * p], walks::SecondLuma(y, p, b.width),
-                                static_cast<uint8_t>(cb.At(p)), static_cast<uint8_t>(cr.At(p)));
+        if (a < 0) {
+          const RowPair q = walks::InterlacedPair(i, b.height / 2);
+          walks::PackRow<PlainOps, Uyvy>(q.blend, y, Src(b, 1, q.a), Src(b, 1, q.b), Src(b, 2, q.a), Src(b, 2, q.b),
+                                         out, b.width, w);
+          return;
+        }
+        const CombedRow cb(b, 1, i, comb.cb[a], comb.cb[c]), cr(b, 2, i, comb.cr[a], comb.cr[c]);
+        WithBlend(cb.interlaced,
+                  [&](auto k) { CombedPackOut<Uyvy, k.value, Test>(cb, cr, t, s.mark, y, out, b.width); });
       });
 }
 
