@@ -14,11 +14,7 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-size_t FrameBytes(int32_t format) {
-  size_t n = 0;
-  for (const auto& s : khost::PlaneShapes(format, kWidth, kHeight)) n += static_cast<size_t>(s.rowBytes) * s.rows;
-  return n;
-}
+using kbench::FrameBytes;
 
 void RunAutoYUY2(benchmark::State& state, int32_t source, int output, int mode, bool pooled, const char* level) {
   auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
@@ -26,14 +22,8 @@ void RunAutoYUY2(benchmark::State& state, int32_t source, int output, int mode, 
   inst.Script({output, mode, 4, pooled ? 1 : 0});
   khost::MemoryClip clip(25, 1);
   clip.Add(kbench::NoiseFrame(kWidth, kHeight, source));
-  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
-  inst.Start();
-  // One run through the host lays out the frames; then the filter's own entry alone is timed.
-  inst.Run(0, clip);
-  const FilterDefinitionRecord* record = inst.Record();
-  kbench::TimeAgainstMemcpy(state, FrameBytes(inst.DestinationLayout().format),
-                            [&] { record->run(&inst.Activation(), module->Functions()); });
-  inst.End();
+  // The output frame's bytes: 4:2:2 of the source's sample size.
+  kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(source == 60 ? 59 : 14));
 }
 
 const char* const kOutputs[] = {"YUY2", "UYVY", "planar422"};

@@ -8,13 +8,10 @@
 # Usage: bench/autoyuy2_vs_ffmpeg.sh [build dir, default build/release] [frames, default 200] [pairs, default 5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+source bench/lib.sh
 frames=${2:-200}
 pairs=${3:-5}
-runner=$build/bin/kevra-run
-[ -x "$runner" ] || { echo "no runner at $runner (build first)" >&2; exit 1; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+bench_setup "${1:-build/release}"
 
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=50" -vf tinterlace=interleave_top -frames:v "$frames" \
   -pix_fmt yuv420p -f yuv4mpegpipe "$work/in.y4m"
@@ -28,17 +25,7 @@ nanos() {  # command...: nanoseconds of one run
   "$@" >/dev/null 2>&1
   echo $(($(date +%s%N) - s))
 }
-best() {  # command...: the fastest of five runs
-  local b=0 t
-  for _ in 1 2 3 4 5; do
-    t=$(nanos "$@")
-    if [ "$b" -eq 0 ] || [ "$t" -lt "$b" ]; then b=$t; fi
-  done
-  echo "$b"
-}
-median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-ms() { awk -v n="$1" 'BEGIN {printf "%.3f", n / 1e9}'; }
-fps() { awk -v n="$1" -v f="$2" 'BEGIN {printf "%.0f", f * 1e9 / n}'; }
+fps() { echo $(($2 * 1000000000 / $1)); }
 
 kevra() {  # input, output, mode, mt
   "$runner" -q -i "$1" -o /dev/null -f AutoYUY2 -c "Config($2, $3, 4, $4)"

@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "khost/host.h"
 #include "khost/image.h"
 
 namespace kbench {
@@ -51,6 +52,13 @@ void TimeAgainstMemcpy(benchmark::State& state, size_t frameBytes, Body&& body) 
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frameBytes));
 }
 
+// Bytes of a frame's planes, tightly packed.
+inline size_t FrameBytes(int32_t format, int32_t width = 1920, int32_t height = 1080) {
+  size_t n = 0;
+  for (const auto& s : khost::PlaneShapes(format, width, height)) n += static_cast<size_t>(s.rowBytes) * s.rows;
+  return n;
+}
+
 // A frame of seeded noise in every plane.
 inline khost::Image NoiseFrame(int32_t width, int32_t height, int32_t format, uint32_t seed = 0) {
   khost::Image img(width, height, format);
@@ -62,6 +70,19 @@ inline khost::Image NoiseFrame(int32_t width, int32_t height, int32_t format, ui
         img.Row(p, y)[x] = static_cast<uint8_t>(s >> 24);
       }
   return img;
+}
+
+// Times a configured instance's run entry alone on its one-frame clip: one run
+// through the host first negotiates, starts and lays out the frames (and, for
+// an in-place filter, copies the source, which the timed runs leave out).
+inline void TimeRunEntry(benchmark::State& state, khost::Module& module, khost::Instance& inst,
+                         khost::MemoryClip& clip, size_t frameBytes) {
+  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
+  inst.Start();
+  inst.Run(0, clip);
+  const FilterDefinitionRecord* record = inst.Record();
+  TimeAgainstMemcpy(state, frameBytes, [&] { record->run(&inst.Activation(), module.Functions()); });
+  inst.End();
 }
 
 // The baseline itself, listed beside the filters.

@@ -5,13 +5,10 @@
 # Usage: bench/pooled_vs_single.sh [build dir, default build/release] [pairs, default 7] [mode, default 2]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/release}
+source bench/lib.sh
 pairs=${2:-7}
 mode=${3:-2}
-runner=$build/bin/kevra-run
-[ -x "$runner" ] || { echo "no runner at $runner (build first)" >&2; exit 1; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+bench_setup "${1:-build/release}"
 
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=50" -frames:v 200 -pix_fmt yuv420p \
   -f yuv4mpegpipe "$work/hd420.y4m"
@@ -26,7 +23,6 @@ measure() {
   out=$({ time "$@" >/dev/null 2>&1; } 2>&1)
   awk '{printf "%s %.3f\n", $1, $2 + $3}' <<<"$out"
 }
-median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
 compare() {  # label, input arguments...
   local label=$1

@@ -3,9 +3,6 @@
 // threads; and the band count follows what each mode is bound by.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
-#include <tuple>
 
 #include "filters/colour/autoyuy2/autoyuy2_filter.h"
 #include "frame/entries.h"
@@ -17,57 +14,28 @@ namespace {
 
 class PooledAutoYUY2 {
  public:
-  explicit PooledAutoYUY2(int threads) : manager_(pooltest::MakeManager(threads)) {
-    SetPoolManagerForTesting(manager_.get());
-    instance_ = std::make_unique<khost::Instance>(pooltest::HostModule(), &gAutoYUY2Definition.record);
-    SetPoolManagerForTesting(nullptr);
+  explicit PooledAutoYUY2(int threads) : pooled(threads, &gAutoYUY2Definition.record) {}
+  uint8_t Run(int output, int mode, int mt, khost::MemoryClip& clip) {
+    pooled.Run({output, mode, 4, mt}, clip);
+    return Bands();
   }
-  const khost::Image& Run(int output, int mode, int mt, khost::MemoryClip& clip, uint8_t* bands = nullptr) {
-    instance_->Script({output, mode, 4, mt});
-    instance_->SetDestinationFill(0xEE);
-    instance_->Negotiate(clip.Layout(), 25, 1, 1);
-    instance_->Start();
-    if (bands) *bands = static_cast<AutoYUY2Filter*>(FilterFromBlock(instance_->Block()))->BandCount();
-    return instance_->Run(0, clip);
-  }
-
- private:
-  std::unique_ptr<ThreadPoolManager> manager_;
-  std::unique_ptr<khost::Instance> instance_;
+  uint8_t Bands() const { return pooled.Filter<AutoYUY2Filter>().BandCount(); }
+  pooltest::PrivateInstance pooled;
 };
 
-using Key = std::tuple<int32_t, int, int, int32_t, int32_t>;  // format, output, mode, width, height
-
-class AutoYUY2Pooled : public ::testing::Test {
+class AutoYUY2Pooled : public pooltest::PooledAgainstSingle {
  protected:
-  // Every band cut is tried, however small the frame.
-  void SetUp() override { SetMemoryBoundBandBytesForTesting(0); }
-  void TearDown() override { SetMemoryBoundBandBytesForTesting(kMemoryBoundBandBytes); }
-  const khost::Image& Reference(const Key& key, khost::MemoryClip& clip) {
-    auto it = references_.find(key);
-    if (it == references_.end()) {
-      static PooledAutoYUY2 single(1);
-      it = references_.emplace(key, single.Run(std::get<1>(key), std::get<2>(key), 0, clip).Clone()).first;
-    }
-    return it->second;
-  }
-  void Check(PooledAutoYUY2& pooled, int threads, int32_t code, int output, int mode, int32_t w, int32_t h) {
-    khost::MemoryClip clip(25, 1);
-    clip.Add(pooltest::MakeSource(w, h, code, static_cast<uint32_t>(code + h + mode)));
-    const khost::Image& want = Reference({code, output, mode, w, h}, clip);
-    uint8_t bands = 0;
-    const khost::Image& got = pooled.Run(output, mode, 1, clip, &bands);
+  void Check(PooledAutoYUY2& a, int threads, int32_t code, int output, int mode, int32_t w, int32_t h) {
+    const std::string mismatch = Compare(a.pooled, {output, mode, 4, 1}, {output, mode, 4, 0}, code, w, h,
+                                         static_cast<uint32_t>(code + h + mode));
+    const std::string what = "format " + std::to_string(code) + " output " + std::to_string(output) + " mode " +
+                             std::to_string(mode) + " " + std::to_string(w) + "x" + std::to_string(h) + " threads " +
+                             std::to_string(threads) + " (" + std::to_string(a.Bands()) + " bands)";
+    ASSERT_EQ("", mismatch) << what;
     if (h >= 52) {
-      ASSERT_GE(bands, 2) << code << " " << w << "x" << h;
+      ASSERT_GE(a.Bands(), 2) << what;
     }
-    ASSERT_EQ(want.PlaneCount(), got.PlaneCount());
-    for (int p = 0; p < want.PlaneCount(); ++p)
-      for (int32_t r = 0; r < want.Shape(p).rows; ++r)
-        ASSERT_EQ(0, std::memcmp(want.Row(p, r), got.Row(p, r), static_cast<size_t>(want.Shape(p).rowBytes)))
-            << "format " << code << " output " << output << " mode " << mode << " " << w << "x" << h << " threads "
-            << threads << " (" << int(bands) << " bands): plane " << p << " row " << r;
   }
-  std::map<Key, khost::Image> references_;
 };
 
 TEST_F(AutoYUY2Pooled, EveryOutputModeAndHeight) {
@@ -107,8 +75,7 @@ TEST(AutoYUY2PoolBands, FollowWhatEachModeIsBoundBy) {
   for (const auto& c : cases) {
     khost::MemoryClip clip(25, 1);
     clip.Add(pooltest::MakeSource(c.width, c.height, c.code, 1));
-    uint8_t bands = 0;
-    pooled.Run(2, c.mode, c.mt, clip, &bands);
+    const uint8_t bands = pooled.Run(2, c.mode, c.mt, clip);
     EXPECT_EQ(c.split, bands >= 2) << c.code << " " << c.width << "x" << c.height << " mode " << c.mode << " mt "
                                    << c.mt << ": " << int(bands) << " bands";
   }
