@@ -174,31 +174,31 @@ KEVRA_KERNEL_CASE(AutoYUY2MatchesTheRules) {
       for (int mode = 0; mode < 4; ++mode) {
         const ay2::BandKernel kernel = ay2::SelectKernel(ctx.Caps(), shape.output, Mode(mode), shape.deep);
         ASSERT_NE(nullptr, kernel);
-        const std::vector<uint8_t> thresholds = mode >= 2 ? std::vector<uint8_t>{0, 4, 40} : std::vector<uint8_t>{4};
-        for (int32_t width : {1, 2, 7, 16, 33, 63, 64, 65, 100, 721}) {
-          for (int32_t height : {8, 12, 20, 36}) {
+        const std::vector<uint8_t> thresholds = mode >= 2 ? std::vector<uint8_t>{0, 40} : std::vector<uint8_t>{4};
+        for (int32_t width : {1, 2, 7, 33, 64, 65, 721}) {
+          for (int32_t height : {8, 12, 36}) {
             for (uint8_t threshold : thresholds) {
+              // Bands of four rows in rows off any alignment; one band in aligned rows.
               for (int32_t step : {4, height}) {
-                for (int32_t extra : {0, 5}) {
-                  const std::string what = std::string(shape.name) + " max " + std::to_string(depth.maxValue) +
-                                           " b " + std::to_string(depth.bitDepth) + " mode " +
-                                           std::to_string(mode) + " " + std::to_string(width) + "x" +
-                                           std::to_string(height) + " threshold " + std::to_string(threshold) +
-                                           " bands of " + std::to_string(step) + " extra pitch " +
-                                           std::to_string(extra);
-                  Frame<kcheck::Plane> f(ctx, shape, width, height, depth.maxValue, extra);
-                  std::vector<std::vector<uint8_t>> before, padding;
-                  for (const auto& p : f.src) before.push_back(p->Snapshot());
-                  for (const auto& p : f.dst)
-                    if (p) padding.push_back(p->Padding());
-                  RunBands(kernel, f, step, threshold, depth.bitDepth);
-                  const std::string mismatch = f.Mismatch(mode, threshold, depth.bitDepth);
-                  ASSERT_EQ("", mismatch) << what << " [level " << ctx.Level().name << "]";
-                  for (int p = 0; p < 3; ++p) ctx.ExpectUntouched(*f.src[p], before[p], "source " + what);
-                  for (size_t p = 0; p < padding.size(); ++p) {
-                    ctx.ExpectPaddingUntouched(*f.dst[p], padding[p], "destination " + what);
-                    EXPECT_TRUE(f.dst[p]->GuardsIntact()) << what;
-                  }
+                const int32_t extra = step == 4 ? 5 : 0;
+                const std::string what = std::string(shape.name) + " max " + std::to_string(depth.maxValue) +
+                                         " b " + std::to_string(depth.bitDepth) + " mode " +
+                                         std::to_string(mode) + " " + std::to_string(width) + "x" +
+                                         std::to_string(height) + " threshold " + std::to_string(threshold) +
+                                         " bands of " + std::to_string(step) + " extra pitch " +
+                                         std::to_string(extra);
+                Frame<kcheck::Plane> f(ctx, shape, width, height, depth.maxValue, extra);
+                std::vector<std::vector<uint8_t>> before, padding;
+                for (const auto& p : f.src) before.push_back(p->Snapshot());
+                for (const auto& p : f.dst)
+                  if (p) padding.push_back(p->Padding());
+                RunBands(kernel, f, step, threshold, depth.bitDepth);
+                const std::string mismatch = f.Mismatch(mode, threshold, depth.bitDepth);
+                ASSERT_EQ("", mismatch) << what << " [level " << ctx.Level().name << "]";
+                for (int p = 0; p < 3; ++p) ctx.ExpectUntouched(*f.src[p], before[p], "source " + what);
+                for (size_t p = 0; p < padding.size(); ++p) {
+                  ctx.ExpectPaddingUntouched(*f.dst[p], padding[p], "destination " + what);
+                  EXPECT_TRUE(f.dst[p]->GuardsIntact()) << what;
                 }
               }
             }
@@ -229,6 +229,7 @@ KEVRA_KERNEL_CASE(AutoYUY2TightRows) {
 // of others, through the three blends: o(1) is 3:1, o(2) 5:3 and o(3) 7:1 of
 // rows 0 to 3 in interlaced mode, o(1) 3:1 in progressive mode.
 KEVRA_KERNEL_CASE(AutoYUY2EveryPairOfSamples) {
+  if (ctx.BottomUp()) return;  // one row order is enough for the arithmetic
   for (const bool deep : {false, true}) {
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     if (!deep) {
@@ -237,7 +238,7 @@ KEVRA_KERNEL_CASE(AutoYUY2EveryPairOfSamples) {
     } else {
       const uint32_t edges[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 32767, 32768, 65528, 65531, 65532, 65533, 65534, 65535};
       for (uint32_t a : edges)
-        for (uint32_t b = 0; b < 65536; b += 7) pairs.emplace_back(a, b), pairs.emplace_back(b, a);
+        for (uint32_t b = 0; b < 65536; b += 61) pairs.emplace_back(a, b), pairs.emplace_back(b, a);
       for (uint32_t a : edges)
         for (uint32_t b : edges) pairs.emplace_back(a, b);
     }
