@@ -21,7 +21,7 @@ void RunAutoYUY2(benchmark::State& state, int32_t source, int output, int mode, 
   khost::Instance inst(*module, module->Find("AutoYUY2"));
   inst.Script({output, mode, 4, pooled ? 1 : 0});
   khost::MemoryClip clip(25, 1);
-  clip.Add(kbench::NoiseFrame(kWidth, kHeight, source));
+  clip.Add(kevra_test::SeededImage(kWidth, kHeight, source, 0));
   // The output frame's bytes: 4:2:2 of the source's sample size.
   kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(source == 60 ? 59 : 14));
 }

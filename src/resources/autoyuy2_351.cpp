@@ -1,6 +1,5 @@
 // Dialog 351: AutoYUY2.
 #include "filters/colour/autoyuy2/autoyuy2_dialog.h"
-#include "platform/dialog.h"
 
 namespace {
 using ui::ControlKind;
@@ -20,7 +19,7 @@ const ui::ControlTemplate kControls[] = {
     {D::kThresholdLabel, ControlKind::Label, "Threshold"},
     {ui::IDCANCEL, ControlKind::PushButton, "Cancel"},
     {ui::IDOK, ControlKind::DefaultPushButton, "OK"},
-    {D::kPreview, ControlKind::PushButton, "Show Preview", 0, true},
+    {D::kShowPreview, ControlKind::PushButton, "Show Preview", 0, true},
 };
 const ui::TemplateFile kDialog(D::kTemplate, "KEVRA - AutoYUY2", kControls);
 }  // namespace

@@ -9,6 +9,7 @@
 #include "autoyuy2_frames.h"
 #include "khost/desktop.h"
 #include "module_fixture.h"
+#include "test_images.h"
 
 namespace {
 
@@ -17,21 +18,18 @@ using Values = std::vector<khost::ScriptValue>;
 
 constexpr int32_t kAccepted[] = {15, 28, 35, 42, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 60};
 
+// Seeded samples; 16-bit ones kept to maxValue.
 khost::Image Noise(int32_t w, int32_t h, int32_t code, uint32_t seed, uint32_t maxValue = 65535,
                    khost::LayoutOptions options = {}) {
-  khost::Image image(w, h, code, options);
-  uint32_t x = seed * 2654435761u + 1;
-  const bool deep = ay2_model::DeepCode(code);
+  khost::Image image = kevra_test::SeededImage(w, h, code, seed, options);
+  if (!ay2_model::DeepCode(code) || maxValue >= 65535) return image;
   for (int p = 0; p < image.PlaneCount(); ++p)
     for (int32_t r = 0; r < image.Shape(p).rows; ++r)
-      for (int32_t i = 0; i < image.Shape(p).rowBytes; i += deep ? 2 : 1) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        if (deep) {
-          const uint16_t v = static_cast<uint16_t>((x >> 8) % (maxValue + 1));
-          std::memcpy(image.Row(p, r) + i, &v, 2);
-        } else {
-          image.Row(p, r)[i] = static_cast<uint8_t>(x >> 24);
-        }
+      for (int32_t i = 0; i < image.Shape(p).rowBytes; i += 2) {
+        uint16_t v;
+        std::memcpy(&v, image.Row(p, r) + i, 2);
+        v = static_cast<uint16_t>(v % (maxValue + 1));
+        std::memcpy(image.Row(p, r) + i, &v, 2);
       }
   return image;
 }

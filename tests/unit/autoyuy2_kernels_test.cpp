@@ -103,7 +103,6 @@ struct Frame {
       }
     }
     b.width = width;
-    b.chromaWidth = chromaWidth;
     b.height = height;
     b.first = first;
     b.end = end;
@@ -148,17 +147,25 @@ struct Frame {
   std::unique_ptr<P> src[3], dst[3];
 };
 
-// Runs the kernel over the frame in bands of `step` rows, each band with comb rows of its own holding junk.
+// Runs the kernel over the frame in bands of `step` rows as the filter's jobs
+// do, each band with comb rows of its own holding junk.
 template <class P>
-void RunBands(ay2::BandKernel kernel, const Frame<P>& f, int32_t step, uint8_t threshold, uint8_t bitDepth) {
+void RunBands(ay2::UpsampleKernel kernel, const Frame<P>& f, int32_t step, uint8_t threshold, uint8_t bitDepth) {
   const Tables& t = TheTables();
-  const ay2::Work work{t.eight.data(), t.deep.data(), threshold, bitDepth};
   for (int32_t first = 0; first < f.height; first += step) {
     std::vector<std::vector<uint8_t>> rows(6, std::vector<uint8_t>(static_cast<size_t>(f.chromaWidth), 0xCD));
-    const ay2::CombRows comb{{rows[0].data(), rows[1].data(), rows[2].data()},
-                             {rows[3].data(), rows[4].data(), rows[5].data()}};
-    kernel(f.BandOf(first, std::min(first + step, f.height)), work, comb);
+    ay2::UpsampleParams params{};
+    params.weights8 = t.eight.data();
+    params.weightsDeep = t.deep.data();
+    params.threshold = threshold;
+    params.bitDepth = bitDepth;
+    for (int r = 0; r < 3; ++r) params.comb[0][r] = rows[r].data(), params.comb[1][r] = rows[3 + r].data();
+    ay2::RunBand(kernel, f.shape.output, f.shape.deep, f.BandOf(first, std::min(first + step, f.height)), params);
   }
+}
+
+ay2::UpsampleKernel Selected(kcheck::Context& ctx, Output output, Mode mode, bool deep) {
+  return ay2::Select(ctx.Caps(), output, mode, deep).kernel;
 }
 
 struct Depth {
@@ -172,7 +179,7 @@ KEVRA_KERNEL_CASE(AutoYUY2MatchesTheRules) {
                                                  : std::vector<Depth>{{255, 8}};
     for (const Depth& depth : depths) {
       for (int mode = 0; mode < 4; ++mode) {
-        const ay2::BandKernel kernel = ay2::SelectKernel(ctx.Caps(), shape.output, Mode(mode), shape.deep);
+        const ay2::UpsampleKernel kernel = Selected(ctx, shape.output, Mode(mode), shape.deep);
         ASSERT_NE(nullptr, kernel);
         const std::vector<uint8_t> thresholds = mode >= 2 ? std::vector<uint8_t>{0, 40} : std::vector<uint8_t>{4};
         for (int32_t width : {1, 2, 7, 33, 64, 65, 721}) {
@@ -214,7 +221,7 @@ KEVRA_KERNEL_CASE(AutoYUY2MatchesTheRules) {
 KEVRA_KERNEL_CASE(AutoYUY2TightRows) {
   for (const Shape& shape : kShapes) {
     for (int mode = 0; mode < 4; ++mode) {
-      const ay2::BandKernel kernel = ay2::SelectKernel(ctx.Caps(), shape.output, Mode(mode), shape.deep);
+      const ay2::UpsampleKernel kernel = Selected(ctx, shape.output, Mode(mode), shape.deep);
       for (int32_t width : kcheck::Context::Widths()) {
         Frame<kcheck::FencedRows> f(ctx, shape, width, 12, shape.deep ? 65535 : 255, 0);
         RunBands(kernel, f, 4, 4, shape.deep ? 16 : 8);
@@ -253,7 +260,7 @@ KEVRA_KERNEL_CASE(AutoYUY2EveryPairOfSamples) {
       for (int32_t r = 1; r < 4; ++r) Set(f.src[2]->Row(r), x, deep, pairs[x].second);
     }
     for (const Mode mode : {Mode::Progressive, Mode::Interlaced}) {
-      RunBands(ay2::SelectKernel(ctx.Caps(), Output::Planar, mode, deep), f, 8, 4, deep ? 16 : 8);
+      RunBands(Selected(ctx, Output::Planar, mode, deep), f, 8, 4, deep ? 16 : 8);
       EXPECT_EQ("", f.Mismatch(static_cast<int>(mode), 4, deep ? 16 : 8))
           << (deep ? "16-bit" : "8-bit") << " mode " << int(mode) << " [level " << ctx.Level().name << "]";
     }
@@ -300,7 +307,7 @@ KEVRA_KERNEL_CASE(AutoYUY2WorkedColumns) {
     for (int p = 1; p <= 2; ++p)
       for (int32_t r = 0; r < K; ++r)
         for (int32_t x = 0; x < cw; ++x) Set(f.src[p]->Row(r), x, deep, c.source[r]);
-    RunBands(ay2::SelectKernel(ctx.Caps(), Output::Planar, c.mode, deep), f, 4, c.threshold, c.bitDepth);
+    RunBands(Selected(ctx, Output::Planar, c.mode, deep), f, 4, c.threshold, c.bitDepth);
     for (int p = 1; p <= 2; ++p)
       for (size_t i = 0; i < c.want.size(); ++i)
         for (int32_t x : {0, cw - 1})
@@ -327,20 +334,23 @@ TEST(AutoYUY2Kernels, ChromaWeightTables) {
 // Packed outputs have no AVX2 kernels; automatic and test modes are plain at every level.
 TEST(AutoYUY2Kernels, LevelsThatHaveKernels) {
   for (const Output o : {Output::Yuyv, Output::Uyvy}) {
-    EXPECT_EQ(nullptr, ay2::Kernel_avx2(o, Mode::Progressive, false));
-    EXPECT_NE(nullptr, ay2::Kernel_avx(o, Mode::Interlaced, false));
-    EXPECT_EQ(nullptr, ay2::Kernel_plain(o, Mode::Progressive, true));
+    EXPECT_EQ(nullptr, ay2::Upsample_avx2().Of(o, Mode::Progressive, false));
+    EXPECT_NE(nullptr, ay2::Upsample_avx().Of(o, Mode::Interlaced, false));
+    EXPECT_EQ(nullptr, ay2::Upsample_plain().Of(o, Mode::Progressive, true));
   }
   for (const Mode m : {Mode::Automatic, Mode::Test}) {
-    EXPECT_EQ(nullptr, ay2::Kernel_sse2(Output::Planar, m, false));
-    EXPECT_NE(nullptr, ay2::Kernel_plain(Output::Planar, m, true));
+    EXPECT_EQ(nullptr, ay2::Upsample_sse2().Of(Output::Planar, m, false));
+    EXPECT_NE(nullptr, ay2::Upsample_plain().Of(Output::Planar, m, true));
   }
-  CpuCaps all = CpuCaps::FromFlags(~0u, true);
-  EXPECT_EQ(ay2::Kernel_avx(Output::Yuyv, Mode::Progressive, false),
-            ay2::SelectKernel(all, Output::Yuyv, Mode::Progressive, false));
-  EXPECT_EQ(ay2::Kernel_avx2(Output::Planar, Mode::Interlaced, true),
-            ay2::SelectKernel(all, Output::Planar, Mode::Interlaced, true));
-  EXPECT_FALSE(ay2::SelectsSimd(all, Output::Planar, Mode::Automatic, false));
+  const CpuCaps all = CpuCaps::FromFlags(~0u, true);
+  EXPECT_EQ(ay2::Upsample_avx().Of(Output::Yuyv, Mode::Progressive, false),
+            ay2::Select(all, Output::Yuyv, Mode::Progressive, false).kernel);
+  EXPECT_EQ(ay2::Upsample_avx2().Of(Output::Planar, Mode::Interlaced, true),
+            ay2::Select(all, Output::Planar, Mode::Interlaced, true).kernel);
+  EXPECT_FALSE(ay2::Select(all, Output::Planar, Mode::Automatic, false).simd);
+  const CpuCaps sse2 = CpuCaps::FromFlags(CpuFeatureFlags::Sse2 | CpuFeatureFlags::Sse41, true);
+  EXPECT_EQ(ay2::Upsample_sse2().Of(Output::Uyvy, Mode::Interlaced, false),
+            ay2::Select(sse2, Output::Uyvy, Mode::Interlaced, false).kernel);
 }
 
 }  // namespace

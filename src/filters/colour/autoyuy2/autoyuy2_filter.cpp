@@ -8,22 +8,14 @@
 
 namespace {
 
-constexpr const char* kScriptSignature = "0iiii";
-
-// Planar 4:2:0 of 8 bits (BT.601 and BT.709, limited and full), the interlaced
-// 4:2:0 codes, and planar 4:2:0 of 16 bits.
-bool AcceptsFormat(int32_t code) {
-  return code == 15 || code == 28 || code == 35 || code == 42 || (code >= 45 && code <= 56) ||
-         code == PixelFormat::Yuv420P16;
-}
-
-// The 8-bit destination of an output setting, by range and matrix; a deeper
-// source always gives planar 4:2:2 of 16 bits.
-int32_t DestinationFormat(uint8_t output, bool deep, bool fullRange, bool bt709) {
+// The 4:2:2 code of an output setting, of the source's matrix and range; a
+// deeper source always gives planar 4:2:2 of 16 bits.
+HostPixelFormat DestinationFormat(uint8_t output, bool deep, bool fullRange, ImageMatrix matrix) {
   if (deep) return PixelFormat::Yuv422P16;
-  // [output][full range][BT.709]
-  constexpr int32_t kCodes[3][2][2] = {{{11, 25}, {32, 39}}, {{10, 22}, {31, 38}}, {{14, 27}, {34, 41}}};
-  return kCodes[output <= AutoYUY2Output::Last ? output : AutoYUY2Output::Planar422][fullRange][bt709];
+  const FormatFamily family = output == AutoYUY2Output::Yuy2   ? FormatFamily::Yuyv
+                              : output == AutoYUY2Output::Uyvy ? FormatFamily::Uyvy
+                                                               : FormatFamily::Planar422;
+  return FormatCode(family, matrix == ImageMatrix::Bt709 ? ImageMatrix::Bt709 : ImageMatrix::Bt601, fullRange, 8);
 }
 
 // The largest sample value of a depth, as the destination's colour information gives it.
@@ -65,35 +57,31 @@ bool AutoYUY2Filter::Init() {
 }
 
 uint32_t AutoYUY2Filter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
   colorInfo_ = HasFrameInfoProvider();
+  if (!AcceptSource(Formats::Planar420Formats())) return NegotiationFlags::Refuse;
   const HostFrame& src = *activation_->src;
-  const int32_t code = src.layout->format;
-  if (!AcceptsFormat(code)) return NegotiationFlags::Refuse;
-  RecordSourceColour(desc_);
-  const bool full = desc_.source.fullRange != 0;
-  const bool bt709 = desc_.source.matrix == ImageMatrix::Bt709;
-  CopyLayoutToDestination();
-  HostFrame& dst = *activation_->dst;
+  const bool full = IsFullRange(src);
+  const ImageMatrix matrix = GetImageMatrix(src);
   // The samples' container decides, not the bits the colour information gives them.
-  dst.layout->format =
-      DestinationFormat(params_.outputFormat, DescribePixelFormat(code).bitDepth > 8, full, bt709);
+  const bool deep = DescribePixelFormat(src.layout->format).bitDepth > 8;
+  NegotiateToFormat(desc_, DestinationFormat(params_.outputFormat, deep, full, matrix));
+  HostFrame& dst = *activation_->dst;
   if (FrameColorInfo* info = colorInfo_ ? ColorInfo(dst) : nullptr) {
     info->colorRange = full ? 2 : 1;
-    info->colorSpace = bt709 ? 2 : 1;
+    info->colorSpace = matrix == ImageMatrix::Bt709 ? 2 : 1;
+    RecordDestinationColour(desc_);  // with what it has just been given
   }
   dst.layout->pitch = 0;  // the host's to choose
-  RecordDestinationColour(desc_);
-  if (colorInfo_)
-    return NegotiationFlags::SeparateOutput | NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows |
-           NegotiationFlags::StatelessTransform | NegotiationFlags::UsesFrameColorInfo;
-  const uint32_t flags = NegotiationFlags::SeparateOutput | NegotiationFlags::ExtendedFormats |
-                         NegotiationFlags::AlignedRows;
-  return HostApiVersion() >= HostVersion::FrameRequests ? flags | NegotiationFlags::StatelessTransform : flags;
+  constexpr uint32_t kFlags =
+      NegotiationFlags::SeparateOutput | NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
+  if (colorInfo_) return kFlags | NegotiationFlags::StatelessTransform | NegotiationFlags::UsesFrameColorInfo;
+  return HostApiVersion() >= HostVersion::FrameRequests ? kFlags | NegotiationFlags::StatelessTransform : kFlags;
 }
 
 void AutoYUY2Filter::FreeBuffers() {
-  for (auto& rows : comb_) rows = {};
+  for (auto& band : comb_)
+    for (auto& plane : band)
+      for (uint8_t*& row : plane) row = nullptr;
   combBytes_.reset();
   weightsDeep_.reset();
   weights8_.reset();
@@ -109,7 +97,7 @@ void AutoYUY2Filter::Start() {
   DescribeImages(desc_, false);
   const ImageSide& s = desc_.source;
   const int32_t w = s.width[kPlaneY], h = s.height[kPlaneY];
-  if (h % 4 != 0) RaiseError("Vertical size must be multiple of 4 for 4:2:0!");
+  if (const char* error = FieldHeightError(FormatFamily::Planar420, h)) RaiseError(error);
   if (h < 8 || w < 4) RaiseError("Size must be at least 4x8!");
   CheckPoolCpuInfo();
 
@@ -119,7 +107,7 @@ void AutoYUY2Filter::Start() {
   // The SIMD progressive and interlaced rows are bound by memory, the
   // per-sample rows of the plain kernels by the processor.
   const uint8_t threads = PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
-  const bool memoryBound = known && ay2::SelectsSimd(caps_, output_, mode_, deep_);
+  const bool memoryBound = known && ay2::Select(caps_, output_, mode_, deep_).simd;
   const uint8_t n =
       memoryBound ? MemoryBoundBands(threads, uint64_t(FrameBytes(s) + FrameBytes(desc_.destination))) : threads;
   const int32_t chromaWidth = (w + 1) / 2;
@@ -143,8 +131,8 @@ void AutoYUY2Filter::Start() {
     for (int k = 0; k < bands_; ++k) {
       uint8_t* rows = combBytes_.get() + 6 * row * k;
       for (int r = 0; r < 3; ++r) {
-        comb_[k].cb[r] = rows + r * row;
-        comb_[k].cr[r] = rows + (3 + r) * row;
+        comb_[k][0][r] = rows + r * row;
+        comb_[k][1][r] = rows + (3 + r) * row;
       }
     }
   }
@@ -163,7 +151,11 @@ void AutoYUY2Filter::End() {
 void AutoYUY2Filter::RunJob(ThreadJob* job) {
   if (job->code == 0) return;
   const AutoYUY2Filter& f = JobOwner(job);
-  f.kernel_(f.slices_[job->threadIndex].band, f.work_, f.comb_[job->threadIndex]);
+  const int k = job->threadIndex;
+  ay2::UpsampleParams params = f.work_;
+  for (int plane = 0; plane < 2; ++plane)
+    for (int r = 0; r < 3; ++r) params.comb[plane][r] = f.comb_[k][plane][r];
+  ay2::RunBand(f.kernel_, f.output_, f.deep_, f.slices_[k].band, params);
 }
 
 void AutoYUY2Filter::Run() {
@@ -176,7 +168,7 @@ void AutoYUY2Filter::Run() {
     const uint32_t top = MaximumOf(s.bitDepth);
     for (uint32_t& m : info->maxValue) m = top;
   }
-  const FramePlaneView from = ViewOf(src), to = ViewOf(dst);
+  const FramePlaneView from = ViewOf(src, s), to = ViewOf(dst, desc_.destination);
   for (int k = 0; k < bands_; ++k) {
     ay2::Band& b = slices_[k].band;
     for (int p = 0; p < 3; ++p) {
@@ -186,21 +178,21 @@ void AutoYUY2Filter::Run() {
       b.dstPitch[p] = to.pitch[p];
     }
     b.width = s.width[kPlaneY];
-    b.chromaWidth = slices_[k].sourceChromaWidth;
     b.height = s.height[kPlaneY];
     b.first = slices_[k].destinationFirstRow;
     b.end = slices_[k].destinationEndRow;
   }
-  kernel_ = ay2::SelectKernel(caps_, output_, mode_, deep_);
+  kernel_ = ay2::Select(caps_, output_, mode_, deep_).kernel;
   if (kernel_ == nullptr) return;
-  work_ = ay2::Work{weights8_.get(), weightsDeep_.get(), params_.threshold, s.bitDepth};
+  work_ = ay2::UpsampleParams{};
+  work_.weights8 = weights8_.get();
+  work_.weightsDeep = weightsDeep_.get();
+  work_.threshold = params_.threshold;
+  work_.bitDepth = s.bitDepth;
   RunPass(bands_, 1);
 }
 
-bool AutoYUY2Filter::Configure(WindowHandle parent) {
-  AutoYUY2Dialog dialog(params_, activation_->preview);
-  return dialog.ShowModal(parent);
-}
+bool AutoYUY2Filter::Configure(WindowHandle parent) { return RunDialog<AutoYUY2Dialog>(params_, parent); }
 
 void AutoYUY2Filter::DescribeSettings(char* buffer, int32_t capacity) {
   static const char* const kOutputs[] = {" Output : YUY2", " Output : UYVY", " Output : Planar 4:2:2"};
@@ -224,29 +216,17 @@ void AutoYUY2Filter::WriteScriptCall(char* buffer, int32_t capacity) {
 
 // The low 8 bits of each number. An output format or a mode outside its range
 // would leave frames unconverted: such a value keeps the setting as it was.
-void AutoYUY2Filter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
-  AutoYUY2Filter* f = ScriptTarget<AutoYUY2Filter>(activation);
-  if (f == nullptr) return;
-  const ScriptArguments a(args, argc, kScriptSignature);
+void AutoYUY2Filter::ScriptConfig(const ScriptArguments& a) {
   const auto storeWithin = [&](int index, uint8_t last, uint8_t& field) {
     int32_t v;
     if (a.Int(index, v) && static_cast<uint8_t>(v) <= last) field = static_cast<uint8_t>(v);
   };
-  storeWithin(0, AutoYUY2Output::Last, f->params_.outputFormat);
-  storeWithin(1, AutoYUY2Mode::Last, f->params_.convertMode);
-  a.Store(2, f->params_.threshold);
-  a.StoreSwitch(3, f->params_.mt);
+  storeWithin(0, AutoYUY2Output::Last, params_.outputFormat);
+  storeWithin(1, AutoYUY2Mode::Last, params_.convertMode);
+  a.Store(2, params_.threshold);
+  a.StoreSwitch(3, params_.mt);
 }
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&AutoYUY2Filter::ScriptConfig, "Config", kScriptSignature}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gAutoYUY2Definition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gAutoYUY2Definition,
-                                          TraitsOf<AutoYUY2Filter>("AutoYUY2 v4.1.3",
-                                                        "Convert Planar4:2:0 to 4:2:2 modes. [SSE2][AVX][AVX2] Optimised.", true, false, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gAutoYUY2Definition, AutoYUY2Filter, "AutoYUY2 v4.1.3",
+                    "Convert Planar4:2:0 to 4:2:2 modes. [SSE2][AVX][AVX2] Optimised.", true, false,
+                    ConfigScriptOf<AutoYUY2Filter>())

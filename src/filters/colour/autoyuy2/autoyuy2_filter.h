@@ -5,9 +5,9 @@
 
 #include "filters/colour/autoyuy2/autoyuy2_params.h"
 #include "filters/colour/autoyuy2/kernels/kernels.h"
-#include "filters/interlace/slicing/plan_slices.h"
 #include "frame/cpu.h"
 #include "frame/filter_base.h"
+#include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
 
 class AutoYUY2Filter final : public PooledFilter<AutoYUY2Filter> {
@@ -22,10 +22,7 @@ class AutoYUY2Filter final : public PooledFilter<AutoYUY2Filter> {
   void Start() override;
   void Run() override;
   void End() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  KEVRA_FILTER_SETTINGS("0iiii");
   // Band k of the frame being run.
   static void RunJob(ThreadJob* job);
   // The band count the last Start planned.
@@ -46,7 +43,7 @@ class AutoYUY2Filter final : public PooledFilter<AutoYUY2Filter> {
   std::unique_ptr<uint16_t[]> weights8_;
   std::unique_ptr<uint32_t[]> weightsDeep_;
   std::unique_ptr<uint8_t[]> combBytes_;  // every band's comb rows, one block
-  ay2::CombRows comb_[kMaxSlices] = {};
+  uint8_t* comb_[kMaxSlices][2][3] = {};   // band k's Cb and Cr comb rows
   Slice slices_[kMaxSlices] = {};
   uint8_t bands_ = 1;
   // What Start prepared for: a script may change the settings before the next Start.
@@ -54,6 +51,7 @@ class AutoYUY2Filter final : public PooledFilter<AutoYUY2Filter> {
   ay2::Mode mode_ = ay2::Mode::Progressive;
   ay2::Output output_ = ay2::Output::Planar;
   bool deep_ = false;  // 16-bit samples
-  ay2::BandKernel kernel_ = nullptr;  // for the frame being run
-  ay2::Work work_{};
+  // For the frame being run.
+  ay2::UpsampleKernel kernel_ = nullptr;
+  ay2::UpsampleParams work_{};
 };

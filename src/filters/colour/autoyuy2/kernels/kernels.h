@@ -26,67 +26,86 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
+#include "frame/row_kernel.h"
 
 namespace ay2 {
 
 enum class Output : uint8_t { Yuyv = 0, Uyvy = 1, Planar = 2 };
 enum class Mode : uint8_t { Progressive = 0, Interlaced = 1, Automatic = 2, Test = 3 };
 
-// Three tables of `entries` values back to back: 3v, then 5v, then 7v for every
-// sample value v below `entries`. The plain kernels look their weighted sums
-// up in them.
-template <class W>
-void FillChromaWeightTables(W* tables, uint32_t entries) {
-  for (uint32_t v = 0; v < entries; ++v) {
-    tables[v] = static_cast<W>(3 * v);
-    tables[entries + v] = static_cast<W>(5 * v);
-    tables[2 * entries + v] = static_cast<W>(7 * v);
-  }
-}
-inline constexpr uint32_t kWeightEntries8 = 256;
+// The chroma weight tables: three tables of `entries` values back to back,
+// 3v, then 5v, then 7v for every sample value v below `entries`. The plain
+// kernels look their weighted sums up in them.
+void FillChromaWeightTables(uint16_t* tables, uint32_t entries);
+void FillChromaWeightTables(uint32_t* tables, uint32_t entries);
+constexpr uint32_t kWeightEntries8 = 256;
 // The deep tables cover every value a 16-bit word can hold, whatever the bits
 // the samples are said to have: a sample above that depth still finds its entry.
-inline constexpr uint32_t kWeightEntriesDeep = 65536;
+constexpr uint32_t kWeightEntriesDeep = 65536;
 
-// One band of one frame. Plane pointers address row 0 of the plane and pitches
-// may be negative; a band reads source rows above and below its own.
+// What a kernel needs besides its rows.
+struct UpsampleParams {
+  int32_t first;      // the destination row the kernel starts at, a multiple of 4
+  int32_t frameRows;  // H: the frame's luma rows and its destination chroma rows, a multiple of 4, at least 8
+  // Packed kernels: row 0 of the source Cb and Cr planes.
+  const uint8_t* cb;
+  int64_t cbPitch;
+  const uint8_t* cr;
+  int64_t crPitch;
+  const uint16_t* weights8;     // 3 x kWeightEntries8
+  const uint32_t* weightsDeep;  // 3 x kWeightEntriesDeep
+  uint8_t threshold;            // automatic and test modes, for 8-bit samples
+  uint8_t bitDepth;             // of the source samples: scales the threshold and the mark
+  // Automatic and test modes: three comb-flag rows a chroma plane of one
+  // chroma row's samples each, for the rows the kernel writes; planar kernels
+  // use the first three.
+  uint8_t* comb[2][3];
+};
+
+// Planar kernels: src and dst address row 0 of one chroma plane, width is its
+// samples a row. Packed kernels: src addresses row 0 of the luma plane, dst
+// row 0 of the packed plane, width is the luma samples a row. Both write the
+// `height` destination rows from params.first on, and read source rows above
+// and below them.
+using UpsampleKernel = RowKernel<UpsampleParams>;
+
+// The kernels of one level by mode (progressive, interlaced, automatic, test);
+// null where the level has none.
+struct UpsampleKernels {
+  UpsampleKernel planar8[4];
+  UpsampleKernel planar16[4];
+  UpsampleKernel yuyv[4];
+  UpsampleKernel uyvy[4];
+
+  UpsampleKernel Of(Output output, Mode mode, bool deep) const;
+};
+const UpsampleKernels& Upsample_plain();
+const UpsampleKernels& Upsample_sse2();
+const UpsampleKernels& Upsample_avx();
+const UpsampleKernels& Upsample_avx2();
+
+struct Selection {
+  UpsampleKernel kernel;
+  bool simd;
+};
+// The kernel of the most capable level present that has one.
+Selection Select(const CpuCaps& caps, Output output, Mode mode, bool deep);
+
+// One band of a frame. Plane pointers address row 0 of the plane and pitches
+// may be negative.
 struct Band {
   const uint8_t* src[3];  // Y, Cb, Cr
   int64_t srcPitch[3];
   uint8_t* dst[3];        // planar: Y, Cb, Cr; packed: the first only
   int64_t dstPitch[3];
   int32_t width;          // luma samples a row
-  int32_t chromaWidth;    // (width + 1) / 2
-  int32_t height;         // luma rows, a multiple of 4, at least 8
+  int32_t height;         // luma rows of the frame
   int32_t first, end;     // the band's destination rows, multiples of 4
 };
 
-// What the kernels of one frame share.
-struct Work {
-  const uint16_t* weights8;     // 3 x kWeightEntries8
-  const uint32_t* weightsDeep;  // 3 x kWeightEntriesDeep
-  uint8_t threshold;            // automatic and test modes, for 8-bit samples
-  uint8_t bitDepth;             // of the source samples: scales the threshold and the mark
-};
-
-// The three comb-flag rows of each chroma plane for one band (automatic and
-// test modes): one byte a chroma sample.
-struct CombRows {
-  uint8_t* cb[3];
-  uint8_t* cr[3];
-};
-
-using BandKernel = void (*)(const Band& band, const Work& work, const CombRows& comb);
-
-// The kernel of a level, or null where the level has none.
-BandKernel Kernel_plain(Output output, Mode mode, bool deep);
-BandKernel Kernel_sse2(Output output, Mode mode, bool deep);
-BandKernel Kernel_avx(Output output, Mode mode, bool deep);
-BandKernel Kernel_avx2(Output output, Mode mode, bool deep);
-
-// The kernel of the most capable level present that has one.
-BandKernel SelectKernel(const CpuCaps& caps, Output output, Mode mode, bool deep);
-// Whether that kernel is a SIMD one.
-bool SelectsSimd(const CpuCaps& caps, Output output, Mode mode, bool deep);
+// The band as a job runs it: planar luma rows copied, then each chroma plane
+// by the kernel; packed rows by the kernel from the three planes. `params`
+// gives the tables, threshold, depth and the band's comb rows (Cb, then Cr).
+void RunBand(UpsampleKernel kernel, Output output, bool deep, const Band& band, UpsampleParams params);
 
 }  // namespace ay2

@@ -8,11 +8,19 @@ namespace ay2 {
 namespace {
 
 using walks::Blend;
-using walks::Dst;
 using walks::Get;
 using walks::Put;
+using walks::RowAt;
 using walks::RowPair;
-using walks::Src;
+
+template <class W>
+void Fill(W* tables, uint32_t entries) {
+  for (uint32_t v = 0; v < entries; ++v) {
+    tables[v] = static_cast<W>(3 * v);
+    tables[entries + v] = static_cast<W>(5 * v);
+    tables[2 * entries + v] = static_cast<W>(7 * v);
+  }
+}
 
 // The 3v, 5v and 7v tables for samples of type T.
 template <class T>
@@ -23,9 +31,9 @@ struct Weights {
   const W* five;
   const W* seven;
 
-  explicit Weights(const Work& w) {
-    if constexpr (sizeof(T) == 1) three = w.weights8;
-    else three = w.weightsDeep;
+  explicit Weights(const UpsampleParams& p) {
+    if constexpr (sizeof(T) == 1) three = p.weights8;
+    else three = p.weightsDeep;
     five = three + kEntries;
     seven = five + kEntries;
   }
@@ -35,44 +43,36 @@ struct Weights {
     else if constexpr (K == Blend::k53) return (five[a] + three[b] + 4) >> 3;
     else return (seven[a] + b + 4) >> 3;
   }
-  uint32_t Of(Blend k, uint32_t a, uint32_t b) const {
-    switch (k) {
-      case Blend::k31: return Of<Blend::k31>(a, b);
-      case Blend::k53: return Of<Blend::k53>(a, b);
-      default: return Of<Blend::k71>(a, b);
-    }
-  }
 };
 
 struct PlainOps {
   template <class T, Blend K>
-  static void Row(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t samples, const Work& w) {
-    const Weights<T> t(w);
+  static void Row(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t samples, const UpsampleParams& p) {
+    const Weights<T> t(p);
     for (int32_t x = 0; x < samples; ++x) Put<T>(out, x, t.template Of<K>(Get<T>(a, x), Get<T>(b, x)));
   }
   template <Blend K, bool Uyvy>
   static void Pack(const uint8_t* y, const uint8_t* cbA, const uint8_t* cbB, const uint8_t* crA, const uint8_t* crB,
-                   uint8_t* out, int32_t width, const Work& w) {
-    const Weights<uint8_t> t(w);
-    for (int32_t p = 0; 2 * p < width; ++p)
-      walks::PackPair<Uyvy>(out + 4 * p, y[2 * p], walks::SecondLuma(y, p, width),
-                            static_cast<uint8_t>(t.template Of<K>(cbA[p], cbB[p])),
-                            static_cast<uint8_t>(t.template Of<K>(crA[p], crB[p])));
+                   uint8_t* out, int32_t width, const UpsampleParams& p) {
+    const Weights<uint8_t> t(p);
+    for (int32_t q = 0; 2 * q < width; ++q)
+      walks::PackPair<Uyvy>(out + 4 * q, y[2 * q], walks::SecondLuma(y, q, width),
+                            static_cast<uint8_t>(t.template Of<K>(cbA[q], cbB[q])),
+                            static_cast<uint8_t>(t.template Of<K>(crA[q], crB[q])));
   }
 };
 
 // Automatic and test modes.
 //
-// The comb flag of source sample c(j)[x], 1 <= j <= K - 2: c(j) lies strictly
-// below both neighbours of its column or strictly above both, by at least the
-// threshold on each side. Flags come from source rows only, so a band finds
-// the ones it needs whatever the cut.
+// The comb flags of source row j of a chroma plane, 1 <= j <= K - 2: sample
+// c(j)[x] lies strictly below both neighbours of its column or strictly above
+// both, by at least the threshold on each side. Flags come from source rows
+// only, so a band finds the ones it needs whatever the cut.
 template <class T>
-void CombFlags(const Band& b, int plane, int32_t j, uint32_t threshold, uint8_t* flags) {
-  const uint8_t* up = Src(b, plane, j - 1);
-  const uint8_t* row = Src(b, plane, j);
-  const uint8_t* down = Src(b, plane, j + 1);
-  const int32_t width = b.chromaWidth;
+void CombFlags(const uint8_t* plane, int64_t pitch, int32_t j, int32_t width, uint32_t threshold, uint8_t* flags) {
+  const uint8_t* up = RowAt(plane, pitch, j - 1);
+  const uint8_t* row = RowAt(plane, pitch, j);
+  const uint8_t* down = RowAt(plane, pitch, j + 1);
   for (int32_t x = 0; x < width; ++x) {
     const int32_t c = static_cast<int32_t>(Get<T>(row, x));
     const int32_t du = static_cast<int32_t>(Get<T>(up, x)) - c;
@@ -85,20 +85,20 @@ void CombFlags(const Band& b, int plane, int32_t j, uint32_t threshold, uint8_t*
   }
 }
 
-// Walks a band in groups of four rows. The first and last group of the frame
-// are interlaced rows as they are: row(i, -1, -1). Every other row takes the
-// interlaced formula where one of the two source samples its progressive
+// Walks rows first..end in groups of four. The first and last group of the
+// frame are interlaced rows as they are: row(i, -1, -1). Every other row takes
+// the interlaced formula where one of the two source samples its progressive
 // formula reads is combed: row(i, s, t) with the comb rows s and t holding
 // those two source rows' flags. Three comb rows a plane serve a group:
 // R1 = F(2g-1) and R2 = F(2g) on entry; F(2g+1) goes to R3 before row 4g+1,
 // F(2g+2) to R1 once row 4g is done; then R3, R1, R2 become R1, R2, R3.
 // flags(j, slot) computes F(j) into comb row `slot` of every plane written.
 template <class FlagsFn, class RowFn>
-void WalkCombGroups(const Band& b, FlagsFn&& flags, RowFn&& row) {
-  const int32_t lastGroup = b.height / 4 - 1;
+void WalkCombGroups(int32_t first, int32_t end, int32_t frameRows, FlagsFn&& flags, RowFn&& row) {
+  const int32_t lastGroup = frameRows / 4 - 1;
   int slot[3] = {0, 1, 2};
   bool primed = false;
-  for (int32_t g = b.first / 4; g < b.end / 4; ++g) {
+  for (int32_t g = first / 4; g < end / 4; ++g) {
     const int32_t i = 4 * g;
     if (g == 0 || g == lastGroup) {
       for (int32_t r = 0; r < 4; ++r) row(i + r, -1, -1);
@@ -140,12 +140,11 @@ struct CombedRow {
   const uint8_t *fa, *fb;
   Blend interlaced;
 
-  CombedRow(const Band& b, int plane, int32_t i, const uint8_t* combA, const uint8_t* combB)
+  CombedRow(const uint8_t* plane, int64_t pitch, int32_t i, int32_t rows, const uint8_t* combA, const uint8_t* combB)
       : fa(combA), fb(combB) {
-    const int32_t rows = b.height / 2;
     const RowPair p = walks::ProgressivePair(i, rows), q = walks::InterlacedPair(i, rows);
-    pa = Src(b, plane, p.a), pb = Src(b, plane, p.b);
-    ia = Src(b, plane, q.a), ib = Src(b, plane, q.b);
+    pa = RowAt(plane, pitch, p.a), pb = RowAt(plane, pitch, p.b);
+    ia = RowAt(plane, pitch, q.a), ib = RowAt(plane, pitch, q.b);
     interlaced = q.blend;
   }
   // Sample x: the interlaced value (test mode: the mark) where combed, the
@@ -180,77 +179,81 @@ struct Scaled {
   uint32_t threshold, mark;
 };
 template <class T>
-Scaled ScaledFor(const Work& w) {
-  const int shift = sizeof(T) == 1 || w.bitDepth <= 8 ? 0 : w.bitDepth - 8;
-  return {static_cast<uint32_t>(w.threshold) << shift, 239u << shift};
+Scaled ScaledFor(const UpsampleParams& p) {
+  const int shift = sizeof(T) == 1 || p.bitDepth <= 8 ? 0 : p.bitDepth - 8;
+  return {static_cast<uint32_t>(p.threshold) << shift, 239u << shift};
 }
 
 template <class T, bool Test>
-void PlanarCombed(const Band& b, const Work& w, const CombRows& comb) {
-  walks::CopyLuma(b, sizeof(T));
-  const Weights<T> t(w);
-  const Scaled s = ScaledFor<T>(w);
-  for (int plane = 1; plane <= 2; ++plane) {
-    uint8_t* const* rows = plane == 1 ? comb.cb : comb.cr;
-    WalkCombGroups(
-        b, [&](int32_t j, int slot) { CombFlags<T>(b, plane, j, s.threshold, rows[slot]); },
-        [&](int32_t i, int a, int c) {
-          uint8_t* out = Dst(b, plane, i);
-          if (a < 0) {
-            const RowPair q = walks::InterlacedPair(i, b.height / 2);
-            walks::BlendRow<PlainOps, T>(q.blend, Src(b, plane, q.a), Src(b, plane, q.b), out, b.chromaWidth, w);
-            return;
-          }
-          const CombedRow row(b, plane, i, rows[a], rows[c]);
-          WithBlend(row.interlaced,
-                    [&](auto k) { CombedRowOut<T, k.value, Test>(row, t, s.mark, out, b.chromaWidth); });
-        });
-  }
-}
-
-template <bool Uyvy, bool Test>
-void PackedCombed(const Band& b, const Work& w, const CombRows& comb) {
-  const Weights<uint8_t> t(w);
-  const Scaled s = ScaledFor<uint8_t>(w);
+void PlanarCombed(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const UpsampleParams& p, int32_t width,
+                  int32_t height) {
+  const Weights<T> t(p);
+  const Scaled s = ScaledFor<T>(p);
+  const int32_t rows = p.frameRows / 2;
+  uint8_t* const* comb = p.comb[0];
   WalkCombGroups(
-      b,
-      [&](int32_t j, int slot) {
-        CombFlags<uint8_t>(b, 1, j, s.threshold, comb.cb[slot]);
-        CombFlags<uint8_t>(b, 2, j, s.threshold, comb.cr[slot]);
-      },
+      p.first, p.first + height, p.frameRows,
+      [&](int32_t j, int slot) { CombFlags<T>(src, sp, j, width, s.threshold, comb[slot]); },
       [&](int32_t i, int a, int c) {
-        const uint8_t* y = Src(b, 0, i);
-        uint8_t* out = Dst(b, 0, i);
+        uint8_t* out = RowAt(dst, dp, i);
         if (a < 0) {
-          const RowPair q = walks::InterlacedPair(i, b.height / 2);
-          walks::PackRow<PlainOps, Uyvy>(q.blend, y, Src(b, 1, q.a), Src(b, 1, q.b), Src(b, 2, q.a), Src(b, 2, q.b),
-                                         out, b.width, w);
+          const RowPair q = walks::InterlacedPair(i, rows);
+          walks::BlendRow<PlainOps, T>(q.blend, RowAt(src, sp, q.a), RowAt(src, sp, q.b), out, width, p);
           return;
         }
-        const CombedRow cb(b, 1, i, comb.cb[a], comb.cb[c]), cr(b, 2, i, comb.cr[a], comb.cr[c]);
-        WithBlend(cb.interlaced,
-                  [&](auto k) { CombedPackOut<Uyvy, k.value, Test>(cb, cr, t, s.mark, y, out, b.width); });
+        const CombedRow row(src, sp, i, rows, comb[a], comb[c]);
+        WithBlend(row.interlaced, [&](auto k) { CombedRowOut<T, k.value, Test>(row, t, s.mark, out, width); });
       });
 }
 
-template <bool Test>
-BandKernel CombedKernel(Output output, bool deep) {
-  switch (output) {
-    case Output::Planar: return deep ? &PlanarCombed<uint16_t, Test> : &PlanarCombed<uint8_t, Test>;
-    case Output::Yuyv: return deep ? nullptr : &PackedCombed<false, Test>;
-    case Output::Uyvy: return deep ? nullptr : &PackedCombed<true, Test>;
-  }
-  return nullptr;
+template <bool Uyvy, bool Test>
+void PackedCombed(const uint8_t* y, int64_t yp, uint8_t* dst, int64_t dp, const UpsampleParams& p, int32_t width,
+                  int32_t height) {
+  const Weights<uint8_t> t(p);
+  const Scaled s = ScaledFor<uint8_t>(p);
+  const int32_t rows = p.frameRows / 2, chromaWidth = (width + 1) / 2;
+  WalkCombGroups(
+      p.first, p.first + height, p.frameRows,
+      [&](int32_t j, int slot) {
+        CombFlags<uint8_t>(p.cb, p.cbPitch, j, chromaWidth, s.threshold, p.comb[0][slot]);
+        CombFlags<uint8_t>(p.cr, p.crPitch, j, chromaWidth, s.threshold, p.comb[1][slot]);
+      },
+      [&](int32_t i, int a, int c) {
+        const uint8_t* luma = RowAt(y, yp, i);
+        uint8_t* out = RowAt(dst, dp, i);
+        if (a < 0) {
+          const RowPair q = walks::InterlacedPair(i, rows);
+          walks::PackRow<PlainOps, Uyvy>(q.blend, luma, RowAt(p.cb, p.cbPitch, q.a), RowAt(p.cb, p.cbPitch, q.b),
+                                         RowAt(p.cr, p.crPitch, q.a), RowAt(p.cr, p.crPitch, q.b), out, width, p);
+          return;
+        }
+        const CombedRow cb(p.cb, p.cbPitch, i, rows, p.comb[0][a], p.comb[0][c]);
+        const CombedRow cr(p.cr, p.crPitch, i, rows, p.comb[1][a], p.comb[1][c]);
+        WithBlend(cb.interlaced,
+                  [&](auto k) { CombedPackOut<Uyvy, k.value, Test>(cb, cr, t, s.mark, luma, out, width); });
+      });
 }
+
+constexpr UpsampleKernels PlainKernels() {
+  UpsampleKernels k = walks::LevelKernels<PlainOps, true>();
+  k.planar8[2] = &PlanarCombed<uint8_t, false>;
+  k.planar8[3] = &PlanarCombed<uint8_t, true>;
+  k.planar16[2] = &PlanarCombed<uint16_t, false>;
+  k.planar16[3] = &PlanarCombed<uint16_t, true>;
+  k.yuyv[2] = &PackedCombed<false, false>;
+  k.yuyv[3] = &PackedCombed<false, true>;
+  k.uyvy[2] = &PackedCombed<true, false>;
+  k.uyvy[3] = &PackedCombed<true, true>;
+  return k;
+}
+
+constexpr UpsampleKernels kPlain = PlainKernels();
 
 }  // namespace
 
-BandKernel Kernel_plain(Output output, Mode mode, bool deep) {
-  switch (mode) {
-    case Mode::Automatic: return CombedKernel<false>(output, deep);
-    case Mode::Test: return CombedKernel<true>(output, deep);
-    default: return walks::LevelKernel<PlainOps, true>(output, mode, deep);
-  }
-}
+void FillChromaWeightTables(uint16_t* tables, uint32_t entries) { Fill(tables, entries); }
+void FillChromaWeightTables(uint32_t* tables, uint32_t entries) { Fill(tables, entries); }
+
+const UpsampleKernels& Upsample_plain() { return kPlain; }
 
 }  // namespace ay2

@@ -1,17 +1,14 @@
 // What every level shares: which two source rows and which weights make each
 // output row, the exact formulas, and the walks over a band's rows. A level
 // supplies its row operations and gets its progressive and interlaced kernels:
-//   Ops::template Row<T, K>(a, b, out, samples, work)                one planar chroma row
-//   Ops::template Pack<K, Uyvy>(y, cbA, cbB, crA, crB, out, width, work)  one packed row
-// Each kernel file compiles these with its own instruction set: internal
-// linkage keeps the linker from handing one file's copy to another.
+//   Ops::template Row<T, K>(a, b, out, samples, params)                one planar chroma row
+//   Ops::template Pack<K, Uyvy>(y, cbA, cbB, crA, crB, out, width, params)  one packed row
 #pragma once
 
 #include <cstdint>
 #include <type_traits>
 
 #include "filters/colour/autoyuy2/kernels/kernels.h"
-#include "frame/row_helpers.h"
 
 namespace ay2::walks {
 namespace {
@@ -65,8 +62,8 @@ inline void Put(uint8_t* row, int32_t x, uint32_t v) {
   __builtin_memcpy(row + x * static_cast<int32_t>(sizeof(T)), &t, sizeof(T));
 }
 
-inline const uint8_t* Src(const Band& b, int plane, int32_t r) { return b.src[plane] + b.srcPitch[plane] * r; }
-inline uint8_t* Dst(const Band& b, int plane, int32_t r) { return b.dst[plane] + b.dstPitch[plane] * r; }
+inline const uint8_t* RowAt(const uint8_t* plane, int64_t pitch, int32_t r) { return plane + pitch * r; }
+inline uint8_t* RowAt(uint8_t* plane, int64_t pitch, int32_t r) { return plane + pitch * r; }
 
 // One pixel pair; the second luma sample of an odd width's last pair repeats the first.
 template <bool Uyvy>
@@ -90,13 +87,9 @@ inline void PackTail(const uint8_t* y, const uint8_t* cbA, const uint8_t* cbB, c
                    static_cast<uint8_t>(Exact<K>(crA[p], crB[p])));
 }
 
-inline void CopyLuma(const Band& b, int32_t sampleBytes) {
-  CopyPlane(Src(b, 0, b.first), Dst(b, 0, b.first), b.width * sampleBytes, b.end - b.first, b.srcPitch[0],
-            b.dstPitch[0]);
-}
-
 template <class Ops, class T>
-inline void BlendRow(Blend k, const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t samples, const Work& w) {
+inline void BlendRow(Blend k, const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t samples,
+                     const UpsampleParams& w) {
   switch (k) {
     case Blend::k31: Ops::template Row<T, Blend::k31>(a, b, out, samples, w); break;
     case Blend::k53: Ops::template Row<T, Blend::k53>(a, b, out, samples, w); break;
@@ -106,7 +99,7 @@ inline void BlendRow(Blend k, const uint8_t* a, const uint8_t* b, uint8_t* out, 
 
 template <class Ops, bool Uyvy>
 inline void PackRow(Blend k, const uint8_t* y, const uint8_t* cbA, const uint8_t* cbB, const uint8_t* crA,
-                    const uint8_t* crB, uint8_t* out, int32_t width, const Work& w) {
+                    const uint8_t* crB, uint8_t* out, int32_t width, const UpsampleParams& w) {
   switch (k) {
     case Blend::k31: Ops::template Pack<Blend::k31, Uyvy>(y, cbA, cbB, crA, crB, out, width, w); break;
     case Blend::k53: Ops::template Pack<Blend::k53, Uyvy>(y, cbA, cbB, crA, crB, out, width, w); break;
@@ -119,64 +112,67 @@ inline RowPair PairOf(int32_t i, int32_t rows) {
   return Interlaced ? InterlacedPair(i, rows) : ProgressivePair(i, rows);
 }
 
-// Planar: the band's luma rows copied, then each chroma plane row by row.
+// A planar chroma plane's rows.
 template <class Ops, class T, bool Interlaced>
-void PlanarBand(const Band& b, const Work& w, const CombRows&) {
-  CopyLuma(b, sizeof(T));
-  const int32_t rows = b.height / 2;
-  for (int plane = 1; plane <= 2; ++plane) {
-    for (int32_t i = b.first; i < b.end; ++i) {
-      const RowPair p = PairOf<Interlaced>(i, rows);
-      BlendRow<Ops, T>(p.blend, Src(b, plane, p.a), Src(b, plane, p.b), Dst(b, plane, i), b.chromaWidth, w);
-    }
+void Planar(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const UpsampleParams& p, int32_t width,
+            int32_t height) {
+  const int32_t rows = p.frameRows / 2;
+  for (int32_t i = p.first; i < p.first + height; ++i) {
+    const RowPair q = PairOf<Interlaced>(i, rows);
+    BlendRow<Ops, T>(q.blend, RowAt(src, sp, q.a), RowAt(src, sp, q.b), RowAt(dst, dp, i), width, p);
   }
 }
 
-// Packed: each luma row with the chroma rows of the same index, both planes at once.
+// Packed rows: each luma row with the chroma rows of the same index, both planes at once.
 template <class Ops, bool Uyvy, bool Interlaced>
-void PackedBand(const Band& b, const Work& w, const CombRows&) {
-  const int32_t rows = b.height / 2;
-  for (int32_t i = b.first; i < b.end; ++i) {
-    const RowPair p = PairOf<Interlaced>(i, rows);
-    PackRow<Ops, Uyvy>(p.blend, Src(b, 0, i), Src(b, 1, p.a), Src(b, 1, p.b), Src(b, 2, p.a), Src(b, 2, p.b),
-                       Dst(b, 0, i), b.width, w);
+void Packed(const uint8_t* y, int64_t yp, uint8_t* dst, int64_t dp, const UpsampleParams& p, int32_t width,
+            int32_t height) {
+  const int32_t rows = p.frameRows / 2;
+  for (int32_t i = p.first; i < p.first + height; ++i) {
+    const RowPair q = PairOf<Interlaced>(i, rows);
+    PackRow<Ops, Uyvy>(q.blend, RowAt(y, yp, i), RowAt(p.cb, p.cbPitch, q.a), RowAt(p.cb, p.cbPitch, q.b),
+                       RowAt(p.cr, p.crPitch, q.a), RowAt(p.cr, p.crPitch, q.b), RowAt(dst, dp, i), width, p);
   }
 }
 
-// The progressive and interlaced kernels of a level; packed ones only when the level has them.
+// The progressive and interlaced kernels of a level; packed ones only where the level has them.
 template <class Ops, bool HasPacked>
-BandKernel LevelKernel(Output output, Mode mode, bool deep) {
-  if (mode != Mode::Progressive && mode != Mode::Interlaced) return nullptr;
-  const bool inter = mode == Mode::Interlaced;
-  if (output == Output::Planar) {
-    if (deep) return inter ? &PlanarBand<Ops, uint16_t, true> : &PlanarBand<Ops, uint16_t, false>;
-    return inter ? &PlanarBand<Ops, uint8_t, true> : &PlanarBand<Ops, uint8_t, false>;
-  }
+constexpr UpsampleKernels LevelKernels() {
+  UpsampleKernels k{};
+  k.planar8[0] = &Planar<Ops, uint8_t, false>;
+  k.planar8[1] = &Planar<Ops, uint8_t, true>;
+  k.planar16[0] = &Planar<Ops, uint16_t, false>;
+  k.planar16[1] = &Planar<Ops, uint16_t, true>;
   if constexpr (HasPacked) {
-    if (deep) return nullptr;
-    if (output == Output::Uyvy) return inter ? &PackedBand<Ops, true, true> : &PackedBand<Ops, true, false>;
-    return inter ? &PackedBand<Ops, false, true> : &PackedBand<Ops, false, false>;
+    k.yuyv[0] = &Packed<Ops, false, false>;
+    k.yuyv[1] = &Packed<Ops, false, true>;
+    k.uyvy[0] = &Packed<Ops, true, false>;
+    k.uyvy[1] = &Packed<Ops, true, true>;
   }
-  return nullptr;
+  return k;
 }
 
-// The blends of a SIMD level from its vector type V (kBytes, Load, Store,
-// Not, Avg of samples of type T), built from the rounding-up average alone:
-// with s = avg(~a, ~b), ~s is the average rounded down, and
+// The blends of a SIMD level from its vector type V (simd::V128 or V256, and
+// for packed rows LoadHalf and InterleaveLow/High of bytes), built from the
+// rounding-up average alone: with s = avg(~a, ~b), ~s is the average rounded
+// down, and
 //   3:1 = avg(~s, a),  5:3 = avg(~avg(s, ~b), a),  7:1 = avg(~avg(s, ~a), a),
 // each equal to its exact formula for every pair of 8-bit or 16-bit samples.
 template <class V>
 struct VectorBlend {
-  template <class T, Blend K, class R>
+  using R = typename V::R;
+  static R Not(R v) { return V::Xor(v, V::Set(-1)); }
+
+  template <class T, Blend K>
   static R Mix(R a, R b) {
-    const R s = V::template Avg<T>(V::Not(a), V::Not(b));
-    if constexpr (K == Blend::k31) return V::template Avg<T>(V::Not(s), a);
-    else if constexpr (K == Blend::k53) return V::template Avg<T>(V::Not(V::template Avg<T>(s, V::Not(b))), a);
-    else return V::template Avg<T>(V::Not(V::template Avg<T>(s, V::Not(a))), a);
+    const R s = V::template Avg<T>(Not(a), Not(b));
+    if constexpr (K == Blend::k31) return V::template Avg<T>(Not(s), a);
+    else if constexpr (K == Blend::k53) return V::template Avg<T>(Not(V::template Avg<T>(s, Not(b))), a);
+    else return V::template Avg<T>(Not(V::template Avg<T>(s, Not(a))), a);
   }
 
   template <class T, Blend K>
-  static void Row(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t samples, const Work&) {
+  static void Row(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t samples, const UpsampleParams&) {
     const int32_t bytes = samples * static_cast<int32_t>(sizeof(T));
     int32_t x = 0;
     for (; x + V::kBytes <= bytes; x += V::kBytes) V::Store(out + x, Mix<T, K>(V::Load(a + x), V::Load(b + x)));
@@ -187,7 +183,7 @@ struct VectorBlend {
   // 32 pixels a step, then 16, then pair by pair (V of 16 bytes).
   template <Blend K, bool Uyvy>
   static void Pack(const uint8_t* y, const uint8_t* cbA, const uint8_t* cbB, const uint8_t* crA, const uint8_t* crB,
-                   uint8_t* out, int32_t width, const Work&) {
+                   uint8_t* out, int32_t width, const UpsampleParams&) {
     static_assert(V::kBytes == 16);
     const auto interleave = [](auto luma, auto uv, uint8_t* to) {
       if constexpr (Uyvy) {
