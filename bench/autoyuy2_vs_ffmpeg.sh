@@ -8,10 +8,14 @@
 # Usage: bench/autoyuy2_vs_ffmpeg.sh [build dir, default build/release] [frames, default 200] [pairs, default 5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source bench/lib.sh
+source bench/timing.sh
+build=${1:-build/release}
 frames=${2:-200}
 pairs=${3:-5}
-bench_setup "${1:-build/release}"
+runner=$build/bin/kevra-run
+[ -x "$runner" ] || { echo "no runner at $runner (build first)" >&2; exit 1; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=50" -vf tinterlace=interleave_top -frames:v "$frames" \
   -pix_fmt yuv420p -f yuv4mpegpipe "$work/in.y4m"
@@ -25,7 +29,6 @@ nanos() {  # command...: nanoseconds of one run
   "$@" >/dev/null 2>&1
   echo $(($(date +%s%N) - s))
 }
-fps() { echo $(($2 * 1000000000 / $1)); }
 
 kevra() {  # input, output, mode, mt
   "$runner" -q -i "$1" -o /dev/null -f AutoYUY2 -c "Config($2, $3, 4, $4)"
@@ -49,7 +52,7 @@ for input in in.y4m in10.y4m; do
       done
       sorted=$(printf '%s\n' "${ratios[@]}" | sort -g)
       printf '%-44s %9s %7s   %s [%s %s]\n' "$input Config($output, $mode, 4, mt)" "$(ms "$last")" \
-        "$(fps "$last" "$n")" "$(printf '%s\n' "${ratios[@]}" | median)" "$(head -1 <<<"$sorted")" \
+        "$(fps "$n" "$last")" "$(printf '%s\n' "${ratios[@]}" | median)" "$(head -1 <<<"$sorted")" \
         "$(tail -1 <<<"$sorted")"
     done
   done
@@ -67,12 +70,12 @@ printf '%-44s %9s %7s\n' "whole process, best of five" "s" "fps"
 for mt in 1 0; do
   for mode in 0 1; do
     t=$(best kevra "$work/in.y4m" 2 "$mode" "$mt")
-    printf '%-44s %9s %7s\n' "kevra-run AutoYUY2 Config(2, $mode, 4, $mt)" "$(ms "$t")" "$(fps "$t" "$frames")"
+    printf '%-44s %9s %7s\n' "kevra-run AutoYUY2 Config(2, $mode, 4, $mt)" "$(ms "$t")" "$(fps "$frames" "$t")"
   done
 done
 for f in "$progressive" "$interlaced"; do
   t=$(best peer_auto "$f")
-  printf '%-44s %9s %7s\n' "ffmpeg -vf ${f%%,*} (its threads)" "$(ms "$t")" "$(fps "$t" "$frames")"
+  printf '%-44s %9s %7s\n' "ffmpeg -vf ${f%%,*} (its threads)" "$(ms "$t")" "$(fps "$frames" "$t")"
   t=$(best peer_one "$f")
-  printf '%-44s %9s %7s\n' "ffmpeg -vf ${f%%,*} -threads 1" "$(ms "$t")" "$(fps "$t" "$frames")"
+  printf '%-44s %9s %7s\n' "ffmpeg -vf ${f%%,*} -threads 1" "$(ms "$t")" "$(fps "$frames" "$t")"
 done

@@ -5,10 +5,14 @@
 # Usage: bench/pooled_vs_single.sh [build dir, default build/release] [pairs, default 7] [mode, default 2]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source bench/lib.sh
+source bench/timing.sh
+build=${1:-build/release}
 pairs=${2:-7}
 mode=${3:-2}
-bench_setup "${1:-build/release}"
+runner=$build/bin/kevra-run
+[ -x "$runner" ] || { echo "no runner at $runner (build first)" >&2; exit 1; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=50" -frames:v 200 -pix_fmt yuv420p \
   -f yuv4mpegpipe "$work/hd420.y4m"

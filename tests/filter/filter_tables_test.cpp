@@ -38,6 +38,7 @@ std::vector<Accepting> AcceptingRows() {
        kExtended},
       {"Correct Frame Rate Blur", Formats::PackedFormats8(), kSeparate | kExtended | kAligned},
       {"InterlaceMotion", Formats::PackedFormats8(), kExtended | kAligned},
+      {"IVTC Manual", Formats::FieldFormats8(), kExtended | kAligned},
       {"AutoYUY2", Formats::Planar420Formats(), kSeparate | kExtended | kAligned | kStateless},
   };
 }
@@ -75,6 +76,7 @@ const Refusal kRefusals[] = {
     {"Correct Frame Rate Blur", {}, 13, PixelFormat::Rgb32, 8, 2,
      "This virtualdub version doesn't support this filter!"},
     {"InterlaceMotion", {}, 11, PixelFormat::Yuyv, 8, 8, "This virtualdub version doesn't support this filter!"},
+    {"IVTC Manual", {}, 20, PixelFormat::Yuv420, 16, 16, "No file selected!"},
     {"AutoYUY2", {0, 2, 4, 1}, 20, PixelFormat::Yuv420, 720, 4, "Size must be at least 4x8!"},
 };
 
