@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-using kbench::FrameBytes;
+size_t FrameBytes(int32_t format) { return kbench::FrameBytes(format, kWidth, kHeight); }
 
 void RunAutoYUY2(benchmark::State& state, int32_t source, int output, int mode, bool pooled, const char* level) {
   auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
@@ -22,8 +22,10 @@ void RunAutoYUY2(benchmark::State& state, int32_t source, int output, int mode, 
   inst.Script({output, mode, 4, pooled ? 1 : 0});
   khost::MemoryClip clip(25, 1);
   clip.Add(kevra_test::SeededImage(kWidth, kHeight, source, 0));
-  // The output frame's bytes: 4:2:2 of the source's sample size.
-  kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(source == 60 ? 59 : 14));
+  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
+  inst.Start();
+  kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(inst.DestinationLayout().format));
+  inst.End();
 }
 
 const char* const kOutputs[] = {"YUY2", "UYVY", "planar422"};
