@@ -29,25 +29,17 @@ std::vector<khost::ScriptValue> Arguments(const FrameSettings& s) {
 
 class PooledMedian {
  public:
-  explicit PooledMedian(int threads)
-      : manager_(pooltest::MakeManager(threads)),
-        instance_(pooltest::InstanceOver(manager_.get(), &gMedianDefinition.record)) {
-    instance_->SetDestinationFill(kevra_test::kSentinel);
-  }
+  explicit PooledMedian(int threads) : pooled_(threads, &gMedianDefinition.record) {}
   // The frame filtered with the settings; `bands` gets the band count Start planned.
   const khost::Image& Run(const FrameSettings& s, khost::MemoryClip& clip, uint8_t* bands = nullptr) {
-    instance_->Script(Arguments(s));
-    instance_->Negotiate(clip.Layout(), 25, 1, 1);
-    instance_->Start();
+    const khost::Image& out = pooled_.Run(Arguments(s), clip);
     if (bands != nullptr) *bands = Filter().ThreadsUsed();
-    return instance_->Run(0, clip);
+    return out;
   }
-  MedianFilter& Filter() { return *static_cast<MedianFilter*>(FilterFromBlock(instance_->Block())); }
-  ThreadPoolManager* Manager() { return manager_.get(); }
+  MedianFilter& Filter() { return pooled_.Filter<MedianFilter>(); }
 
  private:
-  std::unique_ptr<ThreadPoolManager> manager_;
-  std::unique_ptr<khost::Instance> instance_;
+  pooltest::PrivateInstance pooled_;
 };
 
 class MedianPooled : public ::testing::Test {
@@ -133,7 +125,8 @@ TEST_F(MedianPooled, NoPoolRunsTheBandsInTheCallingThread) {
     uint8_t bands = 0;
     pooled.Run(s, clip, &bands);
     ASSERT_EQ(4, bands);
-    ASSERT_TRUE(pooled.Manager()->UnregisterUser(pooled.Filter().Pool().UserId()));
+    const PoolMembership& pool = pooled.Filter().Pool();
+    ASSERT_TRUE(pool.Manager()->UnregisterUser(pool.UserId()));
     EXPECT_EQ("", kevra_test::FirstDifferentRow(median_model::Expected(clip.At(0), s), pooled.Run(s, clip)))
         << format;
   }
