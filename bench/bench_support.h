@@ -70,6 +70,22 @@ inline void TimeRunEntry(benchmark::State& state, khost::Module& module, khost::
   TimeAgainstMemcpy(state, frameBytes, [&] { record->run(&inst.Activation(), module.Functions()); });
 }
 
+// A filter by name with the settings of a script call, at a CPU level, on one
+// seeded width x height frame of the format: its run entry against a memcpy of
+// `frameBytes`.
+inline void TimeFilter(benchmark::State& state, const char* filter, const std::vector<khost::ScriptValue>& settings,
+                       const char* level, int32_t format, int32_t width, int32_t height, size_t frameBytes) {
+  auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
+  khost::Instance inst(*module, module->Find(filter));
+  inst.Script(settings);
+  khost::MemoryClip clip(25, 1);
+  clip.Add(kevra_test::SeededImage(width, height, format, 0));
+  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
+  inst.Start();
+  TimeRunEntry(state, *module, inst, clip, frameBytes);
+  inst.End();
+}
+
 // The baseline itself, listed beside the filters.
 inline void Memcpy(benchmark::State& state, size_t frameBytes) {
   std::vector<uint8_t> from(frameBytes, 1), to(frameBytes);

@@ -19,15 +19,8 @@ constexpr int kWidth = 1920, kHeight = 1080;
 size_t FrameBytes(int32_t format) { return kbench::FrameBytes(format, kWidth, kHeight); }
 
 void RunMedian(benchmark::State& state, int32_t format, int window, int radius, bool pooled, const char* level) {
-  auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
-  khost::Instance inst(*module, module->Find("Median"));
-  inst.Script({radius, radius, radius, 10, 10, 10, 0, window, 0, 0, 0, 0, pooled ? 1 : 0});
-  khost::MemoryClip clip(25, 1);
-  clip.Add(kevra_test::SeededImage(kWidth, kHeight, format, 0));
-  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
-  inst.Start();
-  kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(format));
-  inst.End();
+  kbench::TimeFilter(state, "Median", {radius, radius, radius, 10, 10, 10, 0, window, 0, 0, 0, 0, pooled ? 1 : 0},
+                     level, format, kWidth, kHeight, FrameBytes(format));
 }
 
 const bool kRegistered = [] {

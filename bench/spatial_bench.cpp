@@ -21,15 +21,7 @@ size_t FrameBytes(int32_t format) { return kbench::FrameBytes(format, kWidth, kH
 // `width` x 1080 source frames; the ratio is to a memcpy of the 1080p frame of the format.
 void RunFilter(benchmark::State& state, const char* filter, std::vector<khost::ScriptValue> settings,
                const char* level, int32_t format, int32_t width = kWidth) {
-  auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
-  khost::Instance inst(*module, module->Find(filter));
-  inst.Script(settings);
-  khost::MemoryClip clip(25, 1);
-  clip.Add(kevra_test::SeededImage(width, kHeight, format, 0));
-  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
-  inst.Start();
-  kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(format));
-  inst.End();
+  kbench::TimeFilter(state, filter, settings, level, format, width, kHeight, FrameBytes(format));
 }
 
 bool Have(const char* level) {
