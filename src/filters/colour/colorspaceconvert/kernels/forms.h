@@ -1,0 +1,216 @@
+// The SIMD row walks shared by every level: a level supplies its vector of
+// 16-bit lanes (V::kLanes of them) and its operations, and gets the kernels.
+// Holds no instruction-set code itself.
+//
+// Each table entry is worked out as v * q + floor((v * f + r) / 65536): the
+// low half of v * f plus r carries into the high half exactly when the top
+// bit of avg(low, r - 1) = (low + r) >> 1 is set. All sums wrap in 16 bits;
+// BuildConversion made sure that the true sums fit, so the wrapped ones are
+// the true ones.
+#pragma once
+
+#include <cstdint>
+
+#include "filters/colour/colorspaceconvert/kernels/kernels.h"
+
+namespace csc::forms {
+// Each kernel file compiles these with its own instruction set: internal
+// linkage keeps the linker from handing one file's copy to another.
+namespace {
+
+template <class V>
+struct Term {
+  typename V::T q, f, rm1;
+};
+
+template <class V>
+Term<V> Broadcast(const ExactTerm& t) {
+  return {V::Set1(t.q), V::Set1(static_cast<int16_t>(t.f)), V::Set1(static_cast<int16_t>(t.rm1))};
+}
+
+// Table a in the even lanes, table b in the odd ones.
+template <class V>
+Term<V> Alternate(const ExactTerm& a, const ExactTerm& b) {
+  return {V::SetPair(a.q, b.q), V::SetPair(static_cast<int16_t>(a.f), static_cast<int16_t>(b.f)),
+          V::SetPair(static_cast<int16_t>(a.rm1), static_cast<int16_t>(b.rm1))};
+}
+
+template <class V>
+inline typename V::T Entry(typename V::T v, const Term<V>& t) {
+  const typename V::T carry = V::template Srli<15>(V::AvgU(V::MulLo(v, t.f), t.rm1));
+  return V::Add(V::Add(V::MulLo(v, t.q), V::MulHiU(v, t.f)), carry);
+}
+
+// One output component: its tables, offset and limits.
+template <class V>
+struct Output {
+  Term<V> from[3];
+  typename V::T offset, lo, hi;
+
+  typename V::T Finish(typename V::T sum) const {
+    return V::Min(V::Max(V::template Srai<6>(V::Add(sum, offset)), lo), hi);
+  }
+  // Luma from all three inputs; chroma from Cb and Cr (its luma table is zero).
+  typename V::T Luma(typename V::T y, typename V::T cb, typename V::T cr) const {
+    return Finish(V::Add(V::Add(Entry<V>(y, from[0]), Entry<V>(cb, from[1])), Entry<V>(cr, from[2])));
+  }
+  typename V::T Chroma(typename V::T cb, typename V::T cr) const {
+    return Finish(V::Add(Entry<V>(cb, from[1]), Entry<V>(cr, from[2])));
+  }
+};
+
+template <class V>
+Output<V> OutputOf(const Conversion& c, int x) {
+  const colour::FixedPointConversion& t = c.fixed;
+  return {{Broadcast<V>(c.exact[x][0]), Broadcast<V>(c.exact[x][1]), Broadcast<V>(c.exact[x][2])},
+          V::Set1(t.o[x]), V::Set1(t.lo[x]), V::Set1(t.hi[x])};
+}
+
+// Cb in the even lanes, Cr in the odd ones, as packed rows hold them.
+template <class V>
+Output<V> PackedChromaOf(const Conversion& c) {
+  const colour::FixedPointConversion& t = c.fixed;
+  return {{Alternate<V>(c.exact[1][0], c.exact[2][0]), Alternate<V>(c.exact[1][1], c.exact[2][1]),
+           Alternate<V>(c.exact[1][2], c.exact[2][2])},
+          V::SetPair(t.o[1], t.o[2]), V::SetPair(t.lo[1], t.lo[2]), V::SetPair(t.hi[1], t.hi[2])};
+}
+
+template <class V>
+inline typename V::T Mean(typename V::T a, typename V::T b) {
+  return V::template Srli<1>(V::Add(a, b));
+}
+
+// The rest of one row from sample `done` on, by the plain member (same result).
+inline PlanarRows RowFrom(const PlanarRows& p, int32_t r, int32_t luma, int32_t chroma) {
+  PlanarRows o{};
+  for (int i = 0; i < 3; ++i) {
+    const int32_t at = i == 0 ? luma : chroma;
+    o.src[i] = p.src[i] + r * p.srcPitch[i] + at;
+    o.dst[i] = p.dst[i] + r * p.dstPitch[i] + at;
+  }
+  return o;
+}
+
+template <class V>
+void Rows444(const PlanarRows& p, int32_t width, int32_t count, const Conversion& c) {
+  const Output<V> oy = OutputOf<V>(c, 0), ob = OutputOf<V>(c, 1), orr = OutputOf<V>(c, 2);
+  for (int32_t r = 0; r < count; ++r) {
+    const PlanarRows row = RowFrom(p, r, 0, 0);
+    int32_t x = 0;
+    for (; x + V::kLanes <= width; x += V::kLanes) {
+      const auto y = V::LoadWide(row.src[0] + x), cb = V::LoadWide(row.src[1] + x), cr = V::LoadWide(row.src[2] + x);
+      V::StoreNarrow(row.dst[0] + x, oy.Luma(y, cb, cr));
+      V::StoreNarrow(row.dst[1] + x, ob.Chroma(cb, cr));
+      V::StoreNarrow(row.dst[2] + x, orr.Chroma(cb, cr));
+    }
+    if (x < width) PlainKernels().planar444(RowFrom(p, r, x, x), width - x, 1, c);
+  }
+}
+
+template <class V>
+void Rows422(const PlanarRows& p, int32_t width, int32_t count, const Conversion& c) {
+  const Output<V> oy = OutputOf<V>(c, 0), ob = OutputOf<V>(c, 1), orr = OutputOf<V>(c, 2);
+  const auto low = V::Set1(0xFF);
+  const int32_t pairs = (width + 1) >> 1;
+  for (int32_t r = 0; r < count; ++r) {
+    const PlanarRows row = RowFrom(p, r, 0, 0);
+    int32_t k = 0;
+    // The next pair's chroma is read: the row's last pair is the plain member's.
+    for (; k + V::kLanes < pairs; k += V::kLanes) {
+      const auto yw = V::Load(row.src[0] + 2 * k);
+      const auto cb = V::LoadWide(row.src[1] + k), cr = V::LoadWide(row.src[2] + k);
+      const auto cbNext = Mean<V>(cb, V::LoadWide(row.src[1] + k + 1));
+      const auto crNext = Mean<V>(cr, V::LoadWide(row.src[2] + k + 1));
+      const auto y0 = oy.Luma(V::And(yw, low), cb, cr);
+      const auto y1 = oy.Luma(V::template Srli<8>(yw), cbNext, crNext);
+      V::Store(row.dst[0] + 2 * k, V::Or(y0, V::template Slli<8>(y1)));
+      V::StoreNarrow(row.dst[1] + k, ob.Chroma(cb, cr));
+      V::StoreNarrow(row.dst[2] + k, orr.Chroma(cb, cr));
+    }
+    if (k < pairs) PlainKernels().planar422(RowFrom(p, r, 2 * k, k), width - 2 * k, 1, c);
+  }
+}
+
+// Packed rows in 16-bit lanes: a lane is one luma byte and one chroma byte,
+// the chroma alternating Cb, Cr pair by pair.
+template <class V, bool LumaFirst>
+void RowsPacked(const PlanarRows& p, int32_t width, int32_t count, const Conversion& c) {
+  const Output<V> oy = OutputOf<V>(c, 0), oc = PackedChromaOf<V>(c);
+  const auto low = V::Set1(0xFF), first = V::SetPair(-1, 0), second = V::SetPair(0, -1);
+  const int32_t pairs = (width + 1) >> 1;
+  constexpr int32_t kPairs = V::kLanes / 2;
+  const RowsFn plain = LumaFirst ? PlainKernels().yuyv : PlainKernels().uyvy;
+  for (int32_t r = 0; r < count; ++r) {
+    const uint8_t* s = p.src[0] + r * p.srcPitch[0];
+    uint8_t* d = p.dst[0] + r * p.dstPitch[0];
+    int32_t k = 0;
+    for (; k + kPairs < pairs; k += kPairs) {
+      const auto w = V::Load(s + 4 * k), next = V::Load(s + 4 * k + 4);
+      const auto luma = LumaFirst ? V::And(w, low) : V::template Srli<8>(w);
+      const auto chroma = LumaFirst ? V::template Srli<8>(w) : V::And(w, low);
+      const auto chromaNext = LumaFirst ? V::template Srli<8>(next) : V::And(next, low);
+      const auto mean = Mean<V>(chroma, chromaNext);
+      // Per pair: the first luma sample takes the pair's chroma, the second the means.
+      const auto cb = V::Or(V::And(chroma, first), V::template Slli32<16>(mean));
+      const auto cr = V::Or(V::template Srli32<16>(chroma), V::And(mean, second));
+      const auto yOut = oy.Luma(luma, cb, cr);
+      const auto cbBoth = V::Or(V::And(chroma, first), V::template Slli32<16>(chroma));
+      const auto crBoth = V::Or(V::template Srli32<16>(chroma), V::And(chroma, second));
+      const auto cOut = oc.Chroma(cbBoth, crBoth);
+      V::Store(d + 4 * k, LumaFirst ? V::Or(yOut, V::template Slli<8>(cOut)) : V::Or(cOut, V::template Slli<8>(yOut)));
+    }
+    if (k < pairs) {
+      const PlanarRows rest{{s + 4 * k, nullptr, nullptr}, {0, 0, 0}, {d + 4 * k, nullptr, nullptr}, {0, 0, 0}};
+      plain(rest, width - 2 * k, 1, c);
+    }
+  }
+}
+
+template <class V>
+inline typename V::T Blend(const uint8_t* nearRow, const uint8_t* farRow, typename V::T two) {
+  const auto n = V::LoadWide(nearRow);
+  return V::template Srli<2>(V::Add(V::Add(V::Add(n, V::Add(n, n)), V::LoadWide(farRow)), two));
+}
+
+template <class V>
+void LumaRow420(const uint8_t* y, const uint8_t* nearCb, const uint8_t* farCb, const uint8_t* nearCr,
+                const uint8_t* farCr, uint8_t* dst, int32_t width, const Conversion& c) {
+  const Output<V> oy = OutputOf<V>(c, 0);
+  const auto low = V::Set1(0xFF), two = V::Set1(2);
+  const int32_t columns = (width + 1) >> 1;
+  int32_t i = 0;
+  // The next column's chroma is read: the row's last column is the plain member's.
+  for (; i + V::kLanes < columns; i += V::kLanes) {
+    const auto cb = Blend<V>(nearCb + i, farCb + i, two), cr = Blend<V>(nearCr + i, farCr + i, two);
+    const auto cbNext = Mean<V>(cb, Blend<V>(nearCb + i + 1, farCb + i + 1, two));
+    const auto crNext = Mean<V>(cr, Blend<V>(nearCr + i + 1, farCr + i + 1, two));
+    const auto yw = V::Load(y + 2 * i);
+    const auto y0 = oy.Luma(V::And(yw, low), cb, cr);
+    const auto y1 = oy.Luma(V::template Srli<8>(yw), cbNext, crNext);
+    V::Store(dst + 2 * i, V::Or(y0, V::template Slli<8>(y1)));
+  }
+  if (i < columns)
+    PlainKernels().luma420(y + 2 * i, nearCb + i, farCb + i, nearCr + i, farCr + i, dst + 2 * i, width - 2 * i, c);
+}
+
+template <class V>
+void ChromaRow420(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr, uint8_t* dstCb,
+                  uint8_t* dstCr, int32_t columns, const Conversion& c) {
+  const Output<V> ob = OutputOf<V>(c, 1), orr = OutputOf<V>(c, 2);
+  int32_t i = 0;
+  for (; i + V::kLanes <= columns; i += V::kLanes) {
+    const auto b = V::LoadWide(cb + i), r = V::LoadWide(cr + i);
+    V::StoreNarrow(dstCb + i, ob.Chroma(b, r));
+    V::StoreNarrow(dstCr + i, orr.Chroma(b, r));
+  }
+  if (i < columns)
+    PlainKernels().chroma420(y0 + 2 * i, y1 + 2 * i, cb + i, cr + i, dstCb + i, dstCr + i, columns - i, c);
+}
+
+template <class V>
+constexpr RowKernels Kernels() {
+  return {&RowsPacked<V, true>, &RowsPacked<V, false>, &Rows444<V>, &Rows422<V>, &LumaRow420<V>, &ChromaRow420<V>};
+}
+
+}  // namespace
+}  // namespace csc::forms
