@@ -1,10 +1,224 @@
 #include "filters/colour/colorspaceconvert/colorspaceconvert_filter.h"
 
+#include <string>
+
+#include "filters/colour/colorspaceconvert/colorspaceconvert_dialog.h"
 #include "frame/entries.h"
+#include "frame/row_helpers.h"
 
-uint32_t ColorSpaceConvertFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
+namespace {
 
-void ColorSpaceConvertFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
+// The destination codes of each layout: BT.601 limited, BT.601 full, BT.709 limited, BT.709 full.
+struct LayoutCodes {
+  HostPixelFormat codes[4];
+};
+constexpr LayoutCodes kCodes[] = {
+    {{11, 32, 25, 39}},  // YUYV
+    {{10, 31, 22, 38}},  // UYVY
+    {{13, 33, 26, 40}},  // 4:4:4
+    {{14, 34, 27, 41}},  // 4:2:2
+    {{15, 35, 28, 42}},  // 4:2:0
+};
+
+// The layout of an accepted source code: 8-bit YCbCr 4:2:2 (packed or planar),
+// 4:4:4 or 4:2:0, of either matrix and range.
+int LayoutOf(HostPixelFormat code) {
+  for (int layout = 0; layout < 5; ++layout)
+    for (HostPixelFormat c : kCodes[layout].codes)
+      if (c == code) return layout;
+  return -1;
+}
+
+// The host's formats carry BT.601 or BT.709: SMPTE 240M goes with BT.709, FCC and BT.2020 with BT.601.
+bool TaggedBt709(uint8_t outputMatrix) {
+  return outputMatrix == static_cast<uint8_t>(colour::ColorMatrix::Bt709) ||
+         outputMatrix == static_cast<uint8_t>(colour::ColorMatrix::Smpte240M);
+}
+
+// Job codes.
+constexpr uint8_t kYuyvJob = 1, kUyvyJob = 2, k444Job = 3, k422Job = 4, kLuma420Job = 5, kChroma420Job = 6;
+
+const char* const kMatrixNames[] = {"BT.709", "BT.601", "SMPTE 240M", "FCC", "BT.2020"};
+
+}  // namespace
+
+ColorSpaceConvertFilter::ColorSpaceConvertFilter(const ColorSpaceConvertFilter& other)
+    : PooledFilter<ColorSpaceConvertFilter>(other), params_(other.params_), caps_(other.caps_) {}
+
+bool ColorSpaceConvertFilter::Init() {
+  caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
+  return true;
+}
+
+uint32_t ColorSpaceConvertFilter::NegotiateFormat() {
+  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
+  colorInfo_ = HasFrameInfoProvider();
+  const int layout = LayoutOf(activation_->src->layout->format);
+  if (layout < 0) return NegotiationFlags::Refuse;
+  RecordSourceColour(desc_);
+  CopyLayoutToDestination();
+  activation_->dst->layout->format =
+      kCodes[layout].codes[(TaggedBt709(params_.outputMatrix) ? 2 : 0) + (params_.outputFullRange ? 1 : 0)];
+  RecordDestinationColour(desc_);
+  // Every layout but 4:2:0 is converted in place.
+  uint32_t flags = NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
+  if (static_cast<Layout>(layout) == Layout::Planar420) flags |= NegotiationFlags::SeparateOutput;
+  if (HostApiVersion() >= HostVersion::FrameRequests) flags |= NegotiationFlags::StatelessTransform;
+  return flags;
+}
+
+ColorSpaceConvertFilter::InputSide ColorSpaceConvertFilter::ResolvedInput() const {
+  if (params_.inputMatrix == kAutoMatrix) {
+    const bool bt709 = desc_.source.matrix == ImageMatrix::Bt709;
+    return {bt709 ? colour::ColorMatrix::Bt709 : colour::ColorMatrix::Bt601, desc_.source.fullRange != 0};
+  }
+  return {static_cast<colour::ColorMatrix>(params_.inputMatrix), params_.inputFullRange != 0};
+}
+
+void ColorSpaceConvertFilter::BuildTables() {
+  const InputSide in = ResolvedInput();
+  const colour::SampleRange inRange = colour::GetSampleRange(in.fullRange, 8);
+  const colour::SampleRange outRange = colour::GetSampleRange(params_.outputFullRange != 0, 8);
+  const auto coefficients = colour::YCbCrConversionCoefficients(
+      colour::GetLumaWeights(in.matrix), inRange,
+      colour::GetLumaWeights(static_cast<colour::ColorMatrix>(params_.outputMatrix)), outRange);
+  csc::BuildConversion(coefficients, outRange, conversion_);
+}
+
+void ColorSpaceConvertFilter::Start() {
+  started_ = false;
+  RequireHostVersion(HostVersion::Minimum);
+  CheckPoolStatus();
+  CheckPoolUserId();
+  DescribeImages(desc_, false);
+  BuildTables();
+  CheckPoolCpuInfo();
+
+  const ImageSide& s = desc_.source;
+  const int32_t w = s.width[kPlaneY], h = s.height[kPlaneY];
+  switch (desc_.sourceFamily) {
+    case FormatFamily::Yuyv: layout_ = Layout::Yuyv; break;
+    case FormatFamily::Uyvy: layout_ = Layout::Uyvy; break;
+    case FormatFamily::Planar444: layout_ = Layout::Planar444; break;
+    case FormatFamily::Planar422: layout_ = Layout::Planar422; break;
+    case FormatFamily::Planar420: layout_ = Layout::Planar420; break;
+    default: return;  // never negotiated: Run leaves the frame alone
+  }
+  // The same settings on both sides pass the frame on: nothing to split.
+  const uint8_t threads = SameSettingsBothSides(params_)
+                              ? 1
+                              : PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
+  const SliceFormat sampling = SliceFormatFor(desc_.sourceFamily);
+  bands_ = PlanSlices(slices_, threads, threads, w, h, sampling.shiftX, sampling.shiftY, sampling.rowRule, 8);
+  // The last band covers the chroma row of an odd height too.
+  slices_[bands_ - 1].sourceEndChromaRow = s.height[kPlaneU];
+  slices_[bands_ - 1].destinationEndChromaRow = s.height[kPlaneU];
+  CheckPoolAllocation(bands_);
+  started_ = true;
+}
+
+void ColorSpaceConvertFilter::ConvertBand(uint8_t code, const SliceRecord& band) const {
+  const csc::PlanarRows& p = frame_.planes;
+  const int32_t first = band.sourceFirstRow, rows = band.sourceEndRow - band.sourceFirstRow;
+  csc::PlanarRows at{};
+  for (int i = 0; i < 3; ++i) {
+    at.src[i] = p.src[i] == nullptr ? nullptr : p.src[i] + first * p.srcPitch[i];
+    at.dst[i] = p.dst[i] == nullptr ? nullptr : p.dst[i] + first * p.dstPitch[i];
+    at.srcPitch[i] = p.srcPitch[i];
+    at.dstPitch[i] = p.dstPitch[i];
+  }
+  const csc::RowKernels& k = *kernels_;
+  switch (code) {
+    case kYuyvJob: k.yuyv(at, frame_.width, rows, conversion_); break;
+    case kUyvyJob: k.uyvy(at, frame_.width, rows, conversion_); break;
+    case k444Job: k.planar444(at, frame_.width, rows, conversion_); break;
+    case k422Job: k.planar422(at, frame_.width, rows, conversion_); break;
+    case kLuma420Job: csc::ConvertLuma420(frame_, band.sourceFirstRow, band.sourceEndRow, k, conversion_); break;
+    case kChroma420Job:
+      csc::ConvertChroma420(frame_, band.sourceFirstChromaRow, band.sourceEndChromaRow, k, conversion_);
+      break;
+    default: break;
+  }
+}
+
+void ColorSpaceConvertFilter::RunJob(ThreadJob* job) {
+  if (job->code == 0) return;
+  const ColorSpaceConvertFilter& f = JobOwner(job);
+  f.ConvertBand(job->code, f.slices_[job->threadIndex]);
+}
+
+void ColorSpaceConvertFilter::Run() {
+  if (!started_) return;
+  const ImageSide& s = desc_.source;
+  if (s.width[kPlaneY] == 0 || s.height[kPlaneY] == 0) return;
+  const FramePlaneView src = ViewOf(*activation_->src), dst = ViewOf(*activation_->dst);
+  const bool planar = layout_ != Layout::Yuyv && layout_ != Layout::Uyvy;
+  if (SameSettingsBothSides(params_)) {
+    // In place the frame is already the output; a separate one gets the planes.
+    if (layout_ == Layout::Planar420)
+      for (int p = 0; p < 3; ++p)
+        CopyPlane(src.plane[p], dst.plane[p], s.rowBytes[p], s.height[p], src.pitch[p], dst.pitch[p]);
+    return;
+  }
+  for (int p = 0; p < 3; ++p) {
+    const bool used = p == 0 || planar;
+    frame_.planes.src[p] = used ? src.plane[p] : nullptr;
+    frame_.planes.dst[p] = used ? dst.plane[p] : nullptr;
+    frame_.planes.srcPitch[p] = used ? src.pitch[p] : 0;
+    frame_.planes.dstPitch[p] = used ? dst.pitch[p] : 0;
+  }
+  frame_.width = s.width[kPlaneY];
+  frame_.height = s.height[kPlaneY];
+  kernels_ = &csc::SelectKernels(caps_, conversion_);
+  switch (layout_) {
+    case Layout::Yuyv: RunPass(bands_, kYuyvJob); break;
+    case Layout::Uyvy: RunPass(bands_, kUyvyJob); break;
+    case Layout::Planar444: RunPass(bands_, k444Job); break;
+    case Layout::Planar422: RunPass(bands_, k422Job); break;
+    // Luma first in every band, then chroma: no pass writes what the other reads.
+    case Layout::Planar420: RunPasses(bands_, {kLuma420Job, kChroma420Job}); break;
+  }
+}
+
+bool ColorSpaceConvertFilter::Configure(WindowHandle parent) {
+  ColorSpaceConvertDialog dialog(params_, activation_->preview, *this);
+  return dialog.ShowModal(parent);
+}
+
+void ColorSpaceConvertFilter::DescribeSettings(char* buffer, int32_t capacity) {
+  const InputSide in = ResolvedInput();
+  const auto code = static_cast<uint8_t>(in.matrix);
+  std::string text = " Input : ";
+  text += colour::IsColorMatrix(code) ? kMatrixNames[code] : "NONE";
+  if (in.fullRange) text += " Full Range YCbCr";
+  if (colour::IsColorMatrix(params_.outputMatrix)) {
+    text += " Output : ";
+    text += kMatrixNames[params_.outputMatrix];
+  }
+  if (params_.outputFullRange) text += " Full Range YCbCr";
+  FormatString(buffer, capacity, "%s", text.c_str());
+}
+
+void ColorSpaceConvertFilter::WriteScriptCall(char* buffer, int32_t capacity) {
+  FormatString(buffer, capacity, "Config(%d, %d, %d, %d, %d)", params_.inputMatrix, params_.outputMatrix,
+               params_.inputFullRange, params_.outputFullRange, params_.mt);
+}
+
+// A matrix code outside the settings' range would give the tables weights of
+// no matrix: such a code leaves the setting as it was.
+void ColorSpaceConvertFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args,
+                                           int32_t argc) {
+  ColorSpaceConvertFilter* f = ScriptTarget<ColorSpaceConvertFilter>(activation);
+  if (f == nullptr) return;
+  const ScriptArguments a(args, argc, "0iiiii");
+  int32_t v;
+  if (a.Int(0, v) && v >= 0 && v <= kAutoMatrix) f->params_.inputMatrix = static_cast<uint8_t>(v);
+  if (a.Int(1, v) && v >= 0 && v < colour::kColorMatrixCount)
+    f->params_.outputMatrix = static_cast<uint8_t>(v);
+  a.StoreSwitch(2, f->params_.inputFullRange);
+  a.StoreSwitch(3, f->params_.outputFullRange);
+  a.StoreSwitch(4, f->params_.mt);
+}
 
 namespace {
 const ScriptMethodEntry kMethods[] = {{&ColorSpaceConvertFilter::ScriptConfig, "Config", "0iiiii"}, {}};
