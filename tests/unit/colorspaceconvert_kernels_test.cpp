@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "colour_reference.h"
+#include "csc_model.h"
 #include "filters/colour/colorspaceconvert/kernels/kernels.h"
 #include "khost/host.h"
 #include "kernel_checker.h"
@@ -257,16 +258,11 @@ TEST(ColorSpaceConvertKernels, EveryTripletWithinOneOfTheReference) {
   }
 }
 
-// The interpolation rules, written out sample by sample over the colour core's
-// own conversion, against the plain members on small and odd sizes: every
-// destination sample written (two fills), nothing else changed.
+// The plain members against the rules written out sample by sample, on small
+// and odd sizes: every destination sample written (two fills), nothing past
+// the row of an odd-width 4:2:2 row touched.
 TEST(ColorSpaceConvertKernels, ChromaInterpolationOnOddSizes) {
   const csc::Conversion& c = Bt709ToBt601();
-  const auto convert = [&](int y, int cb, int cr, int x) {
-    uint8_t o[3];
-    colour::ConvertSample(c.fixed, uint8_t(y), uint8_t(cb), uint8_t(cr), o);
-    return o[x];
-  };
   kcheck::Rng rng(17);
   for (int w : {1, 2, 3, 4, 5, 9, 40, 41}) {
     for (int h : {1, 2, 3, 4, 5, 7}) {
@@ -275,44 +271,26 @@ TEST(ColorSpaceConvertKernels, ChromaInterpolationOnOddSizes) {
         Frame420 f(w, h, fill);
         for (auto& p : f.src) rng.Fill(p.data(), p.size());
         f.Run(csc::PlainKernels(), c);
-        const int cw = f.columns, ch = f.rows;
-        const auto blended = [&](int plane, int r, int i) {
-          const int k = r / 2;
-          int far = r % 2 == 0 ? k - 1 : k + 1;
-          if (far < 0 || far >= ch) far = k;
-          return (3 * f.src[plane][k * cw + i] + f.src[plane][far * cw + i] + 2) >> 2;
-        };
-        for (int r = 0; r < h; ++r)
-          for (int x = 0; x < w; ++x) {
-            const int i = x / 2;
-            int cb = blended(1, r, i), cr = blended(2, r, i);
-            if (x % 2 == 1 && i + 1 < cw) {
-              cb = (cb + blended(1, r, i + 1)) >> 1;
-              cr = (cr + blended(2, r, i + 1)) >> 1;
-            }
-            ASSERT_EQ(convert(f.src[0][r * w + x], cb, cr, 0), f.dst[0][r * w + x]) << "luma " << x << "," << r;
-          }
-        for (int k = 0; k < ch; ++k)
-          for (int i = 0; i < cw; ++i) {
-            const int cb = f.src[1][k * cw + i], cr = f.src[2][k * cw + i];
-            ASSERT_EQ(convert(0, cb, cr, 1), f.dst[1][k * cw + i]) << "Cb " << i << "," << k;
-            ASSERT_EQ(convert(0, cb, cr, 2), f.dst[2][k * cw + i]) << "Cr " << i << "," << k;
-          }
+        csc_model::Frame in{csc_model::Layout::Planar420, w, h, 3, {}, {w, f.columns, f.columns}, {h, f.rows, f.rows}};
+        for (int p = 0; p < 3; ++p) in.plane[p] = f.src[p];
+        csc_model::Frame got = in;
+        for (int p = 0; p < 3; ++p) got.plane[p] = f.dst[p];
+        EXPECT_EQ("", csc_model::FirstDifference(csc_model::Apply(in, c.fixed), got));
       }
     }
   }
-  // 4:2:2 of odd width: the lone last sample takes the last pair's chroma.
   for (int w : {1, 3, 5, 17, 41}) {
     const int pairs = (w + 1) / 2;
     std::vector<uint8_t> y(w + 1), cb(pairs), cr(pairs);
     rng.Fill(y.data(), y.size());
     rng.Fill(cb.data(), cb.size());
     rng.Fill(cr.data(), cr.size());
-    const std::vector<uint8_t> y0 = y, cb0 = cb, cr0 = cr;
+    csc_model::Frame in{csc_model::Layout::Planar422, w, 1, 3, {y, cb, cr}, {w + 1, pairs, pairs}, {1, 1, 1}};
     const csc::PlanarRows rows{{y.data(), cb.data(), cr.data()}, {0, 0, 0}, {y.data(), cb.data(), cr.data()}, {0, 0, 0}};
     csc::PlainKernels().planar422(rows, w, 1, c);
-    EXPECT_EQ(y0[w], y[w]) << "the byte past the row, width " << w;
-    EXPECT_EQ(convert(y0[w - 1], cb0[pairs - 1], cr0[pairs - 1], 0), y[w - 1]) << "width " << w;
+    csc_model::Frame want = csc_model::Apply(in, c.fixed);
+    csc_model::Frame got{csc_model::Layout::Planar422, w, 1, 3, {y, cb, cr}, {w + 1, pairs, pairs}, {1, 1, 1}};
+    EXPECT_EQ("", csc_model::FirstDifference(want, got)) << "width " << w;  // byte w included: left as it was
   }
 }
 
