@@ -54,10 +54,10 @@ TEST(ColorSpaceConvertKernels, EveryTableHasItsExactForm) {
             for (int y = 0; y < 3; ++y) {
               const csc::ExactTerm& e = c.exact[x][y];
               for (uint32_t v = 0; v < 256; ++v) {
-                const uint32_t product = v * e.f;
-                const uint16_t carry = static_cast<uint16_t>(((product & 0xFFFF) + e.rm1 + 1) >> 16);
-                const auto entry = static_cast<int16_t>(static_cast<uint16_t>(v * static_cast<uint16_t>(e.q)) +
-                                                        (product >> 16) + carry);
+                const auto high = static_cast<uint16_t>((((v << 8) & 0xFFFF) * e.f) >> 16);
+                const auto fraction = static_cast<uint16_t>(static_cast<uint16_t>(high + e.r) >> 8);
+                const auto entry = static_cast<int16_t>(static_cast<uint16_t>(v * static_cast<uint16_t>(e.q)) + fraction);
+                ASSERT_LE(high + e.r, 65535) << "table " << x << y << " entry " << v;
                 ASSERT_EQ(c.fixed.t[x][y][v], entry) << "table " << x << y << " entry " << v;
               }
             }

@@ -28,11 +28,17 @@ struct V256 {
   static T Add(T a, T b) { return _mm256_add_epi16(a, b); }
   static T MulLo(T a, T b) { return _mm256_mullo_epi16(a, b); }
   static T MulHiU(T a, T b) { return _mm256_mulhi_epu16(a, b); }
-  static T AvgU(T a, T b) { return _mm256_avg_epu16(a, b); }
   static T And(T a, T b) { return _mm256_and_si256(a, b); }
   static T Or(T a, T b) { return _mm256_or_si256(a, b); }
   static T Max(T a, T b) { return _mm256_max_epi16(a, b); }
   static T Min(T a, T b) { return _mm256_min_epi16(a, b); }
+  // The bytes of a from byte B on, then the first B bytes of b. The byte
+  // shifts work within each 16-byte half, so each half gets its successor beside it.
+  template <int B>
+  static T ShiftIn(T a, T b) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(a, b, 0x21), a, B); }
+  // The last B bytes of a first.
+  template <int B>
+  static T TailFirst(T a) { return _mm256_srli_si256(_mm256_permute2x128_si256(a, a, 0x11), 16 - B); }
   template <int N>
   static T Srli(T a) { return _mm256_srli_epi16(a, N); }
   template <int N>

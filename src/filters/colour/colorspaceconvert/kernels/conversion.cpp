@@ -8,10 +8,11 @@
 namespace csc {
 namespace {
 
-// Finds q, f and r with T[v] = v * q + floor((v * f + r) / 65536) for every v,
-// near the coefficient's own slope (64 k entries per input code). Each entry
-// of the tables is k * 64 * v rounded, so the slope's fraction taken to 16
-// bits is within a step or two of a fit; a few neighbours are tried besides.
+// Finds q, f and r with T[v] = v * q + floor((v * f + 256 r) / 65536) for
+// every v, near the coefficient's own slope (64 k entries per input code).
+// Each entry of the tables is k * 64 * v rounded, so the slope's fraction
+// taken to 16 bits is within a step or two of a fit; a few neighbours are
+// tried besides.
 bool FitExact(const int16_t (&t)[256], double k, ExactTerm& term) {
   if (t[0] != 0) return false;
   const double slope = k * 64.0;
@@ -24,16 +25,18 @@ bool FitExact(const int16_t (&t)[256], double k, ExactTerm& term) {
     for (int64_t d = 0; d <= 8; ++d) {
       for (const int64_t f : {centre - d, centre + d}) {
         if (f < 0 || f > 65535) continue;
-        int64_t lo = 1, hi = 65535;
+        // The bias's range, of 65536, then its first multiple of 256.
+        int64_t lo = 0, hi = 65535;
         for (int v = 0; v < 256 && lo <= hi; ++v) {
           lo = std::max(lo, g[v] * 65536 - v * f);
           hi = std::min(hi, (g[v] + 1) * 65536 - 1 - v * f);
         }
-        if (lo > hi) continue;
+        const int64_t r = (lo + 255) / 256;
+        if (lo > hi || r * 256 > hi) continue;
         bool exact = true;
-        for (int v = 0; v < 256 && exact; ++v) exact = v * q + ((v * f + lo) >> 16) == t[v];
+        for (int v = 0; v < 256 && exact; ++v) exact = v * q + ((((v * 256 * f) >> 16) + r) >> 8) == t[v];
         if (!exact) continue;
-        term = {static_cast<int16_t>(q), static_cast<uint16_t>(f), static_cast<uint16_t>(lo - 1)};
+        term = {static_cast<int16_t>(q), static_cast<uint16_t>(f), static_cast<uint16_t>(r)};
         return true;
       }
     }

@@ -2,11 +2,11 @@
 // 16-bit lanes (V::kLanes of them) and its operations, and gets the kernels.
 // Holds no instruction-set code itself.
 //
-// Each table entry is worked out as v * q + floor((v * f + r) / 65536): the
-// low half of v * f plus r carries into the high half exactly when the top
-// bit of avg(low, r - 1) = (low + r) >> 1 is set. All sums wrap in 16 bits;
-// BuildConversion made sure that the true sums fit, so the wrapped ones are
-// the true ones.
+// Each table entry is worked out as v * q + ((mulhi(256 v, f) + r) >> 8):
+// the bias is a multiple of 256, so the low byte of v * f never carries and
+// the high 16 bits of 256 v * f hold all that counts. All sums wrap in 16
+// bits; BuildConversion made sure that the true sums fit, so the wrapped ones
+// are the true ones.
 #pragma once
 
 #include <cstdint>
@@ -20,25 +20,48 @@ namespace {
 
 template <class V>
 struct Term {
-  typename V::T q, f, rm1;
+  typename V::T q, f, r;
+  // No fraction: the entry is v * q (same ranges on both sides give Y from Y
+  // as 64 v, same matrices give zero chroma tables for luma).
+  bool whole;
 };
 
 template <class V>
 Term<V> Broadcast(const ExactTerm& t) {
-  return {V::Set1(t.q), V::Set1(static_cast<int16_t>(t.f)), V::Set1(static_cast<int16_t>(t.rm1))};
+  return {V::Set1(t.q), V::Set1(static_cast<int16_t>(t.f)), V::Set1(static_cast<int16_t>(t.r)), t.f == 0};
 }
 
 // Table a in the even lanes, table b in the odd ones.
 template <class V>
 Term<V> Alternate(const ExactTerm& a, const ExactTerm& b) {
   return {V::SetPair(a.q, b.q), V::SetPair(static_cast<int16_t>(a.f), static_cast<int16_t>(b.f)),
-          V::SetPair(static_cast<int16_t>(a.rm1), static_cast<int16_t>(b.rm1))};
+          V::SetPair(static_cast<int16_t>(a.r), static_cast<int16_t>(b.r)), a.f == 0 && b.f == 0};
 }
 
+// An input code and the same times 256, which every table of it multiplies.
 template <class V>
-inline typename V::T Entry(typename V::T v, const Term<V>& t) {
-  const typename V::T carry = V::template Srli<15>(V::AvgU(V::MulLo(v, t.f), t.rm1));
-  return V::Add(V::Add(V::MulLo(v, t.q), V::MulHiU(v, t.f)), carry);
+struct In {
+  typename V::T v, v256;
+  explicit In(typename V::T code) : v(code), v256(V::template Slli<8>(code)) {}
+  In(typename V::T code, typename V::T times256) : v(code), v256(times256) {}
+};
+
+// The two bytes of 16-bit lanes as input codes: the low one and the high one.
+template <class V>
+inline In<V> LowBytes(typename V::T w) {
+  return In<V>(V::And(w, V::Set1(0xFF)), V::template Slli<8>(w));
+}
+template <class V>
+inline In<V> HighBytes(typename V::T w) {
+  return In<V>(V::template Srli<8>(w), V::And(w, V::Set1(static_cast<int16_t>(0xFF00))));
+}
+
+// The branch goes the same way for a whole call.
+template <class V>
+inline typename V::T Entry(const In<V>& in, const Term<V>& t) {
+  if (t.whole) return V::MulLo(in.v, t.q);
+  const typename V::T fraction = V::template Srli<8>(V::Add(V::MulHiU(in.v256, t.f), t.r));
+  return V::Add(V::MulLo(in.v, t.q), fraction);
 }
 
 // One output component: its tables, offset and limits.
@@ -51,12 +74,16 @@ struct Output {
     return V::Min(V::Max(V::template Srai<6>(V::Add(sum, offset)), lo), hi);
   }
   // Luma from all three inputs; chroma from Cb and Cr (its luma table is zero).
-  typename V::T Luma(typename V::T y, typename V::T cb, typename V::T cr) const {
+  typename V::T Luma(const In<V>& y, const In<V>& cb, const In<V>& cr) const {
     return Finish(V::Add(V::Add(Entry<V>(y, from[0]), Entry<V>(cb, from[1])), Entry<V>(cr, from[2])));
   }
-  typename V::T Chroma(typename V::T cb, typename V::T cr) const {
+  typename V::T Chroma(const In<V>& cb, const In<V>& cr) const {
     return Finish(V::Add(Entry<V>(cb, from[1]), Entry<V>(cr, from[2])));
   }
+  typename V::T Luma(typename V::T y, typename V::T cb, typename V::T cr) const {
+    return Luma(In<V>(y), In<V>(cb), In<V>(cr));
+  }
+  typename V::T Chroma(typename V::T cb, typename V::T cr) const { return Chroma(In<V>(cb), In<V>(cr)); }
 };
 
 template <class V>
@@ -78,6 +105,17 @@ Output<V> PackedChromaOf(const Conversion& c) {
 template <class V>
 inline typename V::T Mean(typename V::T a, typename V::T b) {
   return V::template Srli<1>(V::Add(a, b));
+}
+
+// The lanes of a from lane 1 on, then `next`'s first lane; or, for a row's
+// last block, a's last lane again (the last column takes its own chroma).
+template <class V, int Lanes = 1>
+inline typename V::T Successors(typename V::T a, typename V::T next) {
+  return V::template ShiftIn<2 * Lanes>(a, next);
+}
+template <class V, int Lanes = 1>
+inline typename V::T SuccessorsAtEnd(typename V::T a) {
+  return V::template ShiftIn<2 * Lanes>(a, V::template TailFirst<2 * Lanes>(a));
 }
 
 // The rest of one row from sample `done` on, by the plain member (same result).
@@ -110,19 +148,21 @@ void Rows444(const PlanarRows& p, int32_t width, int32_t count, const Conversion
 template <class V>
 void Rows422(const PlanarRows& p, int32_t width, int32_t count, const Conversion& c) {
   const Output<V> oy = OutputOf<V>(c, 0), ob = OutputOf<V>(c, 1), orr = OutputOf<V>(c, 2);
-  const auto low = V::Set1(0xFF);
+
   const int32_t pairs = (width + 1) >> 1;
   for (int32_t r = 0; r < count; ++r) {
     const PlanarRows row = RowFrom(p, r, 0, 0);
     int32_t k = 0;
-    // The next pair's chroma is read: the row's last pair is the plain member's.
-    for (; k + V::kLanes < pairs; k += V::kLanes) {
+    // A row of odd width ends on a lone luma sample, past the last whole pair: the plain member's.
+    for (; k + V::kLanes <= (width >> 1); k += V::kLanes) {
       const auto yw = V::Load(row.src[0] + 2 * k);
       const auto cb = V::LoadWide(row.src[1] + k), cr = V::LoadWide(row.src[2] + k);
-      const auto cbNext = Mean<V>(cb, V::LoadWide(row.src[1] + k + 1));
-      const auto crNext = Mean<V>(cr, V::LoadWide(row.src[2] + k + 1));
-      const auto y0 = oy.Luma(V::And(yw, low), cb, cr);
-      const auto y1 = oy.Luma(V::template Srli<8>(yw), cbNext, crNext);
+      // The next pair's chroma; the row's last pair takes its own.
+      const bool inner = k + V::kLanes < pairs;
+      const auto cbNext = Mean<V>(cb, inner ? V::LoadWide(row.src[1] + k + 1) : SuccessorsAtEnd<V>(cb));
+      const auto crNext = Mean<V>(cr, inner ? V::LoadWide(row.src[2] + k + 1) : SuccessorsAtEnd<V>(cr));
+      const auto y0 = oy.Luma(LowBytes<V>(yw), In<V>(cb), In<V>(cr));
+      const auto y1 = oy.Luma(HighBytes<V>(yw), In<V>(cbNext), In<V>(crNext));
       V::Store(row.dst[0] + 2 * k, V::Or(y0, V::template Slli<8>(y1)));
       V::StoreNarrow(row.dst[1] + k, ob.Chroma(cb, cr));
       V::StoreNarrow(row.dst[2] + k, orr.Chroma(cb, cr));
@@ -144,16 +184,22 @@ void RowsPacked(const PlanarRows& p, int32_t width, int32_t count, const Convers
     const uint8_t* s = p.src[0] + r * p.srcPitch[0];
     uint8_t* d = p.dst[0] + r * p.dstPitch[0];
     int32_t k = 0;
-    for (; k + kPairs < pairs; k += kPairs) {
-      const auto w = V::Load(s + 4 * k), next = V::Load(s + 4 * k + 4);
-      const auto luma = LumaFirst ? V::And(w, low) : V::template Srli<8>(w);
+    for (; k + kPairs <= pairs; k += kPairs) {
+      const auto w = V::Load(s + 4 * k);
       const auto chroma = LumaFirst ? V::template Srli<8>(w) : V::And(w, low);
-      const auto chromaNext = LumaFirst ? V::template Srli<8>(next) : V::And(next, low);
+      // The next pair's chroma; the row's last pair takes its own.
+      typename V::T chromaNext;
+      if (k + kPairs < pairs) {
+        const auto next = V::Load(s + 4 * k + 4);
+        chromaNext = LumaFirst ? V::template Srli<8>(next) : V::And(next, low);
+      } else {
+        chromaNext = SuccessorsAtEnd<V, 2>(chroma);
+      }
       const auto mean = Mean<V>(chroma, chromaNext);
       // Per pair: the first luma sample takes the pair's chroma, the second the means.
       const auto cb = V::Or(V::And(chroma, first), V::template Slli32<16>(mean));
       const auto cr = V::Or(V::template Srli32<16>(chroma), V::And(mean, second));
-      const auto yOut = oy.Luma(luma, cb, cr);
+      const auto yOut = oy.Luma(LumaFirst ? LowBytes<V>(w) : HighBytes<V>(w), In<V>(cb), In<V>(cr));
       const auto cbBoth = V::Or(V::And(chroma, first), V::template Slli32<16>(chroma));
       const auto crBoth = V::Or(V::template Srli32<16>(chroma), V::And(chroma, second));
       const auto cOut = oc.Chroma(cbBoth, crBoth);
@@ -176,18 +222,34 @@ template <class V>
 void LumaRow420(const uint8_t* y, const uint8_t* nearCb, const uint8_t* farCb, const uint8_t* nearCr,
                 const uint8_t* farCr, uint8_t* dst, int32_t width, const Conversion& c) {
   const Output<V> oy = OutputOf<V>(c, 0);
-  const auto low = V::Set1(0xFF), two = V::Set1(2);
+  const auto two = V::Set1(2);
   const int32_t columns = (width + 1) >> 1;
-  int32_t i = 0;
-  // The next column's chroma is read: the row's last column is the plain member's.
-  for (; i + V::kLanes < columns; i += V::kLanes) {
-    const auto cb = Blend<V>(nearCb + i, farCb + i, two), cr = Blend<V>(nearCr + i, farCr + i, two);
-    const auto cbNext = Mean<V>(cb, Blend<V>(nearCb + i + 1, farCb + i + 1, two));
-    const auto crNext = Mean<V>(cr, Blend<V>(nearCr + i + 1, farCr + i + 1, two));
+  const auto block = [&](int32_t i, typename V::T cb, typename V::T cr, typename V::T cbNext, typename V::T crNext) {
     const auto yw = V::Load(y + 2 * i);
-    const auto y0 = oy.Luma(V::And(yw, low), cb, cr);
-    const auto y1 = oy.Luma(V::template Srli<8>(yw), cbNext, crNext);
+    const auto y0 = oy.Luma(LowBytes<V>(yw), In<V>(cb), In<V>(cr));
+    const auto y1 = oy.Luma(HighBytes<V>(yw), In<V>(Mean<V>(cb, cbNext)), In<V>(Mean<V>(cr, crNext)));
     V::Store(dst + 2 * i, V::Or(y0, V::template Slli<8>(y1)));
+  };
+  int32_t i = 0;
+  if (V::kLanes <= (width >> 1)) {
+    auto cb = Blend<V>(nearCb, farCb, two), cr = Blend<V>(nearCr, farCr, two);
+    // Each block's chroma is blended once: the next block's first column
+    // completes this one. A row of odd width ends on a lone luma sample, past
+    // the last whole column pair: the plain member's.
+    for (; i + V::kLanes <= (width >> 1); i += V::kLanes) {
+      const int32_t n = i + V::kLanes;
+      if (n + V::kLanes <= columns) {
+        const auto cbAhead = Blend<V>(nearCb + n, farCb + n, two), crAhead = Blend<V>(nearCr + n, farCr + n, two);
+        block(i, cb, cr, Successors<V>(cb, cbAhead), Successors<V>(cr, crAhead));
+        cb = cbAhead;
+        cr = crAhead;
+      } else if (n < columns) {
+        // Too few columns ahead for a block: the next column read where it stands.
+        block(i, cb, cr, Blend<V>(nearCb + i + 1, farCb + i + 1, two), Blend<V>(nearCr + i + 1, farCr + i + 1, two));
+      } else {
+        block(i, cb, cr, SuccessorsAtEnd<V>(cb), SuccessorsAtEnd<V>(cr));
+      }
+    }
   }
   if (i < columns)
     PlainKernels().luma420(y + 2 * i, nearCb + i, farCb + i, nearCr + i, farCr + i, dst + 2 * i, width - 2 * i, c);

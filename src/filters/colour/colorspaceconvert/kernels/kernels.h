@@ -5,8 +5,9 @@
 // The plain members are the definition of the result and read the tables.
 // The SIMD members compute each table entry instead of gathering it: every
 // table is an exact integer function of its 8-bit input,
-//   T[v] = v * q + floor((v * f + r) / 65536),
-// which BuildConversion finds and checks entry by entry. So the levels agree
+//   T[v] = v * q + ((floor(256 v * f / 65536) + r) >> 8),
+// that is v * q + floor((v * f + 256 r) / 65536), which BuildConversion finds
+// and checks entry by entry; its every step fits 16-bit lanes. So the levels agree
 // bit for bit; a conversion whose tables have no such form, or whose sums
 // could leave 16 bits, runs the plain members at every level.
 //
@@ -33,9 +34,9 @@ namespace csc {
 
 // One table as the SIMD members compute it.
 struct ExactTerm {
-  int16_t q;     // whole steps per input code
-  uint16_t f;    // fraction per input code, of 65536
-  uint16_t rm1;  // the fraction's bias less one (1 to 65535 less one)
+  int16_t q;   // whole steps per input code
+  uint16_t f;  // fraction per input code, of 65536
+  uint16_t r;  // the fraction's bias, of 256 (0 to 255)
 };
 
 struct Conversion {

@@ -28,11 +28,16 @@ struct V128 {
   static T Add(T a, T b) { return _mm_add_epi16(a, b); }
   static T MulLo(T a, T b) { return _mm_mullo_epi16(a, b); }
   static T MulHiU(T a, T b) { return _mm_mulhi_epu16(a, b); }
-  static T AvgU(T a, T b) { return _mm_avg_epu16(a, b); }
   static T And(T a, T b) { return _mm_and_si128(a, b); }
   static T Or(T a, T b) { return _mm_or_si128(a, b); }
   static T Max(T a, T b) { return _mm_max_epi16(a, b); }
   static T Min(T a, T b) { return _mm_min_epi16(a, b); }
+  // The bytes of a from byte B on, then the first B bytes of b.
+  template <int B>
+  static T ShiftIn(T a, T b) { return _mm_or_si128(_mm_srli_si128(a, B), _mm_slli_si128(b, 16 - B)); }
+  // The last B bytes of a first.
+  template <int B>
+  static T TailFirst(T a) { return _mm_srli_si128(a, 16 - B); }
   template <int N>
   static T Srli(T a) { return _mm_srli_epi16(a, N); }
   template <int N>

@@ -1,0 +1,61 @@
+// ColorSpaceConvert, BT.709 to BT.601 limited, on 1080p 4:2:0 and planar
+// 4:2:2 through the host: each CPU level on one thread and over the pools,
+// each figure also as a ratio to a memcpy of the same frame in the same run.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_support.h"
+#include "khost/host.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+size_t FrameBytes(int32_t format) {
+  size_t n = 0;
+  for (const auto& s : khost::PlaneShapes(format, kWidth, kHeight)) n += static_cast<size_t>(s.rowBytes) * s.rows;
+  return n;
+}
+
+void RunConvert(benchmark::State& state, int32_t format, bool pooled, const char* level) {
+  auto module =
+      khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
+  khost::Instance inst(*module, module->Find("ColorSpaceConvert"));
+  inst.Script({0, 1, 0, 0, pooled ? 1 : 0});
+  khost::MemoryClip clip(25, 1);
+  clip.Add(kbench::NoiseFrame(kWidth, kHeight, format));
+  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
+  inst.Start();
+  // One run through the host lays out the frames; then the filter's own entry
+  // alone is timed (in place for 4:2:2: it converts its own output again, at the same cost).
+  inst.Run(0, clip);
+  const FilterDefinitionRecord* record = inst.Record();
+  kbench::TimeAgainstMemcpy(state, FrameBytes(format), [&] { record->run(&inst.Activation(), module->Functions()); });
+  inst.End();
+}
+
+const bool kRegistered = [] {
+  const uint32_t native = khost::NativeCpuFeatures();
+  for (const auto& [format, name] : {std::pair{15, "420"}, std::pair{14, "422"}}) {
+    const int32_t f = format;
+    benchmark::RegisterBenchmark((std::string("Memcpy/1080p") + name).c_str(),
+                                 [f](benchmark::State& s) { kbench::Memcpy(s, FrameBytes(f)); });
+    for (const char* level : {"plain", "sse2", "avx", "avx2"}) {
+      const uint32_t flags = khost::CpuFeaturesForLevel(level);
+      if (std::string(level) != "plain" && (flags & native) != flags) continue;
+      for (bool pooled : {false, true}) {
+        const std::string n = std::string("ColorSpaceConvert/1080p") + name + "/709to601/" + level +
+                              (pooled ? "/pooled" : "/1thread");
+        benchmark::RegisterBenchmark(n.c_str(), [f, pooled, level](benchmark::State& s) {
+          RunConvert(s, f, pooled, level);
+        })->UseRealTime();
+      }
+    }
+  }
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
