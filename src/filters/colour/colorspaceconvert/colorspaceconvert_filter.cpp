@@ -36,7 +36,8 @@ bool TaggedBt709(uint8_t outputMatrix) {
 }
 
 // Job codes.
-constexpr uint8_t kYuyvJob = 1, kUyvyJob = 2, k444Job = 3, k422Job = 4, kLuma420Job = 5, kChroma420Job = 6;
+constexpr uint8_t kYuyvJob = 1, kUyvyJob = 2, k444Job = 3, k422Job = 4, kLuma420Job = 5, kChroma420Job = 6,
+                  kWhole420Job = 7;
 
 const char* const kMatrixNames[] = {"BT.709", "BT.601", "SMPTE 240M", "FCC", "BT.2020"};
 
@@ -137,6 +138,10 @@ void ColorSpaceConvertFilter::ConvertBand(uint8_t code, const SliceRecord& band)
     case kChroma420Job:
       csc::ConvertChroma420(frame_, band.sourceFirstChromaRow, band.sourceEndChromaRow, k, conversion_);
       break;
+    case kWhole420Job:
+      ConvertBand(kLuma420Job, band);
+      ConvertBand(kChroma420Job, band);
+      break;
     default: break;
   }
 }
@@ -175,8 +180,15 @@ void ColorSpaceConvertFilter::Run() {
     case Layout::Uyvy: RunPass(bands_, kUyvyJob); break;
     case Layout::Planar444: RunPass(bands_, k444Job); break;
     case Layout::Planar422: RunPass(bands_, k422Job); break;
-    // Luma first in every band, then chroma: no pass writes what the other reads.
-    case Layout::Planar420: RunPasses(bands_, {kLuma420Job, kChroma420Job}); break;
+    case Layout::Planar420:
+      // Both passes read only the source: into a separate destination each band
+      // runs both in one round. In place, every band's luma pass, which reads
+      // the chroma rows beside its own, runs before any chroma is written.
+      if (src.plane[0] != dst.plane[0] && src.plane[1] != dst.plane[1] && src.plane[2] != dst.plane[2])
+        RunPass(bands_, kWhole420Job);
+      else
+        RunPasses(bands_, {kLuma420Job, kChroma420Job});
+      break;
   }
 }
 
