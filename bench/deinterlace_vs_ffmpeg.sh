@@ -21,16 +21,7 @@ trap 'rm -rf "$work"' EXIT
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=50" -vf tinterlace=interleave_top -frames:v "$frames" \
   -pix_fmt yuv420p -f yuv4mpegpipe "$work/in.y4m"
 
-best() {  # command...: the fastest of five runs, in nanoseconds
-  local best=0 t s
-  for _ in 1 2 3 4 5; do
-    s=$(date +%s%N)
-    "$@"
-    t=$(($(date +%s%N) - s))
-    if [ "$best" -eq 0 ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  echo "$best"
-}
+. bench/timing.sh
 kevra() { "$runner" -q -i "$work/in.y4m" -o /dev/null -f Deinterlace -c "Config(2, 0, ${1}, \"\")"; }
 kevra_mt() { kevra 1; }
 kevra_st() { kevra 0; }
@@ -43,7 +34,6 @@ k_mt=$(best kevra_mt)
 k_st=$(best kevra_st)
 f_auto=$(best peer_auto)
 f_one=$(best peer_one)
-ms() { printf '%d.%03d' $(($1 / 1000000000)) $((($1 / 1000000) % 1000)); }
 fps() { echo $((frames * 1000000000 / $1)); }
 printf 'clip: %d frames 1920x1080 4:2:0 Y4M\n' "$frames"
 printf 'kevra-run Deinterlace Config(2, 0, 1) pooled:  %s s  %s fps\n' "$(ms "$k_mt")" "$(fps "$k_mt")"
