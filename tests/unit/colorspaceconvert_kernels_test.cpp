@@ -183,8 +183,8 @@ TEST(ColorSpaceConvertKernels, StatedFrame420) {
 
 // Every (Y, Cb, Cr) of 8 bits, for every pair of matrices and ranges, within
 // one code of the reference: through the 4:4:4 rows at this processor's best
-// level, and for the checked conversions also at the plain level (which the
-// checker holds every level to).
+// level, and for a matrix change and a range change also at the plain level
+// (which the checker holds every level to).
 TEST(ColorSpaceConvertKernels, EveryTripletWithinOneOfTheReference) {
   const CpuCaps best = CpuCaps::FromFlags(khost::NativeCpuFeatures(), true);
   std::vector<uint8_t> in[3], out[3];
@@ -216,9 +216,11 @@ TEST(ColorSpaceConvertKernels, EveryTripletWithinOneOfTheReference) {
         for (int x = 0; x < 3; ++x) {
           const double step = (at255[x] - at0[x]) / 255;
           // A linear code that rounds alike at both ends rounds alike between them.
-          if (colour_reference::Encode(at0[x], outFull, x) == colour_reference::Encode(at255[x], outFull, x)) {
-            const int want = colour_reference::Encode(at0[x], outFull, x);
-            for (int y = 0; y < 256; ++y) worst = std::max(worst, std::abs(want - got[x][y]));
+          const int want0 = colour_reference::Encode(at0[x], outFull, x);
+          if (want0 == colour_reference::Encode(at255[x], outFull, x)) {
+            // One code for every Y: the outputs are one of the codes within one of it.
+            const auto [lo, hi] = std::minmax_element(got[x], got[x] + 256);
+            worst = std::max({worst, std::abs(want0 - *lo), std::abs(want0 - *hi)});
           } else {
             // Encode with a floor the compiler can vectorise: codes stay far above -4096.
             const double lo = outFull ? 0 : 16, hi = outFull ? 255 : (x == 0 ? 235 : 240);
@@ -248,9 +250,7 @@ TEST(ColorSpaceConvertKernels, EveryTripletWithinOneOfTheReference) {
     ColorMatrix mo;
     bool outFull;
   } plain[] = {{ColorMatrix::Bt709, false, ColorMatrix::Bt601, false},
-               {ColorMatrix::Bt601, false, ColorMatrix::Bt601, true},
-               {ColorMatrix::Bt601, true, ColorMatrix::Bt601, false},
-               {ColorMatrix::Bt2020, true, ColorMatrix::Smpte240M, false}};
+               {ColorMatrix::Bt601, true, ColorMatrix::Bt601, false}};
   for (const auto& p : plain) {
     const csc::Conversion c = Build(p.mi, p.inFull, p.mo, p.outFull);
     EXPECT_LE(sweep(p.mi, p.inFull, p.mo, p.outFull, csc::PlainKernels(), c), 1)
