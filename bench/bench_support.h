@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "khost/host.h"
 #include "khost/image.h"
 
 namespace kbench {
@@ -62,6 +63,27 @@ inline khost::Image NoiseFrame(int32_t width, int32_t height, int32_t format, ui
         img.Row(p, y)[x] = static_cast<uint8_t>(s >> 24);
       }
   return img;
+}
+
+// Bytes of a frame of a format at a size, every plane's rows.
+inline size_t FrameBytes(int32_t format, int32_t width, int32_t height) {
+  size_t n = 0;
+  for (const auto& s : khost::PlaneShapes(format, width, height)) n += static_cast<size_t>(s.rowBytes) * s.rows;
+  return n;
+}
+
+// A configured instance negotiated and started on the clip: one run through the
+// host lays out the frames; then the filter's own run entry alone is timed
+// (without the host's copy of an in-place frame, which the filter then works
+// on again at the same cost).
+inline void TimeRunEntry(benchmark::State& state, khost::Module& module, khost::Instance& inst,
+                         khost::MemoryClip& clip, size_t frameBytes) {
+  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
+  inst.Start();
+  inst.Run(0, clip);
+  const FilterDefinitionRecord* record = inst.Record();
+  TimeAgainstMemcpy(state, frameBytes, [&] { record->run(&inst.Activation(), module.Functions()); });
+  inst.End();
 }
 
 // The baseline itself, listed beside the filters.

@@ -12,11 +12,7 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-size_t FrameBytes(int32_t format) {
-  size_t n = 0;
-  for (const auto& s : khost::PlaneShapes(format, kWidth, kHeight)) n += static_cast<size_t>(s.rowBytes) * s.rows;
-  return n;
-}
+size_t FrameBytes(int32_t format) { return kbench::FrameBytes(format, kWidth, kHeight); }
 
 void RunConvert(benchmark::State& state, int32_t format, bool pooled, const char* level) {
   auto module =
@@ -25,14 +21,7 @@ void RunConvert(benchmark::State& state, int32_t format, bool pooled, const char
   inst.Script({0, 1, 0, 0, pooled ? 1 : 0});
   khost::MemoryClip clip(25, 1);
   clip.Add(kbench::NoiseFrame(kWidth, kHeight, format));
-  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
-  inst.Start();
-  // One run through the host lays out the frames; then the filter's own entry
-  // alone is timed (in place for 4:2:2: it converts its own output again, at the same cost).
-  inst.Run(0, clip);
-  const FilterDefinitionRecord* record = inst.Record();
-  kbench::TimeAgainstMemcpy(state, FrameBytes(format), [&] { record->run(&inst.Activation(), module->Functions()); });
-  inst.End();
+  kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(format));
 }
 
 const bool kRegistered = [] {

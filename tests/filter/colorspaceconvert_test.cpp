@@ -10,6 +10,7 @@
 #include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
+#include "noise_image.h"
 
 namespace {
 
@@ -29,17 +30,7 @@ const struct {
 
 constexpr const char* kLevels[] = {"plain", "sse2", "avx", "avx2", "native"};
 
-khost::Image Noise(int32_t w, int32_t h, int32_t code, uint32_t seed) {
-  khost::Image image(w, h, code);
-  uint32_t x = seed * 2654435761u + 1;
-  for (int p = 0; p < image.PlaneCount(); ++p)
-    for (int32_t r = 0; r < image.Shape(p).rows; ++r)
-      for (int32_t i = 0; i < image.Shape(p).rowBytes; ++i) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        image.Row(p, r)[i] = static_cast<uint8_t>(x >> 24);
-      }
-  return image;
-}
+using kevra_test::NoiseImage;
 
 colour::FixedPointConversion Tables(int in, bool inFull, int out, bool outFull) {
   const colour::SampleRange ri = colour::GetSampleRange(inFull, 8), ro = colour::GetSampleRange(outFull, 8);
@@ -168,7 +159,7 @@ TEST_F(ColorSpaceConvert, EveryLayoutAtEveryLevelIsTheModel) {
     for (const auto& l : kLayouts)
       for (const auto& c : conversions)
         for (const auto& s : sizes) {
-          const khost::Image src = Noise(s.w, s.h, l.codes[0], static_cast<uint32_t>(s.w + s.h));
+          const khost::Image src = NoiseImage(s.w, s.h, l.codes[0], static_cast<uint32_t>(s.w + s.h));
           const khost::Image out = Convert({c.in, c.out, c.inFull, c.outFull, 1}, src, level);
           const csc_model::Frame want =
               csc_model::Apply(csc_model::FromImage(src, l.layout), Tables(c.in, c.inFull, c.out, c.outFull));
@@ -184,7 +175,7 @@ TEST_F(ColorSpaceConvert, SmallAndOddFrames420) {
   for (int h : {1, 2, 3, 5})
     for (int w : {1, 2, 3, 17})
       for (uint8_t fill : {0x00, 0xFF}) {
-        const khost::Image src = Noise(w, h, 15, static_cast<uint32_t>(7 * w + h));
+        const khost::Image src = NoiseImage(w, h, 15, static_cast<uint32_t>(7 * w + h));
         const khost::Image out = Convert({}, src, "native", fill);
         const csc_model::Frame want = csc_model::Apply(csc_model::FromImage(src, Layout::Planar420), Tables(0, 0, 1, 0));
         ASSERT_EQ("", csc_model::FirstDifference(want, csc_model::FromImage(out, Layout::Planar420)))
@@ -198,13 +189,13 @@ TEST_F(ColorSpaceConvert, SmallAndOddFrames420) {
 // outside the range.
 TEST_F(ColorSpaceConvert, IdentitiesAndTheAutomaticInput) {
   for (const auto& l : kLayouts) {
-    const khost::Image src = Noise(39, 34, l.codes[0], 3);
+    const khost::Image src = NoiseImage(39, 34, l.codes[0], 3);
     const khost::Image out = Convert({1, 1, 0, 0, 1}, src);
     EXPECT_EQ("", csc_model::FirstDifference(csc_model::FromImage(src, l.layout), csc_model::FromImage(out, l.layout)))
         << l.codes[0];
   }
   for (const auto& l : kLayouts) {
-    khost::Image src = Noise(39, 34, l.codes[2], 4);  // BT.709 limited
+    khost::Image src = NoiseImage(39, 34, l.codes[2], 4);  // BT.709 limited
     const khost::Image out = Convert({5, 0, 1, 0, 1}, src);
     const csc_model::Frame in = csc_model::FromImage(src, l.layout);
     const csc_model::Frame got = csc_model::FromImage(out, l.layout);
@@ -217,7 +208,7 @@ TEST_F(ColorSpaceConvert, IdentitiesAndTheAutomaticInput) {
 // A matrix code from a script past the matrices is refused: the frame converts
 // with the settings that were in force.
 TEST_F(ColorSpaceConvert, MatrixCodesPastTheMatricesNeverReachTheTables) {
-  const khost::Image src = Noise(40, 40, 14, 9);
+  const khost::Image src = NoiseImage(40, 40, 14, 9);
   const khost::Image want = Convert({0, 1, 0, 0, 1}, src);
   for (const Values& config : {Values{6, 1, 0, 0, 1}, Values{0, 5, 0, 0, 1}, Values{255, 200, 0, 0, 1}}) {
     const khost::Image got = Convert(config, src);
@@ -232,7 +223,7 @@ TEST_F(ColorSpaceConvert, MatrixCodesPastTheMatricesNeverReachTheTables) {
 TEST_F(ColorSpaceConvert, Dialog951) {
   auto inst = Make({5, 2, 1, 0, 0});
   khost::MemoryClip clip(25, 1);
-  clip.Add(Noise(40, 36, 13, 2));
+  clip.Add(NoiseImage(40, 36, 13, 2));
   inst->Negotiate(clip.Layout(), 25, 1, 1);
   inst->Start();
   khost::ScriptedDesktop desktop;

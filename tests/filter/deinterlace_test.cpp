@@ -12,6 +12,7 @@
 #include "deinterlace_model.h"
 #include "khost/desktop.h"
 #include "module_fixture.h"
+#include "noise_image.h"
 
 namespace {
 
@@ -35,17 +36,7 @@ deint_model::Plane ModelPlane(const khost::Image& image, int p) {
   return m;
 }
 
-khost::Image Noise(int32_t w, int32_t h, int32_t code, uint32_t seed) {
-  khost::Image image(w, h, code);
-  uint32_t x = seed * 2654435761u + 1;
-  for (int p = 0; p < image.PlaneCount(); ++p)
-    for (int32_t r = 0; r < image.Shape(p).rows; ++r)
-      for (int32_t i = 0; i < image.Shape(p).rowBytes; ++i) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        image.Row(p, r)[i] = static_cast<uint8_t>(x >> 24);
-      }
-  return image;
-}
+using kevra_test::NoiseImage;
 
 // Output rows equal the model's, plane by plane.
 void ExpectFrame(const khost::Image& source, const khost::Image& out, int mode, bool simd, const std::string& what) {
@@ -222,7 +213,7 @@ TEST_F(Deinterlace, ModesMatchTheModelAtEveryLevel) {
             auto i = Make({mode, 0, mt, ""});
             i->SetDestinationFill(0xEE);
             khost::MemoryClip clip(30, 1);
-            clip.Add(Noise(size.first, size.second, code, static_cast<uint32_t>(code * 7 + mode)));
+            clip.Add(NoiseImage(size.first, size.second, code, static_cast<uint32_t>(code * 7 + mode)));
             i->Negotiate(clip.Layout(), 30, 1, 1);
             i->Start();
             const khost::Image& out = i->Run(0, clip);
@@ -240,7 +231,7 @@ TEST_F(Deinterlace, ModesOutsideOneToFourPassFramesUnchanged) {
     for (int mt : {0, 1}) {
       auto i = Make({mode, 0, mt, ""});
       khost::MemoryClip clip(30, 1);
-      clip.Add(Noise(8, 30, 11, 3));
+      clip.Add(NoiseImage(8, 30, 11, 3));
       i->Negotiate(clip.Layout(), 30, 1, 1);
       i->Start();
       ExpectFrame(clip.At(0), i->Run(0, clip), 0, false, "mode " + std::to_string(mode));
@@ -253,7 +244,7 @@ TEST_F(Deinterlace, RunFollowsTheNegotiatedBuffers) {
   module_->Options().cpuFeatures = khost::CpuFeaturesForLevel("plain");
   auto i = Make({3, 0, 0, ""});  // in place
   khost::MemoryClip clip(30, 1);
-  clip.Add(Noise(64, 32, 15, 9));
+  clip.Add(NoiseImage(64, 32, 15, 9));
   i->Negotiate(clip.Layout(), 30, 1, 1);
   i->Start();
   i->Script({2, 0, 0, ""});
@@ -336,7 +327,7 @@ TEST_F(DeinterlaceFileMode, InPlaceBlendIsThePlainOneAtEveryLevel) {
       module_->Options().cpuFeatures = khost::CpuFeaturesForLevel(level);
       auto i = Make({1, 1, 0, ranges});
       khost::MemoryClip clip(30, 1);
-      clip.Add(Noise(37, 24, code, 7 + static_cast<uint32_t>(code)));
+      clip.Add(NoiseImage(37, 24, code, 7 + static_cast<uint32_t>(code)));
       ASSERT_EQ(0x0Cu, i->Negotiate(clip.Layout(), 30, 1, 1));
       i->Start();
       ExpectFrame(clip.At(0), i->Run(0, clip), 2, false,
@@ -355,7 +346,7 @@ TEST_F(DeinterlaceFileMode, ModesComeFromTheRanges) {
 
   auto j = Make({1, 1, 0, RangeFile("0 0 2\n1 1 3\n2 2 4\n")});
   khost::MemoryClip clip(30, 1);
-  for (int n = 0; n < 4; ++n) clip.Add(Noise(32, 16, 15, 40 + n));
+  for (int n = 0; n < 4; ++n) clip.Add(NoiseImage(32, 16, 15, 40 + n));
   j->Negotiate(clip.Layout(), 30, 1, 4);
   j->Start();
   ExpectFrame(clip.At(0), j->Run(0, clip), 2, false, "frame 0, in-place [1 2 1]");
@@ -368,7 +359,7 @@ TEST_F(Deinterlace, StartTwiceEndAndCopies) {
   const std::string ranges = RangeFile("0 5 1\n");
   auto i = Make({2, 1, 1, ranges});
   khost::MemoryClip clip(30, 1);
-  clip.Add(Noise(64, 32, 15, 5));
+  clip.Add(NoiseImage(64, 32, 15, 5));
   i->Negotiate(clip.Layout(), 30, 1, 1);
   i->Start();
   i->Start();  // again without End: the first buffers are released

@@ -119,15 +119,8 @@ void ColorSpaceConvertFilter::Start() {
 }
 
 void ColorSpaceConvertFilter::ConvertBand(uint8_t code, const SliceRecord& band) const {
-  const csc::PlanarRows& p = frame_.planes;
-  const int32_t first = band.sourceFirstRow, rows = band.sourceEndRow - band.sourceFirstRow;
-  csc::PlanarRows at{};
-  for (int i = 0; i < 3; ++i) {
-    at.src[i] = p.src[i] == nullptr ? nullptr : p.src[i] + first * p.srcPitch[i];
-    at.dst[i] = p.dst[i] == nullptr ? nullptr : p.dst[i] + first * p.dstPitch[i];
-    at.srcPitch[i] = p.srcPitch[i];
-    at.dstPitch[i] = p.dstPitch[i];
-  }
+  const int32_t rows = band.sourceEndRow - band.sourceFirstRow;
+  const csc::PlanarRows at = csc::RowsAt(frame_.planes, band.sourceFirstRow);
   const csc::RowKernels& k = *kernels_;
   switch (code) {
     case kYuyvJob: k.yuyv(at, frame_.width, rows, conversion_); break;

@@ -118,22 +118,11 @@ inline typename V::T SuccessorsAtEnd(typename V::T a) {
   return V::template ShiftIn<2 * Lanes>(a, V::template TailFirst<2 * Lanes>(a));
 }
 
-// The rest of one row from sample `done` on, by the plain member (same result).
-inline PlanarRows RowFrom(const PlanarRows& p, int32_t r, int32_t luma, int32_t chroma) {
-  PlanarRows o{};
-  for (int i = 0; i < 3; ++i) {
-    const int32_t at = i == 0 ? luma : chroma;
-    o.src[i] = p.src[i] + r * p.srcPitch[i] + at;
-    o.dst[i] = p.dst[i] + r * p.dstPitch[i] + at;
-  }
-  return o;
-}
-
 template <class V>
 void Rows444(const PlanarRows& p, int32_t width, int32_t count, const Conversion& c) {
   const Output<V> oy = OutputOf<V>(c, 0), ob = OutputOf<V>(c, 1), orr = OutputOf<V>(c, 2);
   for (int32_t r = 0; r < count; ++r) {
-    const PlanarRows row = RowFrom(p, r, 0, 0);
+    const PlanarRows row = RowsAt(p, r);
     int32_t x = 0;
     for (; x + V::kLanes <= width; x += V::kLanes) {
       const auto y = V::LoadWide(row.src[0] + x), cb = V::LoadWide(row.src[1] + x), cr = V::LoadWide(row.src[2] + x);
@@ -141,7 +130,7 @@ void Rows444(const PlanarRows& p, int32_t width, int32_t count, const Conversion
       V::StoreNarrow(row.dst[1] + x, ob.Chroma(cb, cr));
       V::StoreNarrow(row.dst[2] + x, orr.Chroma(cb, cr));
     }
-    if (x < width) PlainKernels().planar444(RowFrom(p, r, x, x), width - x, 1, c);
+    if (x < width) PlainKernels().planar444(RowsAt(p, r, x, x), width - x, 1, c);
   }
 }
 
@@ -151,7 +140,7 @@ void Rows422(const PlanarRows& p, int32_t width, int32_t count, const Conversion
 
   const int32_t pairs = (width + 1) >> 1;
   for (int32_t r = 0; r < count; ++r) {
-    const PlanarRows row = RowFrom(p, r, 0, 0);
+    const PlanarRows row = RowsAt(p, r);
     int32_t k = 0;
     // A row of odd width ends on a lone luma sample, past the last whole pair: the plain member's.
     for (; k + V::kLanes <= (width >> 1); k += V::kLanes) {
@@ -167,7 +156,7 @@ void Rows422(const PlanarRows& p, int32_t width, int32_t count, const Conversion
       V::StoreNarrow(row.dst[1] + k, ob.Chroma(cb, cr));
       V::StoreNarrow(row.dst[2] + k, orr.Chroma(cb, cr));
     }
-    if (k < pairs) PlainKernels().planar422(RowFrom(p, r, 2 * k, k), width - 2 * k, 1, c);
+    if (k < pairs) PlainKernels().planar422(RowsAt(p, r, 2 * k, k), width - 2 * k, 1, c);
   }
 }
 

@@ -72,6 +72,18 @@ struct PlanarRows {
   int64_t dstPitch[3];
 };
 
+// Row r of every plane, `luma` samples into the luma row and `chroma` into
+// the chroma rows (a plane without rows stays without).
+inline PlanarRows RowsAt(const PlanarRows& p, int32_t r, int32_t luma = 0, int32_t chroma = 0) {
+  PlanarRows o = p;
+  for (int i = 0; i < 3; ++i) {
+    const int32_t at = i == 0 ? luma : chroma;
+    if (p.src[i] != nullptr) o.src[i] = p.src[i] + r * p.srcPitch[i] + at;
+    if (p.dst[i] != nullptr) o.dst[i] = p.dst[i] + r * p.dstPitch[i] + at;
+  }
+  return o;
+}
+
 // width: luma samples of a row. Packed rows hold (width + 1) / 2 whole pairs.
 using RowsFn = void (*)(const PlanarRows& rows, int32_t width, int32_t count, const Conversion& c);
 

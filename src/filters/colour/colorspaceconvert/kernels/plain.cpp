@@ -7,12 +7,9 @@ inline int Mean(int a, int b) { return (a + b) >> 1; }
 
 void Rows444(const PlanarRows& p, int32_t width, int32_t count, const Conversion& c) {
   for (int32_t r = 0; r < count; ++r) {
-    const uint8_t* sy = p.src[0] + r * p.srcPitch[0];
-    const uint8_t* sb = p.src[1] + r * p.srcPitch[1];
-    const uint8_t* sr = p.src[2] + r * p.srcPitch[2];
-    uint8_t* dy = p.dst[0] + r * p.dstPitch[0];
-    uint8_t* db = p.dst[1] + r * p.dstPitch[1];
-    uint8_t* dr = p.dst[2] + r * p.dstPitch[2];
+    const PlanarRows row = RowsAt(p, r);
+    const uint8_t *sy = row.src[0], *sb = row.src[1], *sr = row.src[2];
+    uint8_t *dy = row.dst[0], *db = row.dst[1], *dr = row.dst[2];
     for (int32_t x = 0; x < width; ++x) {
       const int y = sy[x], cb = sb[x], cr = sr[x];
       dy[x] = ConvertY(c, y, cb, cr);
@@ -25,12 +22,9 @@ void Rows444(const PlanarRows& p, int32_t width, int32_t count, const Conversion
 void Rows422(const PlanarRows& p, int32_t width, int32_t count, const Conversion& c) {
   const int32_t pairs = (width + 1) >> 1;
   for (int32_t r = 0; r < count; ++r) {
-    const uint8_t* sy = p.src[0] + r * p.srcPitch[0];
-    const uint8_t* sb = p.src[1] + r * p.srcPitch[1];
-    const uint8_t* sr = p.src[2] + r * p.srcPitch[2];
-    uint8_t* dy = p.dst[0] + r * p.dstPitch[0];
-    uint8_t* db = p.dst[1] + r * p.dstPitch[1];
-    uint8_t* dr = p.dst[2] + r * p.dstPitch[2];
+    const PlanarRows row = RowsAt(p, r);
+    const uint8_t *sy = row.src[0], *sb = row.src[1], *sr = row.src[2];
+    uint8_t *dy = row.dst[0], *db = row.dst[1], *dr = row.dst[2];
     for (int32_t k = 0; k < pairs; ++k) {
       const int y0 = sy[2 * k], cb = sb[k], cr = sr[k];
       if (2 * k + 1 < width) {
