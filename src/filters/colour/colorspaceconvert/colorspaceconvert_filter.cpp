@@ -155,7 +155,8 @@ void ColorSpaceConvertFilter::Run() {
     // In place the frame is already the output; a separate one gets the planes.
     if (layout_ == Layout::Planar420)
       for (int p = 0; p < 3; ++p)
-        CopyPlane(src.plane[p], dst.plane[p], s.rowBytes[p], s.height[p], src.pitch[p], dst.pitch[p]);
+        if (src.plane[p] != dst.plane[p])
+          CopyPlane(src.plane[p], dst.plane[p], s.rowBytes[p], s.height[p], src.pitch[p], dst.pitch[p]);
     return;
   }
   for (int p = 0; p < 3; ++p) {
