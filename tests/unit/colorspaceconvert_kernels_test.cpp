@@ -301,6 +301,15 @@ std::vector<csc::Conversion> CheckedConversions() {
           Build(ColorMatrix::Fcc, false, ColorMatrix::Fcc, false)};
 }
 
+// The checked conversions take the SIMD members of every shape: a matrix
+// change keeps Y from Y whole, a range change drops the cross tables, both
+// or neither.
+TEST(ColorSpaceConvertKernels, CheckedConversionsCoverEveryShape) {
+  std::vector<int> shapes;
+  for (const csc::Conversion& c : CheckedConversions()) shapes.push_back(c.shape);
+  EXPECT_EQ((std::vector<int>{1, 2, 0, 3}), shapes);
+}
+
 // Planar and packed rows at the checked level against the plain ones: in place
 // on rows that end at an inaccessible page, and from a source to a separate
 // destination whose padding must stay as it was.

@@ -1,4 +1,4 @@
 // The SSE2 members in VEX encoding.
 #include "filters/colour/colorspaceconvert/kernels/vector128.h"
 
-const csc::RowKernels& csc::Kernels_avx() { return k128; }
+const csc::RowKernels& csc::Kernels_avx(uint8_t shape) { return forms::kKernels<V128>[shape & 3]; }

@@ -51,9 +51,7 @@ struct V256 {
   static T Slli32(T a) { return _mm256_slli_epi32(a, N); }
 };
 
-constexpr RowKernels k256 = forms::Kernels<V256>();
-
 }  // namespace
 }  // namespace csc
 
-const csc::RowKernels& csc::Kernels_avx2() { return k256; }
+const csc::RowKernels& csc::Kernels_avx2(uint8_t shape) { return csc::forms::kKernels<csc::V256>[shape & 3]; }

@@ -68,6 +68,14 @@ void BuildConversion(const colour::YCbCrConversion& coefficients, const colour::
     simd = simd && low >= -32768 && high <= 32767;
   }
   c.simd = simd;
+  const auto zero = [&](int x, int y) {
+    for (int16_t e : c.fixed.t[x][y])
+      if (e != 0) return false;
+    return true;
+  };
+  const bool wholeLuma = c.exact[0][0].f == 0;
+  const bool noCross = zero(0, 1) && zero(0, 2) && zero(1, 2) && zero(2, 1);
+  c.shape = static_cast<uint8_t>((wholeLuma ? 1 : 0) | (noCross ? 2 : 0));
 }
 
 }  // namespace csc

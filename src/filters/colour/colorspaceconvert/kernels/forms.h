@@ -21,21 +21,18 @@ namespace {
 template <class V>
 struct Term {
   typename V::T q, f, r;
-  // No fraction: the entry is v * q (same ranges on both sides give Y from Y
-  // as 64 v, same matrices give zero chroma tables for luma).
-  bool whole;
 };
 
 template <class V>
 Term<V> Broadcast(const ExactTerm& t) {
-  return {V::Set1(t.q), V::Set1(static_cast<int16_t>(t.f)), V::Set1(static_cast<int16_t>(t.r)), t.f == 0};
+  return {V::Set1(t.q), V::Set1(static_cast<int16_t>(t.f)), V::Set1(static_cast<int16_t>(t.r))};
 }
 
 // Table a in the even lanes, table b in the odd ones.
 template <class V>
 Term<V> Alternate(const ExactTerm& a, const ExactTerm& b) {
   return {V::SetPair(a.q, b.q), V::SetPair(static_cast<int16_t>(a.f), static_cast<int16_t>(b.f)),
-          V::SetPair(static_cast<int16_t>(a.r), static_cast<int16_t>(b.r)), a.f == 0 && b.f == 0};
+          V::SetPair(static_cast<int16_t>(a.r), static_cast<int16_t>(b.r))};
 }
 
 // An input code and the same times 256, which every table of it multiplies.
@@ -56,16 +53,22 @@ inline In<V> HighBytes(typename V::T w) {
   return In<V>(V::template Srli<8>(w), V::And(w, V::Set1(static_cast<int16_t>(0xFF00))));
 }
 
-// The branch goes the same way for a whole call.
 template <class V>
 inline typename V::T Entry(const In<V>& in, const Term<V>& t) {
-  if (t.whole) return V::MulLo(in.v, t.q);
   const typename V::T fraction = V::template Srli<8>(V::Add(V::MulHiU(in.v256, t.f), t.r));
   return V::Add(V::MulLo(in.v, t.q), fraction);
 }
 
+// What a conversion's tables leave out, known when the kernels are chosen:
+// Y from Y without fraction (the same range on both sides: 64 v), and the
+// cross tables all zero (the same matrix: Y from Cb and Cr, Cb from Cr, Cr from Cb).
+template <bool WholeLuma, bool NoCross>
+struct Shape {
+  static constexpr bool kWholeLuma = WholeLuma, kNoCross = NoCross;
+};
+
 // One output component: its tables, offset and limits.
-template <class V>
+template <class V, class S>
 struct Output {
   Term<V> from[3];
   typename V::T offset, lo, hi;
@@ -73,29 +76,34 @@ struct Output {
   typename V::T Finish(typename V::T sum) const {
     return V::Min(V::Max(V::template Srai<6>(V::Add(sum, offset)), lo), hi);
   }
-  // Luma from all three inputs; chroma from Cb and Cr (its luma table is zero).
+  // Luma from all three inputs.
   typename V::T Luma(const In<V>& y, const In<V>& cb, const In<V>& cr) const {
-    return Finish(V::Add(V::Add(Entry<V>(y, from[0]), Entry<V>(cb, from[1])), Entry<V>(cr, from[2])));
+    const typename V::T own = S::kWholeLuma ? V::MulLo(y.v, from[0].q) : Entry<V>(y, from[0]);
+    if constexpr (S::kNoCross) return Finish(own);
+    return Finish(V::Add(V::Add(own, Entry<V>(cb, from[1])), Entry<V>(cr, from[2])));
   }
+  // Cb (Direct 1) or Cr (Direct 2) from Cb and Cr: the luma table of chroma is zero.
+  template <int Direct>
   typename V::T Chroma(const In<V>& cb, const In<V>& cr) const {
+    if constexpr (S::kNoCross) return Finish(Direct == 1 ? Entry<V>(cb, from[1]) : Entry<V>(cr, from[2]));
     return Finish(V::Add(Entry<V>(cb, from[1]), Entry<V>(cr, from[2])));
   }
-  typename V::T Luma(typename V::T y, typename V::T cb, typename V::T cr) const {
-    return Luma(In<V>(y), In<V>(cb), In<V>(cr));
+  // Both chroma tables in every lane (packed rows: Cb and Cr lanes alternate).
+  typename V::T BothChroma(const In<V>& cb, const In<V>& cr) const {
+    return Finish(V::Add(Entry<V>(cb, from[1]), Entry<V>(cr, from[2])));
   }
-  typename V::T Chroma(typename V::T cb, typename V::T cr) const { return Chroma(In<V>(cb), In<V>(cr)); }
 };
 
-template <class V>
-Output<V> OutputOf(const Conversion& c, int x) {
+template <class V, class S>
+Output<V, S> OutputOf(const Conversion& c, int x) {
   const colour::FixedPointConversion& t = c.fixed;
   return {{Broadcast<V>(c.exact[x][0]), Broadcast<V>(c.exact[x][1]), Broadcast<V>(c.exact[x][2])},
           V::Set1(t.o[x]), V::Set1(t.lo[x]), V::Set1(t.hi[x])};
 }
 
 // Cb in the even lanes, Cr in the odd ones, as packed rows hold them.
-template <class V>
-Output<V> PackedChromaOf(const Conversion& c) {
+template <class V, class S>
+Output<V, S> PackedChromaOf(const Conversion& c) {
   const colour::FixedPointConversion& t = c.fixed;
   return {{Alternate<V>(c.exact[1][0], c.exact[2][0]), Alternate<V>(c.exact[1][1], c.exact[2][1]),
            Alternate<V>(c.exact[1][2], c.exact[2][2])},
@@ -118,25 +126,25 @@ inline typename V::T SuccessorsAtEnd(typename V::T a) {
   return V::template ShiftIn<2 * Lanes>(a, V::template TailFirst<2 * Lanes>(a));
 }
 
-template <class V>
+template <class V, class S>
 void Rows444(const PlanarRows& p, int32_t width, int32_t count, const Conversion& c) {
-  const Output<V> oy = OutputOf<V>(c, 0), ob = OutputOf<V>(c, 1), orr = OutputOf<V>(c, 2);
+  const Output<V, S> oy = OutputOf<V, S>(c, 0), ob = OutputOf<V, S>(c, 1), orr = OutputOf<V, S>(c, 2);
   for (int32_t r = 0; r < count; ++r) {
     const PlanarRows row = RowsAt(p, r);
     int32_t x = 0;
     for (; x + V::kLanes <= width; x += V::kLanes) {
       const auto y = V::LoadWide(row.src[0] + x), cb = V::LoadWide(row.src[1] + x), cr = V::LoadWide(row.src[2] + x);
-      V::StoreNarrow(row.dst[0] + x, oy.Luma(y, cb, cr));
-      V::StoreNarrow(row.dst[1] + x, ob.Chroma(cb, cr));
-      V::StoreNarrow(row.dst[2] + x, orr.Chroma(cb, cr));
+      V::StoreNarrow(row.dst[0] + x, oy.Luma(In<V>(y), In<V>(cb), In<V>(cr)));
+      V::StoreNarrow(row.dst[1] + x, ob.template Chroma<1>(In<V>(cb), In<V>(cr)));
+      V::StoreNarrow(row.dst[2] + x, orr.template Chroma<2>(In<V>(cb), In<V>(cr)));
     }
     if (x < width) PlainKernels().planar444(RowsAt(p, r, x, x), width - x, 1, c);
   }
 }
 
-template <class V>
+template <class V, class S>
 void Rows422(const PlanarRows& p, int32_t width, int32_t count, const Conversion& c) {
-  const Output<V> oy = OutputOf<V>(c, 0), ob = OutputOf<V>(c, 1), orr = OutputOf<V>(c, 2);
+  const Output<V, S> oy = OutputOf<V, S>(c, 0), ob = OutputOf<V, S>(c, 1), orr = OutputOf<V, S>(c, 2);
 
   const int32_t pairs = (width + 1) >> 1;
   for (int32_t r = 0; r < count; ++r) {
@@ -153,8 +161,8 @@ void Rows422(const PlanarRows& p, int32_t width, int32_t count, const Conversion
       const auto y0 = oy.Luma(LowBytes<V>(yw), In<V>(cb), In<V>(cr));
       const auto y1 = oy.Luma(HighBytes<V>(yw), In<V>(cbNext), In<V>(crNext));
       V::Store(row.dst[0] + 2 * k, V::Or(y0, V::template Slli<8>(y1)));
-      V::StoreNarrow(row.dst[1] + k, ob.Chroma(cb, cr));
-      V::StoreNarrow(row.dst[2] + k, orr.Chroma(cb, cr));
+      V::StoreNarrow(row.dst[1] + k, ob.template Chroma<1>(In<V>(cb), In<V>(cr)));
+      V::StoreNarrow(row.dst[2] + k, orr.template Chroma<2>(In<V>(cb), In<V>(cr)));
     }
     if (k < pairs) PlainKernels().planar422(RowsAt(p, r, 2 * k, k), width - 2 * k, 1, c);
   }
@@ -162,9 +170,9 @@ void Rows422(const PlanarRows& p, int32_t width, int32_t count, const Conversion
 
 // Packed rows in 16-bit lanes: a lane is one luma byte and one chroma byte,
 // the chroma alternating Cb, Cr pair by pair.
-template <class V, bool LumaFirst>
+template <class V, class S, bool LumaFirst>
 void RowsPacked(const PlanarRows& p, int32_t width, int32_t count, const Conversion& c) {
-  const Output<V> oy = OutputOf<V>(c, 0), oc = PackedChromaOf<V>(c);
+  const Output<V, S> oy = OutputOf<V, S>(c, 0), oc = PackedChromaOf<V, S>(c);
   const auto low = V::Set1(0xFF), first = V::SetPair(-1, 0), second = V::SetPair(0, -1);
   const int32_t pairs = (width + 1) >> 1;
   constexpr int32_t kPairs = V::kLanes / 2;
@@ -191,7 +199,7 @@ void RowsPacked(const PlanarRows& p, int32_t width, int32_t count, const Convers
       const auto yOut = oy.Luma(LumaFirst ? LowBytes<V>(w) : HighBytes<V>(w), In<V>(cb), In<V>(cr));
       const auto cbBoth = V::Or(V::And(chroma, first), V::template Slli32<16>(chroma));
       const auto crBoth = V::Or(V::template Srli32<16>(chroma), V::And(chroma, second));
-      const auto cOut = oc.Chroma(cbBoth, crBoth);
+      const auto cOut = oc.BothChroma(In<V>(cbBoth), In<V>(crBoth));
       V::Store(d + 4 * k, LumaFirst ? V::Or(yOut, V::template Slli<8>(cOut)) : V::Or(cOut, V::template Slli<8>(yOut)));
     }
     if (k < pairs) {
@@ -207,10 +215,10 @@ inline typename V::T Blend(const uint8_t* nearRow, const uint8_t* farRow, typena
   return V::template Srli<2>(V::Add(V::Add(V::Add(n, V::Add(n, n)), V::LoadWide(farRow)), two));
 }
 
-template <class V>
+template <class V, class S>
 void LumaRow420(const uint8_t* y, const uint8_t* nearCb, const uint8_t* farCb, const uint8_t* nearCr,
                 const uint8_t* farCr, uint8_t* dst, int32_t width, const Conversion& c) {
-  const Output<V> oy = OutputOf<V>(c, 0);
+  const Output<V, S> oy = OutputOf<V, S>(c, 0);
   const auto two = V::Set1(2);
   const int32_t columns = (width + 1) >> 1;
   const auto block = [&](int32_t i, typename V::T cb, typename V::T cr, typename V::T cbNext, typename V::T crNext) {
@@ -244,24 +252,30 @@ void LumaRow420(const uint8_t* y, const uint8_t* nearCb, const uint8_t* farCb, c
     PlainKernels().luma420(y + 2 * i, nearCb + i, farCb + i, nearCr + i, farCr + i, dst + 2 * i, width - 2 * i, c);
 }
 
-template <class V>
+template <class V, class S>
 void ChromaRow420(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr, uint8_t* dstCb,
                   uint8_t* dstCr, int32_t columns, const Conversion& c) {
-  const Output<V> ob = OutputOf<V>(c, 1), orr = OutputOf<V>(c, 2);
+  const Output<V, S> ob = OutputOf<V, S>(c, 1), orr = OutputOf<V, S>(c, 2);
   int32_t i = 0;
   for (; i + V::kLanes <= columns; i += V::kLanes) {
     const auto b = V::LoadWide(cb + i), r = V::LoadWide(cr + i);
-    V::StoreNarrow(dstCb + i, ob.Chroma(b, r));
-    V::StoreNarrow(dstCr + i, orr.Chroma(b, r));
+    V::StoreNarrow(dstCb + i, ob.template Chroma<1>(In<V>(b), In<V>(r)));
+    V::StoreNarrow(dstCr + i, orr.template Chroma<2>(In<V>(b), In<V>(r)));
   }
   if (i < columns)
     PlainKernels().chroma420(y0 + 2 * i, y1 + 2 * i, cb + i, cr + i, dstCb + i, dstCr + i, columns - i, c);
 }
 
-template <class V>
-constexpr RowKernels Kernels() {
-  return {&RowsPacked<V, true>, &RowsPacked<V, false>, &Rows444<V>, &Rows422<V>, &LumaRow420<V>, &ChromaRow420<V>};
+template <class V, class S>
+constexpr RowKernels KernelsOf() {
+  return {&RowsPacked<V, S, true>, &RowsPacked<V, S, false>, &Rows444<V, S>, &Rows422<V, S>, &LumaRow420<V, S>,
+          &ChromaRow420<V, S>};
 }
+
+// By Conversion::shape.
+template <class V>
+constexpr RowKernels kKernels[4] = {KernelsOf<V, Shape<false, false>>(), KernelsOf<V, Shape<true, false>>(),
+                                    KernelsOf<V, Shape<false, true>>(), KernelsOf<V, Shape<true, true>>()};
 
 }  // namespace
 }  // namespace csc::forms

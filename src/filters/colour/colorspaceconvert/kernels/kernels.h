@@ -45,6 +45,9 @@ struct Conversion {
   // Every table has its exact form, the chroma-from-luma tables are zero and
   // no sum can leave 16 bits: the SIMD members may run.
   bool simd = false;
+  // What the SIMD members may leave out: 1 Y from Y has no fraction, 2 the
+  // cross tables (Y from Cb and Cr, Cb from Cr, Cr from Cb) are zero.
+  uint8_t shape = 0;
 };
 
 // The tables of one conversion and their exact forms.
@@ -103,9 +106,10 @@ struct RowKernels {
 };
 
 const RowKernels& PlainKernels();
-const RowKernels& Kernels_sse2();
-const RowKernels& Kernels_avx();
-const RowKernels& Kernels_avx2();
+// By Conversion::shape.
+const RowKernels& Kernels_sse2(uint8_t shape);
+const RowKernels& Kernels_avx(uint8_t shape);
+const RowKernels& Kernels_avx2(uint8_t shape);
 
 // The members a conversion runs with at a CPU level: AVX2, AVX, SSE2 or plain.
 const RowKernels& SelectKernels(const CpuCaps& caps, const Conversion& c);

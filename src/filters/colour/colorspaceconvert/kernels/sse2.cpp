@@ -1,3 +1,3 @@
 #include "filters/colour/colorspaceconvert/kernels/vector128.h"
 
-const csc::RowKernels& csc::Kernels_sse2() { return k128; }
+const csc::RowKernels& csc::Kernels_sse2(uint8_t shape) { return forms::kKernels<V128>[shape & 3]; }

@@ -50,7 +50,6 @@ struct V128 {
   static T Slli32(T a) { return _mm_slli_epi32(a, N); }
 };
 
-constexpr RowKernels k128 = forms::Kernels<V128>();
 
 }  // namespace
 }  // namespace csc
