@@ -52,7 +52,15 @@ bool Same(const khost::Image& a, const khost::Image& b, std::string* where) {
   return true;
 }
 
-TEST(ColorSpaceConvertPooled, EveryLayoutAndBandCutIsTheSingleThreadedOutput) {
+class ColorSpaceConvertPooled : public ::testing::Test {
+ protected:
+  // Every band cut is tried, however small the frame: the size rule would
+  // leave these frames in fewer bands.
+  void SetUp() override { SetComputeBandSamplesForTesting(0); }
+  void TearDown() override { SetComputeBandSamplesForTesting(kComputeBandSamples); }
+};
+
+TEST_F(ColorSpaceConvertPooled, EveryLayoutAndBandCutIsTheSingleThreadedOutput) {
   PooledConvert single(1);
   const std::vector<khost::ScriptValue> mt = {0, 1, 0, 1, 1}, st = {0, 1, 0, 1, 0};
   for (int threads : {2, 3, 7, 12, 15}) {
@@ -75,7 +83,7 @@ TEST(ColorSpaceConvertPooled, EveryLayoutAndBandCutIsTheSingleThreadedOutput) {
   }
 }
 
-TEST(ColorSpaceConvertPooled, OneBandForShortFramesMultithreadingOffAndIdentities) {
+TEST_F(ColorSpaceConvertPooled, OneBandForShortFramesMultithreadingOffAndIdentities) {
   PooledConvert pooled(15);
   const struct {
     std::vector<khost::ScriptValue> config;
@@ -87,6 +95,21 @@ TEST(ColorSpaceConvertPooled, OneBandForShortFramesMultithreadingOffAndIdentitie
     uint8_t bands = 0;
     pooled.Run(c.config, pooltest::MakeSource(64, c.height, 15, 1), &bands);
     EXPECT_EQ(c.split, bands >= 2) << "height " << c.height << ": " << int(bands) << " bands";
+  }
+}
+
+// A conversion computes: bands by the frame's samples, four for 1080p, every
+// thread for 2160p, one for a frame of half a million samples or fewer.
+TEST(ColorSpaceConvertPoolBands, FollowTheFrameSize) {
+  PooledConvert pooled(15);
+  const struct {
+    int32_t code, width, height;
+    int bands;
+  } cases[] = {{15, 1920, 1080, 4}, {14, 1920, 1080, 4}, {15, 1280, 720, 2}, {15, 720, 576, 1}, {11, 3840, 2160, 15}};
+  for (const auto& c : cases) {
+    uint8_t bands = 0;
+    pooled.Run({0, 1, 0, 0, 1}, pooltest::MakeSource(c.width, c.height, c.code, 1), &bands);
+    EXPECT_EQ(c.bands, bands) << c.code << " " << c.width << "x" << c.height;
   }
 }
 

@@ -105,10 +105,14 @@ void ColorSpaceConvertFilter::Start() {
     case FormatFamily::Planar420: layout_ = Layout::Planar420; break;
     default: return;  // never negotiated: Run leaves the frame alone
   }
-  // The same settings on both sides pass the frame on: nothing to split.
-  const uint8_t threads = SameSettingsBothSides(params_)
-                              ? 1
-                              : PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
+  // The same settings on both sides pass the frame on: nothing to split. A
+  // conversion computes several times as long as a copy of its frame takes:
+  // bands by the samples.
+  const uint8_t threads =
+      SameSettingsBothSides(params_)
+          ? 1
+          : ComputeBoundBands(PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]),
+                              uint64_t(w) * uint64_t(h));
   const SliceFormat sampling = SliceFormatFor(desc_.sourceFamily);
   bands_ = PlanSlices(slices_, threads, threads, w, h, sampling.shiftX, sampling.shiftY, sampling.rowRule, 8);
   // The last band covers the chroma row of an odd height too.
