@@ -20,7 +20,7 @@ void RunConvert(benchmark::State& state, int32_t format, bool pooled, const char
   khost::Instance inst(*module, module->Find("ColorSpaceConvert"));
   inst.Script({0, 1, 0, 0, pooled ? 1 : 0});
   khost::MemoryClip clip(25, 1);
-  clip.Add(kbench::NoiseFrame(kWidth, kHeight, format));
+  clip.Add(kevra_test::SeededImage(kWidth, kHeight, format, 0));
   kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(format));
 }
 

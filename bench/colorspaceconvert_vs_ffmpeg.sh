@@ -46,7 +46,6 @@ for pix in yuv420p yuv422p; do
   printf '%-52s %s s  %s\n' "ffmpeg -vf colorspace (its threading)" "$(ms "$c")" "$(per_frame "$c")"
   printf '%-52s %s s  %s\n' "ffmpeg -vf colorspace -threads 1 -filter_threads 1" "$(ms "$d")" "$(per_frame "$d")"
   printf '%-52s %s s  %s\n' "kevra-run, an in-place filter that changes nothing" "$(ms "$e")" "$(per_frame "$e")"
-  ratio=$((c * 100 / a))
-  printf 'ffmpeg time / kevra time (pooled): %d.%02d (above 1: kevra ahead)\n' $((ratio / 100)) $((ratio % 100))
+  printf 'ffmpeg time / kevra time (pooled): %s (above 1: kevra ahead)\n' "$(ratio "$c" "$a")"
   compare_pair "pooled/single $pix" "$pairs" k_mt k_st
 done

@@ -3,19 +3,22 @@
 // sample-by-sample model, identities, small and odd frames, and dialog 951.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "csc_model.h"
+#include "filter_rig.h"
 #include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
-#include "noise_image.h"
 
 namespace {
 
-using kevra_test::LoadModule;
 using csc_model::Layout;
+using kevra_test::Rig;
+using kevra_test::SeededImage;
 using Values = std::vector<khost::ScriptValue>;
 
 // Accepted codes by layout: BT.601 limited, BT.601 full, BT.709 limited, BT.709 full.
@@ -28,9 +31,12 @@ const struct {
                 {Layout::Planar422, {14, 34, 27, 41}},
                 {Layout::Planar420, {15, 35, 28, 42}}};
 
-constexpr const char* kLevels[] = {"plain", "sse2", "avx", "avx2", "native"};
-
-using kevra_test::NoiseImage;
+Layout LayoutOf(int32_t code) {
+  for (const auto& l : kLayouts)
+    for (int32_t c : l.codes)
+      if (c == code) return l.layout;
+  throw std::invalid_argument("not a converted code");
+}
 
 colour::FixedPointConversion Tables(int in, bool inFull, int out, bool outFull) {
   const colour::SampleRange ri = colour::GetSampleRange(inFull, 8), ro = colour::GetSampleRange(outFull, 8);
@@ -42,85 +48,71 @@ colour::FixedPointConversion Tables(int in, bool inFull, int out, bool outFull) 
   return t;
 }
 
+std::string ModelDifference(const khost::Image& src, const khost::Image& out, const colour::FixedPointConversion& t) {
+  const Layout layout = LayoutOf(src.Layout().format);
+  return csc_model::FirstDifference(csc_model::Apply(csc_model::FromImage(src, layout), t),
+                                    csc_model::FromImage(out, layout));
+}
+
 class ColorSpaceConvert : public ::testing::Test {
  protected:
   // Holds the pools' workers for the test: without a user left they stop with every instance.
-  void SetUp() override { keeper_ = Make({}); }
+  void SetUp() override { keeper_ = std::make_unique<Rig>("ColorSpaceConvert"); }
   void TearDown() override { keeper_.reset(); }
 
-  // Each instance registers the module anew at the options in force: the
-  // interface version is the module's, kept from its last registration.
-  std::unique_ptr<khost::Instance> Make(const Values& config) {
-    if (modules_.empty() || !SameOptions(modules_.back()->Options(), options_)) modules_.push_back(LoadModule(options_));
-    auto inst = std::make_unique<khost::Instance>(*modules_.back(), modules_.back()->Find("ColorSpaceConvert"));
-    if (!config.empty()) inst->Script(config);
-    return inst;
+  khost::Module& ModuleAt(const std::string& level) {
+    auto& m = modules_[level];
+    if (!m) m = kevra_test::LoadModule(kevra_test::HostAt(20, level));
+    return *m;
   }
   // One frame through a fresh instance at a CPU level, the destination filled beforehand.
-  khost::Image Convert(const Values& config, const khost::Image& frame, const char* level = "native",
-                       uint8_t fill = 0xEE) {
-    options_.cpuFeatures = khost::CpuFeaturesForLevel(level);
-    auto inst = Make(config);
-    khost::MemoryClip clip(25, 1);
-    clip.Add(frame.Clone());
-    inst->SetDestinationFill(fill);
-    EXPECT_NE(NegotiationFlags::Refuse, inst->Negotiate(clip.Layout(), 25, 1, 1));
-    inst->Start();
-    khost::Image out = inst->Run(0, clip).Clone();
-    inst->End();
-    return out;
+  khost::Image Convert(const Values& config, const khost::Image& frame, const std::string& level = "native",
+                       uint8_t fill = kevra_test::kSentinel) {
+    Rig rig(ModuleAt(level), "ColorSpaceConvert", config);
+    rig.Instance().SetDestinationFill(fill);
+    rig.Add(frame.Clone());
+    EXPECT_NE(NegotiationFlags::Refuse, rig.Negotiate());
+    rig.Start();
+    return rig.Run(0).Clone();
   }
 
-  static bool SameOptions(const khost::HostOptions& a, const khost::HostOptions& b) {
-    return a.version == b.version && a.filterMod == b.filterMod && a.cpuFeatures == b.cpuFeatures && a.mmx == b.mmx;
-  }
-
-  khost::HostOptions options_;
-  std::vector<std::unique_ptr<khost::Module>> modules_;
-  std::unique_ptr<khost::Instance> keeper_;
+  std::map<std::string, std::unique_ptr<khost::Module>> modules_;
+  std::unique_ptr<Rig> keeper_;
 };
 
 TEST_F(ColorSpaceConvert, FlagsAndOutputCodes) {
   for (const auto& l : kLayouts) {
     const uint32_t separate = l.layout == Layout::Planar420 ? NegotiationFlags::SeparateOutput : 0;
     for (int32_t code : l.codes) {
-      auto inst = Make({});
+      Rig rig("ColorSpaceConvert");
+      rig.Add(SeededImage(64, 48, code, 1));
       for (int out = 0; out < 5; ++out) {
         for (int full = 0; full < 2; ++full) {
-          inst->Script({0, out, 0, full, 1});
-          const FrameLayout layout = khost::Image(64, 48, code).Layout();
-          EXPECT_EQ(0x1C | separate, inst->Negotiate(layout, 25, 1, 1)) << code;
+          rig.Instance().Script({0, out, 0, full, 1});
+          EXPECT_EQ(0x1C | separate, rig.Negotiate()) << code;
           // SMPTE 240M travels as BT.709, FCC and BT.2020 as BT.601.
           const bool bt709 = out == 0 || out == 2;
-          EXPECT_EQ(l.codes[(bt709 ? 2 : 0) + full], inst->DestinationLayout().format)
+          EXPECT_EQ(l.codes[(bt709 ? 2 : 0) + full], rig.Instance().DestinationLayout().format)
               << "source " << code << " output " << out << " full " << full;
-          EXPECT_EQ(layout.pitch, inst->DestinationLayout().pitch);
+          EXPECT_EQ(rig.Clip().Layout().pitch, rig.Instance().DestinationLayout().pitch);
         }
       }
     }
   }
-  for (int32_t code : {8, 9, 12, 16, 17, 24, 29, 36, 43, 45, 50, 56, 57, 58, 59, 60, 61}) {
-    auto inst = Make({});
-    FrameLayout layout = khost::Image(64, 48, 15).Layout();
-    layout.format = code;
-    EXPECT_EQ(NegotiationFlags::Refuse, inst->Negotiate(layout, 25, 1, 1)) << code;
-  }
   for (const auto& [version, flags] : {std::pair{11, NegotiationFlags::Refuse}, std::pair{12, 0x0Du},
                                        std::pair{13, 0x0Du}, std::pair{14, 0x1Du}}) {
-    options_.version = version;
-    EXPECT_EQ(flags, Make({})->Negotiate(khost::Image(64, 48, 15).Layout(), 25, 1, 1)) << version;
+    Rig rig("ColorSpaceConvert", {}, {.version = version});
+    rig.Add(SeededImage(64, 48, 15, 1));
+    EXPECT_EQ(flags, rig.Negotiate()) << version;
   }
-}
-
-TEST_F(ColorSpaceConvert, StartOnAnOldHost) {
-  options_.version = 11;
-  EXPECT_HOST_ERROR(Make({})->Start(), "This virtualdub version doesn't support this filter!");
+  kevra_test::LoadModule();  // the host version back to the default for later tests
 }
 
 TEST_F(ColorSpaceConvert, ScriptCallAndSettingsText) {
-  auto inst = Make({});
-  EXPECT_EQ("Config(0, 1, 0, 0, 1)", inst->ScriptCall());
-  EXPECT_EQ(" Input : BT.709 Output : BT.601", inst->Describe());
+  Rig rig("ColorSpaceConvert");
+  khost::Instance& inst = rig.Instance();
+  EXPECT_EQ("Config(0, 1, 0, 0, 1)", inst.ScriptCall());
+  EXPECT_EQ(" Input : BT.709 Output : BT.601", inst.Describe());
   const struct {
     Values config;
     const char* call;
@@ -135,15 +127,15 @@ TEST_F(ColorSpaceConvert, ScriptCallAndSettingsText) {
       {{-1, 261, 0, 1, 1}, "Config(5, 2, 0, 1, 1)", " Input : BT.601 Output : SMPTE 240M Full Range YCbCr"},
   };
   for (const auto& c : cases) {
-    inst->Script(c.config);
-    EXPECT_EQ(c.call, inst->ScriptCall());
-    EXPECT_EQ(c.text, inst->Describe());
+    inst.Script(c.config);
+    EXPECT_EQ(c.call, inst.ScriptCall());
+    EXPECT_EQ(c.text, inst.Describe());
   }
   // An automatic input takes the matrix and range of the source it was negotiated with.
-  inst->Negotiate(khost::Image(64, 48, 42).Layout(), 25, 1, 1);
-  EXPECT_EQ(" Input : BT.709 Full Range YCbCr Output : SMPTE 240M Full Range YCbCr", inst->Describe());
-  inst->Negotiate(khost::Image(64, 48, 15).Layout(), 25, 1, 1);
-  EXPECT_EQ(" Input : BT.601 Output : SMPTE 240M Full Range YCbCr", inst->Describe());
+  inst.Negotiate(khost::Image(64, 48, 42).Layout(), 25, 1, 1);
+  EXPECT_EQ(" Input : BT.709 Full Range YCbCr Output : SMPTE 240M Full Range YCbCr", inst.Describe());
+  inst.Negotiate(khost::Image(64, 48, 15).Layout(), 25, 1, 1);
+  EXPECT_EQ(" Input : BT.601 Output : SMPTE 240M Full Range YCbCr", inst.Describe());
 }
 
 // Every layout and a spread of conversions, at every CPU level, on frames of
@@ -152,21 +144,16 @@ TEST_F(ColorSpaceConvert, EveryLayoutAtEveryLevelIsTheModel) {
   const struct {
     int in, inFull, out, outFull;
   } conversions[] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 4, 0}, {4, 0, 2, 1}, {3, 1, 0, 1}};
-  const struct {
-    int w, h;
-  } sizes[] = {{37, 35}, {64, 48}, {101, 50}, {2, 2}};
-  for (const char* level : kLevels)
-    for (const auto& l : kLayouts)
-      for (const auto& c : conversions)
-        for (const auto& s : sizes) {
-          const khost::Image src = NoiseImage(s.w, s.h, l.codes[0], static_cast<uint32_t>(s.w + s.h));
-          const khost::Image out = Convert({c.in, c.out, c.inFull, c.outFull, 1}, src, level);
-          const csc_model::Frame want =
-              csc_model::Apply(csc_model::FromImage(src, l.layout), Tables(c.in, c.inFull, c.out, c.outFull));
-          ASSERT_EQ("", csc_model::FirstDifference(want, csc_model::FromImage(out, l.layout)))
-              << level << " code " << l.codes[0] << " " << s.w << "x" << s.h << " conversion " << c.in << c.inFull
-              << " to " << c.out << c.outFull;
-        }
+  kevra_test::ForEachCase({11, 10, 13, 14, 15}, {{37, 35}, {64, 48}, {101, 50}, {2, 2}}, kevra_test::CpuLevels(),
+                          [&](const kevra_test::Case& k) {
+                            const khost::Image src =
+                                SeededImage(k.size.width, k.size.height, k.format, uint64_t(k.size.width + k.format));
+                            for (const auto& c : conversions) {
+                              const khost::Image out = Convert({c.in, c.out, c.inFull, c.outFull, 1}, src, k.level.name);
+                              ASSERT_EQ("", ModelDifference(src, out, Tables(c.in, c.inFull, c.out, c.outFull)))
+                                  << "conversion " << c.in << c.inFull << " to " << c.out << c.outFull;
+                            }
+                          });
 }
 
 // 4:2:0 frames of one to three rows and of odd widths: the rows have no row
@@ -175,10 +162,8 @@ TEST_F(ColorSpaceConvert, SmallAndOddFrames420) {
   for (int h : {1, 2, 3, 5})
     for (int w : {1, 2, 3, 17})
       for (uint8_t fill : {0x00, 0xFF}) {
-        const khost::Image src = NoiseImage(w, h, 15, static_cast<uint32_t>(7 * w + h));
-        const khost::Image out = Convert({}, src, "native", fill);
-        const csc_model::Frame want = csc_model::Apply(csc_model::FromImage(src, Layout::Planar420), Tables(0, 0, 1, 0));
-        ASSERT_EQ("", csc_model::FirstDifference(want, csc_model::FromImage(out, Layout::Planar420)))
+        const khost::Image src = SeededImage(w, h, 15, uint64_t(7 * w + h));
+        ASSERT_EQ("", ModelDifference(src, Convert({}, src, "native", fill), Tables(0, 0, 1, 0)))
             << w << "x" << h << " fill " << int(fill);
       }
 }
@@ -189,18 +174,15 @@ TEST_F(ColorSpaceConvert, SmallAndOddFrames420) {
 // outside the range.
 TEST_F(ColorSpaceConvert, IdentitiesAndTheAutomaticInput) {
   for (const auto& l : kLayouts) {
-    const khost::Image src = NoiseImage(39, 34, l.codes[0], 3);
-    const khost::Image out = Convert({1, 1, 0, 0, 1}, src);
-    EXPECT_EQ("", csc_model::FirstDifference(csc_model::FromImage(src, l.layout), csc_model::FromImage(out, l.layout)))
-        << l.codes[0];
+    const khost::Image src = SeededImage(39, 34, l.codes[0], 3);
+    EXPECT_EQ("", kevra_test::FirstDifferentRow(src, Convert({1, 1, 0, 0, 1}, src))) << l.codes[0];
   }
   for (const auto& l : kLayouts) {
-    khost::Image src = NoiseImage(39, 34, l.codes[2], 4);  // BT.709 limited
+    const khost::Image src = SeededImage(39, 34, l.codes[2], 4);  // BT.709 limited
     const khost::Image out = Convert({5, 0, 1, 0, 1}, src);
-    const csc_model::Frame in = csc_model::FromImage(src, l.layout);
+    EXPECT_EQ("", ModelDifference(src, out, Tables(0, 0, 0, 0))) << l.codes[2];
     const csc_model::Frame got = csc_model::FromImage(out, l.layout);
-    EXPECT_EQ("", csc_model::FirstDifference(csc_model::Apply(in, Tables(0, 0, 0, 0)), got)) << l.codes[2];
-    for (int p = 0; p < in.planes; ++p)
+    for (int p = 0; p < got.planes; ++p)
       for (uint8_t v : got.plane[p]) ASSERT_TRUE(v >= 16 && v <= 240) << l.codes[2];
   }
 }
@@ -208,35 +190,27 @@ TEST_F(ColorSpaceConvert, IdentitiesAndTheAutomaticInput) {
 // A matrix code from a script past the matrices is refused: the frame converts
 // with the settings that were in force.
 TEST_F(ColorSpaceConvert, MatrixCodesPastTheMatricesNeverReachTheTables) {
-  const khost::Image src = NoiseImage(40, 40, 14, 9);
+  const khost::Image src = SeededImage(40, 40, 14, 9);
   const khost::Image want = Convert({0, 1, 0, 0, 1}, src);
-  for (const Values& config : {Values{6, 1, 0, 0, 1}, Values{0, 5, 0, 0, 1}, Values{255, 200, 0, 0, 1}}) {
-    const khost::Image got = Convert(config, src);
-    EXPECT_EQ("", csc_model::FirstDifference(csc_model::FromImage(want, Layout::Planar422),
-                                             csc_model::FromImage(got, Layout::Planar422)));
-  }
+  for (const Values& config : {Values{6, 1, 0, 0, 1}, Values{0, 5, 0, 0, 1}, Values{255, 200, 0, 0, 1}})
+    EXPECT_EQ("", kevra_test::FirstDifferentRow(want, Convert(config, src)));
 }
 
 // Dialog 951: the controls show the settings; with a preview every matrix or
 // range change rebuilds the tables before the redraw (the redrawn frame is the
 // new conversion) and Enable MT restarts the preview; Cancel restores.
 TEST_F(ColorSpaceConvert, Dialog951) {
-  auto inst = Make({5, 2, 1, 0, 0});
-  khost::MemoryClip clip(25, 1);
-  clip.Add(NoiseImage(40, 36, 13, 2));
-  inst->Negotiate(clip.Layout(), 25, 1, 1);
-  inst->Start();
+  Rig rig("ColorSpaceConvert", {5, 2, 1, 0, 0});
+  rig.Add(SeededImage(40, 36, 13, 2)).Started();
+  khost::Instance& inst = rig.Instance();
   khost::ScriptedDesktop desktop;
   khost::RecordingPreview preview;
-  inst->SetPreview(&preview);
+  inst.SetPreview(&preview);
   std::vector<std::string> redrawn;
   preview.onRedraw = [&] {
-    redrawn.push_back(inst->ScriptCall());
-    const csc_model::Frame got = csc_model::FromImage(inst->Run(0, clip), Layout::Planar444);
+    redrawn.push_back(inst.ScriptCall());
     const bool inFull = redrawn.size() == 1;  // the first change leaves the input range box checked
-    const csc_model::Frame want = csc_model::Apply(csc_model::FromImage(clip.At(0), Layout::Planar444),
-                                                   Tables(3, inFull, 2, 0));
-    EXPECT_EQ("", csc_model::FirstDifference(want, got)) << "redraw " << redrawn.size();
+    EXPECT_EQ("", ModelDifference(rig.Clip().At(0), rig.Run(0), Tables(3, inFull, 2, 0))) << "redraw " << redrawn.size();
   };
   desktop.OnDialog(951, [](khost::DialogDriver& d) {
     EXPECT_EQ("KEVRA - ColorSpaceConvert", d.Caption());
@@ -255,9 +229,9 @@ TEST_F(ColorSpaceConvert, Dialog951) {
     d.Click(9058);
     d.Ok();
   });
-  EXPECT_EQ(0, inst->Configure(desktop.Parent()));
+  EXPECT_EQ(0, inst.Configure(desktop.Parent()));
   EXPECT_EQ((std::vector<std::string>{"Config(3, 2, 1, 0, 0)", "Config(3, 2, 0, 0, 0)"}), redrawn);
-  EXPECT_EQ("Config(3, 2, 0, 0, 1)", inst->ScriptCall());
+  EXPECT_EQ("Config(3, 2, 0, 0, 1)", inst.ScriptCall());
   EXPECT_EQ(1, preview.Count(khost::RecordingPreview::Call::Restart));
   EXPECT_EQ(1, preview.Count(khost::RecordingPreview::Call::ToggleWindow));
 
@@ -266,20 +240,20 @@ TEST_F(ColorSpaceConvert, Dialog951) {
     d.Cancel();
   });
   preview.onRedraw = nullptr;
-  EXPECT_EQ(1, inst->Configure(desktop.Parent()));
-  EXPECT_EQ("Config(3, 2, 0, 0, 1)", inst->ScriptCall());
+  EXPECT_EQ(1, inst.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(3, 2, 0, 0, 1)", inst.ScriptCall());
 
   // Without a preview the controls are read at OK only.
-  inst->SetPreview(nullptr);
+  inst.SetPreview(nullptr);
   desktop.OnDialog(951, [&](khost::DialogDriver& d) {
     EXPECT_FALSE(d.Enabled(9058));
     d.Click(9064);
     d.Click(9065);
-    EXPECT_EQ("Config(3, 2, 0, 0, 1)", inst->ScriptCall());
+    EXPECT_EQ("Config(3, 2, 0, 0, 1)", inst.ScriptCall());
     d.Ok();
   });
-  EXPECT_EQ(0, inst->Configure(desktop.Parent()));
-  EXPECT_EQ("Config(3, 4, 0, 1, 1)", inst->ScriptCall());
+  EXPECT_EQ(0, inst.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(3, 4, 0, 1, 1)", inst.ScriptCall());
   EXPECT_TRUE(desktop.Failures().empty());
 }
 

@@ -8,31 +8,26 @@
 
 namespace {
 
-// The destination codes of each layout: BT.601 limited, BT.601 full, BT.709 limited, BT.709 full.
-struct LayoutCodes {
-  HostPixelFormat codes[4];
-};
-constexpr LayoutCodes kCodes[] = {
-    {{11, 32, 25, 39}},  // YUYV
-    {{10, 31, 22, 38}},  // UYVY
-    {{13, 33, 26, 40}},  // 4:4:4
-    {{14, 34, 27, 41}},  // 4:2:2
-    {{15, 35, 28, 42}},  // 4:2:0
-};
+bool ConvertedFamily(FormatFamily f) {
+  return f == FormatFamily::Yuyv || f == FormatFamily::Uyvy || f == FormatFamily::Planar444 ||
+         f == FormatFamily::Planar422 || f == FormatFamily::Planar420;
+}
 
-// The layout of an accepted source code: 8-bit YCbCr 4:2:2 (packed or planar),
-// 4:4:4 or 4:2:0, of either matrix and range.
-int LayoutOf(HostPixelFormat code) {
-  for (int layout = 0; layout < 5; ++layout)
-    for (HostPixelFormat c : kCodes[layout].codes)
-      if (c == code) return layout;
-  return -1;
+// 8-bit progressive YCbCr in packed 4:2:2 and planar 4:4:4, 4:2:2 and 4:2:0, of
+// either matrix and range.
+const FormatSet& Accepted() {
+  static const FormatSet set = FormatSet::Where([](const PixelFormatInfo& f) {
+    return ConvertedFamily(f.family) && Formats::EightBit(f) && !f.alpha && f.interlace == kProgressive;
+  });
+  return set;
 }
 
 // The host's formats carry BT.601 or BT.709: SMPTE 240M goes with BT.709, FCC and BT.2020 with BT.601.
-bool TaggedBt709(uint8_t outputMatrix) {
+ImageMatrix TagOf(uint8_t outputMatrix) {
   return outputMatrix == static_cast<uint8_t>(colour::ColorMatrix::Bt709) ||
-         outputMatrix == static_cast<uint8_t>(colour::ColorMatrix::Smpte240M);
+                 outputMatrix == static_cast<uint8_t>(colour::ColorMatrix::Smpte240M)
+             ? ImageMatrix::Bt709
+             : ImageMatrix::Bt601;
 }
 
 // Job codes.
@@ -52,18 +47,13 @@ bool ColorSpaceConvertFilter::Init() {
 }
 
 uint32_t ColorSpaceConvertFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
   colorInfo_ = HasFrameInfoProvider();
-  const int layout = LayoutOf(activation_->src->layout->format);
-  if (layout < 0) return NegotiationFlags::Refuse;
-  RecordSourceColour(desc_);
-  CopyLayoutToDestination();
-  activation_->dst->layout->format =
-      kCodes[layout].codes[(TaggedBt709(params_.outputMatrix) ? 2 : 0) + (params_.outputFullRange ? 1 : 0)];
-  RecordDestinationColour(desc_);
+  if (!AcceptSource(Accepted())) return NegotiationFlags::Refuse;
+  const FormatFamily family = GetFormatFamily(activation_->src->layout->format);
+  NegotiateToFormat(desc_, FormatCode(family, TagOf(params_.outputMatrix), params_.outputFullRange != 0, 8));
   // Every layout but 4:2:0 is converted in place.
   uint32_t flags = NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
-  if (static_cast<Layout>(layout) == Layout::Planar420) flags |= NegotiationFlags::SeparateOutput;
+  if (family == FormatFamily::Planar420) flags |= NegotiationFlags::SeparateOutput;
   if (HostApiVersion() >= HostVersion::FrameRequests) flags |= NegotiationFlags::StatelessTransform;
   return flags;
 }
@@ -153,14 +143,14 @@ void ColorSpaceConvertFilter::Run() {
   if (!started_) return;
   const ImageSide& s = desc_.source;
   if (s.width[kPlaneY] == 0 || s.height[kPlaneY] == 0) return;
-  const FramePlaneView src = ViewOf(*activation_->src), dst = ViewOf(*activation_->dst);
+  const FramePlaneView src = ViewOf(*activation_->src, s), dst = ViewOf(*activation_->dst, desc_.destination);
   const bool planar = layout_ != Layout::Yuyv && layout_ != Layout::Uyvy;
   if (SameSettingsBothSides(params_)) {
     // In place the frame is already the output; a separate one gets the planes.
     if (layout_ == Layout::Planar420)
       for (int p = 0; p < 3; ++p)
         if (src.plane[p] != dst.plane[p])
-          CopyPlane(src.plane[p], dst.plane[p], s.rowBytes[p], s.height[p], src.pitch[p], dst.pitch[p]);
+          CopyPlane(src.plane[p], src.pitch[p], dst.plane[p], dst.pitch[p], src.rowBytes[p], src.rows[p]);
     return;
   }
   for (int p = 0; p < 3; ++p) {
@@ -216,29 +206,15 @@ void ColorSpaceConvertFilter::WriteScriptCall(char* buffer, int32_t capacity) {
 
 // A matrix code outside the settings' range would give the tables weights of
 // no matrix: such a code leaves the setting as it was.
-void ColorSpaceConvertFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args,
-                                           int32_t argc) {
-  ColorSpaceConvertFilter* f = ScriptTarget<ColorSpaceConvertFilter>(activation);
-  if (f == nullptr) return;
-  const ScriptArguments a(args, argc, "0iiiii");
+void ColorSpaceConvertFilter::ScriptConfig(const ScriptArguments& a) {
   int32_t v;
-  if (a.Int(0, v) && v >= 0 && v <= kAutoMatrix) f->params_.inputMatrix = static_cast<uint8_t>(v);
-  if (a.Int(1, v) && v >= 0 && v < colour::kColorMatrixCount)
-    f->params_.outputMatrix = static_cast<uint8_t>(v);
-  a.StoreSwitch(2, f->params_.inputFullRange);
-  a.StoreSwitch(3, f->params_.outputFullRange);
-  a.StoreSwitch(4, f->params_.mt);
+  if (a.Int(0, v) && v >= 0 && v <= kAutoMatrix) params_.inputMatrix = static_cast<uint8_t>(v);
+  if (a.Int(1, v) && v >= 0 && v < colour::kColorMatrixCount) params_.outputMatrix = static_cast<uint8_t>(v);
+  a.StoreSwitch(2, params_.inputFullRange);
+  a.StoreSwitch(3, params_.outputFullRange);
+  a.StoreSwitch(4, params_.mt);
 }
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&ColorSpaceConvertFilter::ScriptConfig, "Config", "0iiiii"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gColorSpaceConvertDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gColorSpaceConvertDefinition,
-                                          TraitsOf<ColorSpaceConvertFilter>("ColorSpaceConvert v2.6.3",
-                                                        "YCbCr color space convertion.\n[SSE2][AVX] Optimised.", true, false, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gColorSpaceConvertDefinition, ColorSpaceConvertFilter, "ColorSpaceConvert v2.6.3",
+                    "YCbCr color space convertion.\n[SSE2][AVX] Optimised.", true, false,
+                    ConfigScriptOf<ColorSpaceConvertFilter>())

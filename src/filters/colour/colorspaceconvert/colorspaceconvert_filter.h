@@ -2,8 +2,8 @@
 
 #include "filters/colour/colorspaceconvert/colorspaceconvert_params.h"
 #include "filters/colour/colorspaceconvert/kernels/kernels.h"
-#include "filters/interlace/slicing/plan_slices.h"
 #include "frame/cpu.h"
+#include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
 
 class ColorSpaceConvertFilter final : public PooledFilter<ColorSpaceConvertFilter> {
@@ -16,10 +16,8 @@ class ColorSpaceConvertFilter final : public PooledFilter<ColorSpaceConvertFilte
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  // A matrix code outside the settings' range leaves that setting as it was.
+  KEVRA_FILTER_SETTINGS("0iiiii");
   // Band k of the pass its job code names.
   static void RunJob(ThreadJob* job);
 

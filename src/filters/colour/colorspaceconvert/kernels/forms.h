@@ -1,5 +1,5 @@
 // The SIMD row walks shared by every level: a level supplies its vector of
-// 16-bit lanes (V::kLanes of them) and its operations, and gets the kernels.
+// 16-bit lanes (V::kSamples of them) and its operations, and gets the kernels.
 // Holds no instruction-set code itself.
 //
 // Each table entry is worked out as v * q + ((mulhi(256 v, f) + r) >> 8):
@@ -20,12 +20,12 @@ namespace {
 
 template <class V>
 struct Term {
-  typename V::T q, f, r;
+  typename V::R q, f, r;
 };
 
 template <class V>
 Term<V> Broadcast(const ExactTerm& t) {
-  return {V::Set1(t.q), V::Set1(static_cast<int16_t>(t.f)), V::Set1(static_cast<int16_t>(t.r))};
+  return {V::Set(t.q), V::Set(static_cast<int16_t>(t.f)), V::Set(static_cast<int16_t>(t.r))};
 }
 
 // Table a in the even lanes, table b in the odd ones.
@@ -38,25 +38,25 @@ Term<V> Alternate(const ExactTerm& a, const ExactTerm& b) {
 // An input code and the same times 256, which every table of it multiplies.
 template <class V>
 struct In {
-  typename V::T v, v256;
-  explicit In(typename V::T code) : v(code), v256(V::template Slli<8>(code)) {}
-  In(typename V::T code, typename V::T times256) : v(code), v256(times256) {}
+  typename V::R v, v256;
+  explicit In(typename V::R code) : v(code), v256(V::template Shl<8>(code)) {}
+  In(typename V::R code, typename V::R times256) : v(code), v256(times256) {}
 };
 
 // The two bytes of 16-bit lanes as input codes: the low one and the high one.
 template <class V>
-inline In<V> LowBytes(typename V::T w) {
-  return In<V>(V::And(w, V::Set1(0xFF)), V::template Slli<8>(w));
+inline In<V> LowBytes(typename V::R w) {
+  return In<V>(V::And(w, V::Set(0xFF)), V::template Shl<8>(w));
 }
 template <class V>
-inline In<V> HighBytes(typename V::T w) {
-  return In<V>(V::template Srli<8>(w), V::And(w, V::Set1(static_cast<int16_t>(0xFF00))));
+inline In<V> HighBytes(typename V::R w) {
+  return In<V>(V::template Shr<8>(w), V::And(w, V::Set(static_cast<int16_t>(0xFF00))));
 }
 
 template <class V>
-inline typename V::T Entry(const In<V>& in, const Term<V>& t) {
-  const typename V::T fraction = V::template Srli<8>(V::Add(V::MulHiU(in.v256, t.f), t.r));
-  return V::Add(V::MulLo(in.v, t.q), fraction);
+inline typename V::R Entry(const In<V>& in, const Term<V>& t) {
+  const typename V::R fraction = V::template Shr<8>(V::Add(V::MulHiU(in.v256, t.f), t.r));
+  return V::Add(V::Mul(in.v, t.q), fraction);
 }
 
 // What a conversion's tables leave out, known when the kernels are chosen:
@@ -71,25 +71,25 @@ struct Shape {
 template <class V, class S>
 struct Output {
   Term<V> from[3];
-  typename V::T offset, lo, hi;
+  typename V::R offset, lo, hi;
 
-  typename V::T Finish(typename V::T sum) const {
-    return V::Min(V::Max(V::template Srai<6>(V::Add(sum, offset)), lo), hi);
+  typename V::R Finish(typename V::R sum) const {
+    return V::Min(V::Max(V::template Sar<6>(V::Add(sum, offset)), lo), hi);
   }
   // Luma from all three inputs.
-  typename V::T Luma(const In<V>& y, const In<V>& cb, const In<V>& cr) const {
-    const typename V::T own = S::kWholeLuma ? V::MulLo(y.v, from[0].q) : Entry<V>(y, from[0]);
+  typename V::R Luma(const In<V>& y, const In<V>& cb, const In<V>& cr) const {
+    const typename V::R own = S::kWholeLuma ? V::Mul(y.v, from[0].q) : Entry<V>(y, from[0]);
     if constexpr (S::kNoCross) return Finish(own);
     return Finish(V::Add(V::Add(own, Entry<V>(cb, from[1])), Entry<V>(cr, from[2])));
   }
   // Cb (Direct 1) or Cr (Direct 2) from Cb and Cr: the luma table of chroma is zero.
   template <int Direct>
-  typename V::T Chroma(const In<V>& cb, const In<V>& cr) const {
+  typename V::R Chroma(const In<V>& cb, const In<V>& cr) const {
     if constexpr (S::kNoCross) return Finish(Direct == 1 ? Entry<V>(cb, from[1]) : Entry<V>(cr, from[2]));
     return Finish(V::Add(Entry<V>(cb, from[1]), Entry<V>(cr, from[2])));
   }
   // Both chroma tables in every lane (packed rows: Cb and Cr lanes alternate).
-  typename V::T BothChroma(const In<V>& cb, const In<V>& cr) const {
+  typename V::R BothChroma(const In<V>& cb, const In<V>& cr) const {
     return Finish(V::Add(Entry<V>(cb, from[1]), Entry<V>(cr, from[2])));
   }
 };
@@ -98,7 +98,7 @@ template <class V, class S>
 Output<V, S> OutputOf(const Conversion& c, int x) {
   const colour::FixedPointConversion& t = c.fixed;
   return {{Broadcast<V>(c.exact[x][0]), Broadcast<V>(c.exact[x][1]), Broadcast<V>(c.exact[x][2])},
-          V::Set1(t.o[x]), V::Set1(t.lo[x]), V::Set1(t.hi[x])};
+          V::Set(t.o[x]), V::Set(t.lo[x]), V::Set(t.hi[x])};
 }
 
 // Cb in the even lanes, Cr in the odd ones, as packed rows hold them.
@@ -111,18 +111,18 @@ Output<V, S> PackedChromaOf(const Conversion& c) {
 }
 
 template <class V>
-inline typename V::T Mean(typename V::T a, typename V::T b) {
-  return V::template Srli<1>(V::Add(a, b));
+inline typename V::R Mean(typename V::R a, typename V::R b) {
+  return V::template Shr<1>(V::Add(a, b));
 }
 
 // The lanes of a from lane 1 on, then `next`'s first lane; or, for a row's
 // last block, a's last lane again (the last column takes its own chroma).
 template <class V, int Lanes = 1>
-inline typename V::T Successors(typename V::T a, typename V::T next) {
+inline typename V::R Successors(typename V::R a, typename V::R next) {
   return V::template ShiftIn<2 * Lanes>(a, next);
 }
 template <class V, int Lanes = 1>
-inline typename V::T SuccessorsAtEnd(typename V::T a) {
+inline typename V::R SuccessorsAtEnd(typename V::R a) {
   return V::template ShiftIn<2 * Lanes>(a, V::template TailFirst<2 * Lanes>(a));
 }
 
@@ -132,11 +132,11 @@ void Rows444(const PlanarRows& p, int32_t width, int32_t count, const Conversion
   for (int32_t r = 0; r < count; ++r) {
     const PlanarRows row = RowsAt(p, r);
     int32_t x = 0;
-    for (; x + V::kLanes <= width; x += V::kLanes) {
-      const auto y = V::LoadWide(row.src[0] + x), cb = V::LoadWide(row.src[1] + x), cr = V::LoadWide(row.src[2] + x);
-      V::StoreNarrow(row.dst[0] + x, oy.Luma(In<V>(y), In<V>(cb), In<V>(cr)));
-      V::StoreNarrow(row.dst[1] + x, ob.template Chroma<1>(In<V>(cb), In<V>(cr)));
-      V::StoreNarrow(row.dst[2] + x, orr.template Chroma<2>(In<V>(cb), In<V>(cr)));
+    for (; x + V::kSamples <= width; x += V::kSamples) {
+      const auto y = V::LoadWidened(row.src[0] + x), cb = V::LoadWidened(row.src[1] + x), cr = V::LoadWidened(row.src[2] + x);
+      V::StoreNarrowed(row.dst[0] + x, oy.Luma(In<V>(y), In<V>(cb), In<V>(cr)));
+      V::StoreNarrowed(row.dst[1] + x, ob.template Chroma<1>(In<V>(cb), In<V>(cr)));
+      V::StoreNarrowed(row.dst[2] + x, orr.template Chroma<2>(In<V>(cb), In<V>(cr)));
     }
     if (x < width) PlainKernels().planar444(RowsAt(p, r, x, x), width - x, 1, c);
   }
@@ -151,18 +151,18 @@ void Rows422(const PlanarRows& p, int32_t width, int32_t count, const Conversion
     const PlanarRows row = RowsAt(p, r);
     int32_t k = 0;
     // A row of odd width ends on a lone luma sample, past the last whole pair: the plain member's.
-    for (; k + V::kLanes <= (width >> 1); k += V::kLanes) {
+    for (; k + V::kSamples <= (width >> 1); k += V::kSamples) {
       const auto yw = V::Load(row.src[0] + 2 * k);
-      const auto cb = V::LoadWide(row.src[1] + k), cr = V::LoadWide(row.src[2] + k);
+      const auto cb = V::LoadWidened(row.src[1] + k), cr = V::LoadWidened(row.src[2] + k);
       // The next pair's chroma; the row's last pair takes its own.
-      const bool inner = k + V::kLanes < pairs;
-      const auto cbNext = Mean<V>(cb, inner ? V::LoadWide(row.src[1] + k + 1) : SuccessorsAtEnd<V>(cb));
-      const auto crNext = Mean<V>(cr, inner ? V::LoadWide(row.src[2] + k + 1) : SuccessorsAtEnd<V>(cr));
+      const bool inner = k + V::kSamples < pairs;
+      const auto cbNext = Mean<V>(cb, inner ? V::LoadWidened(row.src[1] + k + 1) : SuccessorsAtEnd<V>(cb));
+      const auto crNext = Mean<V>(cr, inner ? V::LoadWidened(row.src[2] + k + 1) : SuccessorsAtEnd<V>(cr));
       const auto y0 = oy.Luma(LowBytes<V>(yw), In<V>(cb), In<V>(cr));
       const auto y1 = oy.Luma(HighBytes<V>(yw), In<V>(cbNext), In<V>(crNext));
-      V::Store(row.dst[0] + 2 * k, V::Or(y0, V::template Slli<8>(y1)));
-      V::StoreNarrow(row.dst[1] + k, ob.template Chroma<1>(In<V>(cb), In<V>(cr)));
-      V::StoreNarrow(row.dst[2] + k, orr.template Chroma<2>(In<V>(cb), In<V>(cr)));
+      V::Store(row.dst[0] + 2 * k, V::Or(y0, V::template Shl<8>(y1)));
+      V::StoreNarrowed(row.dst[1] + k, ob.template Chroma<1>(In<V>(cb), In<V>(cr)));
+      V::StoreNarrowed(row.dst[2] + k, orr.template Chroma<2>(In<V>(cb), In<V>(cr)));
     }
     if (k < pairs) PlainKernels().planar422(RowsAt(p, r, 2 * k, k), width - 2 * k, 1, c);
   }
@@ -173,9 +173,9 @@ void Rows422(const PlanarRows& p, int32_t width, int32_t count, const Conversion
 template <class V, class S, bool LumaFirst>
 void RowsPacked(const PlanarRows& p, int32_t width, int32_t count, const Conversion& c) {
   const Output<V, S> oy = OutputOf<V, S>(c, 0), oc = PackedChromaOf<V, S>(c);
-  const auto low = V::Set1(0xFF), first = V::SetPair(-1, 0), second = V::SetPair(0, -1);
+  const auto low = V::Set(0xFF), first = V::SetPair(-1, 0), second = V::SetPair(0, -1);
   const int32_t pairs = (width + 1) >> 1;
-  constexpr int32_t kPairs = V::kLanes / 2;
+  constexpr int32_t kPairs = V::kSamples / 2;
   const RowsFn plain = LumaFirst ? PlainKernels().yuyv : PlainKernels().uyvy;
   for (int32_t r = 0; r < count; ++r) {
     const uint8_t* s = p.src[0] + r * p.srcPitch[0];
@@ -183,24 +183,24 @@ void RowsPacked(const PlanarRows& p, int32_t width, int32_t count, const Convers
     int32_t k = 0;
     for (; k + kPairs <= pairs; k += kPairs) {
       const auto w = V::Load(s + 4 * k);
-      const auto chroma = LumaFirst ? V::template Srli<8>(w) : V::And(w, low);
+      const auto chroma = LumaFirst ? V::template Shr<8>(w) : V::And(w, low);
       // The next pair's chroma; the row's last pair takes its own.
-      typename V::T chromaNext;
+      typename V::R chromaNext;
       if (k + kPairs < pairs) {
         const auto next = V::Load(s + 4 * k + 4);
-        chromaNext = LumaFirst ? V::template Srli<8>(next) : V::And(next, low);
+        chromaNext = LumaFirst ? V::template Shr<8>(next) : V::And(next, low);
       } else {
         chromaNext = SuccessorsAtEnd<V, 2>(chroma);
       }
       const auto mean = Mean<V>(chroma, chromaNext);
       // Per pair: the first luma sample takes the pair's chroma, the second the means.
-      const auto cb = V::Or(V::And(chroma, first), V::template Slli32<16>(mean));
-      const auto cr = V::Or(V::template Srli32<16>(chroma), V::And(mean, second));
+      const auto cb = V::Or(V::And(chroma, first), V::template Shl32<16>(mean));
+      const auto cr = V::Or(V::template Shr32<16>(chroma), V::And(mean, second));
       const auto yOut = oy.Luma(LumaFirst ? LowBytes<V>(w) : HighBytes<V>(w), In<V>(cb), In<V>(cr));
-      const auto cbBoth = V::Or(V::And(chroma, first), V::template Slli32<16>(chroma));
-      const auto crBoth = V::Or(V::template Srli32<16>(chroma), V::And(chroma, second));
+      const auto cbBoth = V::Or(V::And(chroma, first), V::template Shl32<16>(chroma));
+      const auto crBoth = V::Or(V::template Shr32<16>(chroma), V::And(chroma, second));
       const auto cOut = oc.BothChroma(In<V>(cbBoth), In<V>(crBoth));
-      V::Store(d + 4 * k, LumaFirst ? V::Or(yOut, V::template Slli<8>(cOut)) : V::Or(cOut, V::template Slli<8>(yOut)));
+      V::Store(d + 4 * k, LumaFirst ? V::Or(yOut, V::template Shl<8>(cOut)) : V::Or(cOut, V::template Shl<8>(yOut)));
     }
     if (k < pairs) {
       const PlanarRows rest{{s + 4 * k, nullptr, nullptr}, {0, 0, 0}, {d + 4 * k, nullptr, nullptr}, {0, 0, 0}};
@@ -210,32 +210,32 @@ void RowsPacked(const PlanarRows& p, int32_t width, int32_t count, const Convers
 }
 
 template <class V>
-inline typename V::T Blend(const uint8_t* nearRow, const uint8_t* farRow, typename V::T two) {
-  const auto n = V::LoadWide(nearRow);
-  return V::template Srli<2>(V::Add(V::Add(V::Add(n, V::Add(n, n)), V::LoadWide(farRow)), two));
+inline typename V::R Blend(const uint8_t* nearRow, const uint8_t* farRow, typename V::R two) {
+  const auto n = V::LoadWidened(nearRow);
+  return V::template Shr<2>(V::Add(V::Add(V::Add(n, V::Add(n, n)), V::LoadWidened(farRow)), two));
 }
 
 template <class V, class S>
 void LumaRow420(const uint8_t* y, const uint8_t* nearCb, const uint8_t* farCb, const uint8_t* nearCr,
                 const uint8_t* farCr, uint8_t* dst, int32_t width, const Conversion& c) {
   const Output<V, S> oy = OutputOf<V, S>(c, 0);
-  const auto two = V::Set1(2);
+  const auto two = V::Set(2);
   const int32_t columns = (width + 1) >> 1;
-  const auto block = [&](int32_t i, typename V::T cb, typename V::T cr, typename V::T cbNext, typename V::T crNext) {
+  const auto block = [&](int32_t i, typename V::R cb, typename V::R cr, typename V::R cbNext, typename V::R crNext) {
     const auto yw = V::Load(y + 2 * i);
     const auto y0 = oy.Luma(LowBytes<V>(yw), In<V>(cb), In<V>(cr));
     const auto y1 = oy.Luma(HighBytes<V>(yw), In<V>(Mean<V>(cb, cbNext)), In<V>(Mean<V>(cr, crNext)));
-    V::Store(dst + 2 * i, V::Or(y0, V::template Slli<8>(y1)));
+    V::Store(dst + 2 * i, V::Or(y0, V::template Shl<8>(y1)));
   };
   int32_t i = 0;
-  if (V::kLanes <= (width >> 1)) {
+  if (V::kSamples <= (width >> 1)) {
     auto cb = Blend<V>(nearCb, farCb, two), cr = Blend<V>(nearCr, farCr, two);
     // Each block's chroma is blended once: the next block's first column
     // completes this one. A row of odd width ends on a lone luma sample, past
     // the last whole column pair: the plain member's.
-    for (; i + V::kLanes <= (width >> 1); i += V::kLanes) {
-      const int32_t n = i + V::kLanes;
-      if (n + V::kLanes <= columns) {
+    for (; i + V::kSamples <= (width >> 1); i += V::kSamples) {
+      const int32_t n = i + V::kSamples;
+      if (n + V::kSamples <= columns) {
         const auto cbAhead = Blend<V>(nearCb + n, farCb + n, two), crAhead = Blend<V>(nearCr + n, farCr + n, two);
         block(i, cb, cr, Successors<V>(cb, cbAhead), Successors<V>(cr, crAhead));
         cb = cbAhead;
@@ -257,10 +257,10 @@ void ChromaRow420(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const
                   uint8_t* dstCr, int32_t columns, const Conversion& c) {
   const Output<V, S> ob = OutputOf<V, S>(c, 1), orr = OutputOf<V, S>(c, 2);
   int32_t i = 0;
-  for (; i + V::kLanes <= columns; i += V::kLanes) {
-    const auto b = V::LoadWide(cb + i), r = V::LoadWide(cr + i);
-    V::StoreNarrow(dstCb + i, ob.template Chroma<1>(In<V>(b), In<V>(r)));
-    V::StoreNarrow(dstCr + i, orr.template Chroma<2>(In<V>(b), In<V>(r)));
+  for (; i + V::kSamples <= columns; i += V::kSamples) {
+    const auto b = V::LoadWidened(cb + i), r = V::LoadWidened(cr + i);
+    V::StoreNarrowed(dstCb + i, ob.template Chroma<1>(In<V>(b), In<V>(r)));
+    V::StoreNarrowed(dstCr + i, orr.template Chroma<2>(In<V>(b), In<V>(r)));
   }
   if (i < columns)
     PlainKernels().chroma420(y0 + 2 * i, y1 + 2 * i, cb + i, cr + i, dstCb + i, dstCr + i, columns - i, c);

@@ -54,6 +54,9 @@ struct Conversion {
 void BuildConversion(const colour::YCbCrConversion& coefficients, const colour::SampleRange& outRange,
                      Conversion& conversion);
 
+// Header code has internal linkage: each instruction-set file compiles its own.
+namespace {
+
 // One output component from its three input codes, through the tables.
 inline uint8_t ConvertY(const Conversion& c, int y, int cb, int cr) {
   const colour::FixedPointConversion& t = c.fixed;
@@ -66,6 +69,8 @@ inline uint8_t ConvertChroma(const Conversion& c, int x, int y, int cb, int cr) 
   return static_cast<uint8_t>(v < t.lo[x] ? t.lo[x] : v > t.hi[x] ? t.hi[x] : v);
 }
 
+}  // namespace
+
 // Rows of the planar and packed layouts, each pointer at the first row; rows
 // step by their pitch (negative allowed).
 struct PlanarRows {
@@ -75,6 +80,7 @@ struct PlanarRows {
   int64_t dstPitch[3];
 };
 
+namespace {
 // Row r of every plane, `luma` samples into the luma row and `chroma` into
 // the chroma rows (a plane without rows stays without).
 inline PlanarRows RowsAt(const PlanarRows& p, int32_t r, int32_t luma = 0, int32_t chroma = 0) {
@@ -86,6 +92,7 @@ inline PlanarRows RowsAt(const PlanarRows& p, int32_t r, int32_t luma = 0, int32
   }
   return o;
 }
+}  // namespace
 
 // width: luma samples of a row. Packed rows hold (width + 1) / 2 whole pairs.
 using RowsFn = void (*)(const PlanarRows& rows, int32_t width, int32_t count, const Conversion& c);
