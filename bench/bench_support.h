@@ -53,25 +53,21 @@ void TimeAgainstMemcpy(benchmark::State& state, size_t frameBytes, Body&& body) 
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frameBytes));
 }
 
-// Bytes of a frame of a format at a size, every plane's rows.
+// Bytes of one frame of the format and size, its planes' rows back to back.
 inline size_t FrameBytes(int32_t format, int32_t width, int32_t height) {
   size_t n = 0;
   for (const auto& s : khost::PlaneShapes(format, width, height)) n += static_cast<size_t>(s.rowBytes) * s.rows;
   return n;
 }
 
-// A configured instance negotiated and started on the clip: one run through the
-// host lays out the frames; then the filter's own run entry alone is timed
-// (without the host's copy of an in-place frame, which the filter then works
-// on again at the same cost).
+// A started instance's own run entry against a memcpy of `frameBytes`: one Run
+// through the host lays out the frames, then the entry alone is timed, without
+// the host's copy of an in-place frame.
 inline void TimeRunEntry(benchmark::State& state, khost::Module& module, khost::Instance& inst,
-                         khost::MemoryClip& clip, size_t frameBytes) {
-  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
-  inst.Start();
+                         khost::FrameSource& clip, size_t frameBytes) {
   inst.Run(0, clip);
   const FilterDefinitionRecord* record = inst.Record();
   TimeAgainstMemcpy(state, frameBytes, [&] { record->run(&inst.Activation(), module.Functions()); });
-  inst.End();
 }
 
 // The baseline itself, listed beside the filters.

@@ -21,7 +21,11 @@ void RunConvert(benchmark::State& state, int32_t format, bool pooled, const char
   inst.Script({0, 1, 0, 0, pooled ? 1 : 0});
   khost::MemoryClip clip(25, 1);
   clip.Add(kevra_test::SeededImage(kWidth, kHeight, format, 0));
+  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
+  inst.Start();
+  // In place (4:2:2) the entry converts its own output again, at the same cost.
   kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(format));
+  inst.End();
 }
 
 const bool kRegistered = [] {

@@ -51,7 +51,10 @@ void RunDeinterlace(benchmark::State& state, int32_t format, int mode, bool pool
   else inst.Script({mode, 0, pooled ? 1 : 0, std::string()});
   khost::MemoryClip clip(25, 1);
   clip.Add(kevra_test::SeededImage(kWidth, kHeight, format, 0));
+  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
+  inst.Start();
   kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(format));
+  inst.End();
 }
 
 const char* const kLevels[] = {"plain", "sse2", "avx", "avx2"};
