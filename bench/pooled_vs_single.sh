@@ -5,6 +5,7 @@
 # Usage: bench/pooled_vs_single.sh [build dir, default build/release] [pairs, default 7] [mode, default 2]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 build=${1:-build/release}
 pairs=${2:-7}
 mode=${3:-2}
@@ -20,7 +21,6 @@ ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=50" -frames:v 100 -pix
 ffmpeg -v error -f lavfi -i "testsrc2=size=3840x2160:rate=50" -frames:v 50 -pix_fmt yuv420p \
   -f yuv4mpegpipe "$work/uhd420.y4m"
 
-. bench/timing.sh
 input=()
 pooled() { "$runner" -q "${input[@]}" -o /dev/null -f Deinterlace -c "Config($mode, 0, 1, \"\")"; }
 single() { "$runner" -q "${input[@]}" -o /dev/null -f Deinterlace -c "Config($mode, 0, 0, \"\")"; }

@@ -19,6 +19,7 @@ ratio() {  # peer and own nanoseconds: "peer / own" with two decimals
   local r=$(($1 * 100 / $2))
   printf '%d.%02d' $((r / 100)) $((r % 100))
 }
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }  # of stdin's lines
 
 # One run of a command: "wall user+sys" in seconds.
 measure() {
@@ -26,7 +27,6 @@ measure() {
   out=$({ time "$@" >/dev/null 2>&1; } 2>&1)
   awk '{printf "%s %.3f\n", $1, $2 + $3}' <<<"$out"
 }
-median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
 # compare_pair LABEL PAIRS A B: runs the shell functions A and B in turn PAIRS
 # times and prints the median A/B ratio of wall and CPU time (with the
