@@ -247,4 +247,29 @@ TEST(Runner, DescribePrintsSettingsAndScriptCall) {
   EXPECT_THAT(r.out, HasSubstr("  script: "));
 }
 
+// The script call --describe prints configures the filter the same way
+// again through -c: backslashes, blanks and long paths included.
+TEST(Runner, DescribedCallsReadBack) {
+  ClipDir dir;
+  const std::pair<const char*, std::string> cases[] = {
+      {"Deinterlace", "Config(3, 1, 0, \"C:\\\\clips\\\\my ranges.txt\")"},
+      {"Deinterlace", "Config(-1, 7, 0, \"" + std::string(1023, 'p') + "\")"},
+      {"FieldShift", "Config(2, 1, \"a\\\\\\\\b\")"},
+      {"RemoveFrames", "Config(0, 2, 7)"},
+      {"Cross-Conversion Correction", "Config(9)"},
+  };
+  for (const auto& [filter, call] : cases) {
+    SCOPED_TRACE(call.substr(0, 60));
+    const auto script = [&](const std::string& text) {
+      const auto r = RunRunner(dir, std::string("--describe -f '") + filter + "' -c " + Quote(text));
+      EXPECT_EQ(0, r.exitCode) << r.err;
+      const size_t at = r.out.find("  script: ");
+      return at == std::string::npos ? std::string() : r.out.substr(at + 10, r.out.find('\n', at) - at - 10);
+    };
+    const std::string first = script(call);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, script(first));
+  }
+}
+
 }  // namespace
