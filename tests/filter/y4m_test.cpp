@@ -42,7 +42,7 @@ TEST(Y4mHeader, ReadsSizeRateColourAndRange) {
 }
 
 TEST(Y4mHeader, RejectsWhatIsNoHeader) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string, const char*> cases[] = {
       {"YUV4MPEG W2 H2", "not a Y4M stream"},
       {"YUV4MPEG2X W2 H2", "not a Y4M stream"},
       {"YUV4MPEG2 H2 F25:1", "bad Y4M header: no frame size (W and H tags)"},
@@ -53,23 +53,12 @@ TEST(Y4mHeader, RejectsWhatIsNoHeader) {
       {"YUV4MPEG2 W2 H32769", "bad Y4M header: height '32769' (1 to 32768)"},
       {"YUV4MPEG2 W2 H2 F25", "bad Y4M header: frame rate '25'"},
       {"YUV4MPEG2 W2 H2 F25:0", "bad Y4M header: frame rate '25:0'"},
+      // Bytes that would garble the message are shown escaped.
+      {"YUV4MPEG2 W2 H2\r", "bad Y4M header: height '2\\r' (1 to 32768)"},
+      {std::string("YUV4MPEG2 W6\0 H2", 17), "bad Y4M header: width '6\\0' (1 to 32768)"},
+      {"YUV4MPEG2 W2 H2 F25:1\x1b", "bad Y4M header: frame rate '25:1\\x1b'"},
   };
   for (const auto& [line, message] : cases) {
-    SCOPED_TRACE(line);
-    try {
-      ParseY4mHeader(line);
-      ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(0u, std::string(e.what()).rfind(message, 0)) << e.what();
-    }
-  }
-  // Bytes that would garble the message are shown escaped.
-  const std::pair<std::string, const char*> unprintable[] = {
-      {std::string("YUV4MPEG2 W2 H2\r"), "bad Y4M header: height '2\\r' (1 to 32768)"},
-      {std::string("YUV4MPEG2 W6\0 H2", 17), "bad Y4M header: width '6\\0' (1 to 32768)"},
-      {std::string("YUV4MPEG2 W2 H2 F25:1\x1b"), "bad Y4M header: frame rate '25:1\\x1b'"},
-  };
-  for (const auto& [line, message] : unprintable) {
     SCOPED_TRACE(message);
     try {
       ParseY4mHeader(line);
