@@ -11,7 +11,9 @@
 #include <map>
 #include <vector>
 
+#include "khost/host.h"
 #include "khost/image.h"
+#include "test_images.h"
 
 namespace kbench {
 
@@ -51,17 +53,21 @@ void TimeAgainstMemcpy(benchmark::State& state, size_t frameBytes, Body&& body) 
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frameBytes));
 }
 
-// A frame of seeded noise in every plane.
-inline khost::Image NoiseFrame(int32_t width, int32_t height, int32_t format, uint32_t seed = 0) {
-  khost::Image img(width, height, format);
-  uint32_t s = 0x9E3779B9u * (seed + 1);
-  for (int p = 0; p < img.PlaneCount(); ++p)
-    for (int32_t y = 0; y < img.Shape(p).rows; ++y)
-      for (int32_t x = 0; x < img.Shape(p).rowBytes; ++x) {
-        s = s * 1664525u + 1013904223u;
-        img.Row(p, y)[x] = static_cast<uint8_t>(s >> 24);
-      }
-  return img;
+// Bytes of one frame of the format and size, its planes' rows back to back.
+inline size_t FrameBytes(int32_t format, int32_t width, int32_t height) {
+  size_t n = 0;
+  for (const auto& s : khost::PlaneShapes(format, width, height)) n += static_cast<size_t>(s.rowBytes) * s.rows;
+  return n;
+}
+
+// A started instance's own run entry against a memcpy of `frameBytes`: one Run
+// through the host lays out the frames, then the entry alone is timed, without
+// the host's copy of an in-place frame.
+inline void TimeRunEntry(benchmark::State& state, khost::Module& module, khost::Instance& inst,
+                         khost::FrameSource& clip, size_t frameBytes) {
+  inst.Run(0, clip);
+  const FilterDefinitionRecord* record = inst.Record();
+  TimeAgainstMemcpy(state, frameBytes, [&] { record->run(&inst.Activation(), module.Functions()); });
 }
 
 // The baseline itself, listed beside the filters.

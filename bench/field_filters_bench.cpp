@@ -19,11 +19,7 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080, kFormat = 15, kYuyv = 11, kUyvy = 10;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3 / 2;
 
-size_t FrameBytes(int32_t format) {
-  size_t n = 0;
-  for (const auto& s : khost::PlaneShapes(format, kWidth, kHeight)) n += static_cast<size_t>(s.rowBytes) * s.rows;
-  return n;
-}
+size_t FrameBytes(int32_t format) { return kbench::FrameBytes(format, kWidth, kHeight); }
 
 void RunFilter(benchmark::State& state, const char* filter, std::vector<khost::ScriptValue> settings,
                const char* level, int64_t frame, int32_t format = kFormat) {
@@ -31,8 +27,8 @@ void RunFilter(benchmark::State& state, const char* filter, std::vector<khost::S
   khost::Instance inst(*module, module->Find(filter));
   inst.Script(settings);
   khost::MemoryClip clip(25, 1);
-  clip.Add(kbench::NoiseFrame(kWidth, kHeight, format, 0));
-  clip.Add(kbench::NoiseFrame(kWidth, kHeight, format, 1));
+  clip.Add(kevra_test::SeededImage(kWidth, kHeight, format, 0));
+  clip.Add(kevra_test::SeededImage(kWidth, kHeight, format, 1));
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
   kbench::TimeAgainstMemcpy(state, FrameBytes(format), [&] { benchmark::DoNotOptimize(inst.Run(frame, clip).Planes().data[0]); });

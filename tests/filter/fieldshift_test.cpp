@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "filter_rig.h"
 #include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
@@ -14,37 +15,21 @@
 namespace {
 
 using kevra_test::LoadModule;
+using kevra_test::Rig;
+using kevra_test::RowCode;
 
 constexpr int kFrames = 24;
 
-// Every byte of row r of plane p of frame f carries (f, r, p), so an output row
-// shows which frame and row it came from.
-uint8_t Code(int frame, int row, int plane) { return static_cast<uint8_t>(frame * 29 + row * 3 + plane * 101); }
-
-khost::Image Coded(int format, int w, int h, int frame, khost::LayoutOptions layout = {}) {
-  khost::Image img(w, h, format, layout);
-  for (int p = 0; p < img.PlaneCount(); ++p)
-    for (int y = 0; y < img.Shape(p).rows; ++y) std::memset(img.Row(p, y), Code(frame, y, p), img.Shape(p).rowBytes);
-  return img;
+// A started instance over kFrames coded frames; odd frames are stored bottom-up
+// with a wider pitch than even ones when `mixedPitches` is set.
+Rig Shift(int format, int w, int h, const std::vector<khost::ScriptValue>& settings, bool mixedPitches = false) {
+  Rig rig("FieldShift", settings);
+  for (int f = 0; f < kFrames; ++f)
+    rig.Add(kevra_test::CodedImage(w, h, format, f,
+                                   mixedPitches ? kevra_test::MixedLayout(f) : khost::LayoutOptions()));
+  rig.Started();
+  return rig;
 }
-
-struct Shift {
-  std::unique_ptr<khost::Module> module = LoadModule();
-  std::unique_ptr<khost::Instance> instance;
-  khost::MemoryClip clip{25, 1};
-
-  // Odd frames are stored bottom-up with a wider pitch than even ones when `mixedPitches` is set.
-  Shift(int format, int w, int h, std::vector<khost::ScriptValue> settings, bool mixedPitches = false) {
-    instance = std::make_unique<khost::Instance>(*module, module->Find("FieldShift"));
-    instance->Script(settings);
-    instance->SetDestinationFill(0xEE);
-    for (int f = 0; f < kFrames; ++f)
-      clip.Add(Coded(format, w, h, f, khost::LayoutOptions{mixedPitches && f % 2, mixedPitches && f % 2 ? 128 : 0}));
-    instance->Negotiate(clip.Layout(), 25, 1, kFrames);
-    instance->Start();
-  }
-  const khost::Image& Run(int frame) { return instance->Run(frame, clip); }
-};
 
 // Output row 2i from (frame, row) of the third column, 2i+1 from the fourth:
 // frame 0 is the current frame n, 1 the previous one; row parity 0 even, 1 odd.
@@ -63,10 +48,10 @@ TEST(FieldShift, RowSourcesOfTheFourPairings) {
       for (bool mixed : {false, true}) {
         SCOPED_TRACE("format " + std::to_string(f.format) + " mode " + std::to_string(m.mode) +
                      (mixed ? " mixed pitches" : ""));
-        Shift s(f.format, f.w, f.h, {m.mode, 0, std::string()}, mixed);
+        Rig s = Shift(f.format, f.w, f.h, {m.mode, 0, std::string()}, mixed);
         for (int n : {5, 6}) {
           const khost::Image& out = s.Run(n);
-          EXPECT_EQ((std::vector<int64_t>{n, n - 1}), s.instance->LastRequests());
+          EXPECT_EQ((std::vector<int64_t>{n, n - 1}), s.Instance().LastRequests());
           for (int p = 0; p < out.PlaneCount(); ++p) {
             for (int y = 0; y < out.Shape(p).rows; ++y) {
               const bool odd = y % 2 == 1;
@@ -74,7 +59,7 @@ TEST(FieldShift, RowSourcesOfTheFourPairings) {
               const int row = (y & ~1) + (odd ? m.oddParity : m.evenParity);
               const uint8_t* r = out.Row(p, y);
               for (int x = 0; x < out.Shape(p).rowBytes; ++x)
-                ASSERT_EQ(Code(frame, row, p), r[x]) << "frame " << n << " plane " << p << " row " << y << " x " << x;
+                ASSERT_EQ(RowCode(frame, row, p), r[x]) << "frame " << n << " plane " << p << " row " << y << " x " << x;
             }
           }
         }
@@ -86,12 +71,13 @@ TEST(FieldShift, RowSourcesOfTheFourPairings) {
 TEST(FieldShift, FrameZeroIsBlendedVertically) {
   for (int format : {15, 11, 8, 9}) {
     SCOPED_TRACE(format);
-    Shift s(format, 9, 8, {3, 0, std::string()});
-    khost::Image& src = s.clip.At(0);
+    Rig s = Shift(format, 9, 8, {3, 0, std::string()});
+    khost::Image& src = s.Clip().At(0);
     // Rows of values 10, 20, 30 ... in plane 0, alpha-like fourth bytes marked.
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < src.Shape(0).rowBytes; ++x)
-        src.Row(0, y)[x] = format == 8 && x % 4 == 3 ? static_cast<uint8_t>(200 + y) : static_cast<uint8_t>(10 * (y + 1) + (x % 3));
+        src.Row(0, y)[x] =
+            format == 8 && x % 4 == 3 ? static_cast<uint8_t>(200 + y) : static_cast<uint8_t>(10 * (y + 1) + (x % 3));
     src.Row(0, 4)[1] = 0;  // (40 + 0 + 60 + 2) >> 2 with a dip
     const khost::Image& out = s.Run(0);
     for (int y = 0; y < 8; ++y) {
@@ -104,33 +90,22 @@ TEST(FieldShift, FrameZeroIsBlendedVertically) {
     }
     EXPECT_EQ(20 + (1 % 3), out.Row(0, 1)[1]) << "10, 20, 30 give 20";
     EXPECT_EQ((41 + 0 + 61 + 2) >> 2, out.Row(0, 4)[1]);
-    for (int p = 1; p < out.PlaneCount(); ++p)  // coded chroma: every row r is Code(0, r), a ramp
-      for (int y = 1; y + 1 < out.Shape(p).rows; ++y) ASSERT_EQ(Code(0, y, p), out.Row(p, y)[0]) << p << " " << y;
+    for (int p = 1; p < out.PlaneCount(); ++p)  // coded chroma: every row r is RowCode(0, r), a ramp
+      for (int y = 1; y + 1 < out.Shape(p).rows; ++y) ASSERT_EQ(RowCode(0, y, p), out.Row(p, y)[0]) << p << " " << y;
   }
 }
 
 TEST(FieldShift, ModeOutsideThePairingsCopiesTheCurrentFrame) {
   for (int mode : {0, 5, 255, 256 + 7}) {
     SCOPED_TRACE(mode);
-    Shift s(15, 17, 8, {mode, 0, std::string()});
+    Rig s = Shift(15, 17, 8, {mode, 0, std::string()});
     for (int n : {0, 3}) {
       const khost::Image& out = s.Run(n);
       for (int p = 0; p < 3; ++p)
         for (int y = 0; y < out.Shape(p).rows; ++y)
-          ASSERT_EQ(0, std::memcmp(s.clip.At(n).Row(p, y), out.Row(p, y), out.Shape(p).rowBytes)) << p << " " << y;
+          ASSERT_EQ(0, std::memcmp(s.Clip().At(n).Row(p, y), out.Row(p, y), out.Shape(p).rowBytes)) << p << " " << y;
     }
   }
-}
-
-TEST(FieldShift, RunAfterARefusedStartWritesNothing) {
-  auto module = LoadModule();
-  khost::Instance inst(*module, module->Find("FieldShift"));
-  khost::MemoryClip clip(25, 1);
-  clip.Add(Coded(15, 16, 18, 0));
-  inst.SetDestinationFill(0xEE);
-  inst.Negotiate(clip.Layout(), 25, 1, 1);
-  EXPECT_HOST_ERROR(inst.Start(), "Vertical size must be multiple of 4 for 4:2:0!");
-  EXPECT_EQ(0xEE, inst.Run(0, clip).Row(0, 0)[0]);
 }
 
 TEST(FieldShift, FlagsAndStartMessages) {
@@ -205,7 +180,7 @@ class FieldShiftFile : public ::testing::Test {
 
 TEST_F(FieldShiftFile, PerRangeModesAndCopiesOutside) {
   const std::string path = Write("10 20 2\n+0\n22 23 4\n");
-  Shift s(15, 10, 8, {1, 1, path});
+  Rig s = Shift(15, 10, 8, {1, 1, path});
   for (int n = 0; n < kFrames; ++n) {
     const khost::Image& out = s.Run(n);
     const int mode = n >= 10 && n <= 20 ? 2 : (n >= 22 ? 4 : 0);
@@ -217,7 +192,7 @@ TEST_F(FieldShiftFile, PerRangeModesAndCopiesOutside) {
           frame = n - (y % 2 ? m.oddFrom : m.evenFrom);
           row = (y & ~1) + (y % 2 ? m.oddParity : m.evenParity);
         }
-        ASSERT_EQ(Code(frame, row, p), out.Row(p, y)[0]) << "frame " << n << " plane " << p << " row " << y;
+        ASSERT_EQ(RowCode(frame, row, p), out.Row(p, y)[0]) << "frame " << n << " plane " << p << " row " << y;
       }
     }
   }

@@ -4,17 +4,7 @@
 
 uint32_t IVTCFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
-void IVTCFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
+void IVTCFilter::ScriptConfig(const ScriptArguments&) {}
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&IVTCFilter::ScriptConfig, "Config", "0iiiiiiiiiiiiiiiis"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gIVTCDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gIVTCDefinition,
-                                          TraitsOf<IVTCFilter>("IVTC v6.6.3",
-                                                        "IVTC Filter. [SSE2][AVX] Optimised.", true, true, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gIVTCDefinition, IVTCFilter, "IVTC v6.6.3", "IVTC Filter. [SSE2][AVX] Optimised.", true, true,
+                    ConfigScriptOf<IVTCFilter>())
