@@ -17,6 +17,11 @@ inline constexpr FilterArguments kFilterArguments[] = {
     {"FieldShift", "mode, file_mode, range_file"},
     {"Cross-Conversion Correction", "phase"},
     {"RemoveFrames", "offset, removed, period"},
+    {"IVTC Manual", "inverse polarity, output mode, range file"},
+    {"WideSreen", "top, bottom"},
+    {"ChromaShift",
+     "Cb across, Cb left, Cb pixels, Cr across, Cr left, Cr pixels, Cb down, Cb up, Cb rows, Cr down, Cr up, Cr rows"},
+    {"AddBorder", "top, bottom, left, right, red, green, blue"},
 };
 
 inline std::string_view ArgumentNames(std::string_view filter) {

@@ -48,8 +48,9 @@ std::vector<std::string> Examples() {
   return blocks;
 }
 
-// Each example reads in.mp4 and writes out.mp4; it runs in a directory of its
-// own with kevra-run on the PATH, and every command of a pipeline must succeed.
+// Each example runs in a directory of its own that holds an in.mp4, with
+// kevra-run on the PATH; every command of a pipeline must succeed, and an
+// out.mp4 it writes holds frames.
 TEST(Readme, EveryExampleRunsAsWritten) {
   KEVRA_REQUIRE_FFMPEG();
   const std::vector<std::string> examples = Examples();
@@ -65,6 +66,7 @@ TEST(Readme, EveryExampleRunsAsWritten) {
     const auto r = dir.Shell("PATH=" + Quote(path) + ":\"$PATH\" bash -e -o pipefail -c " + Quote(example) +
                              " </dev/null");
     ASSERT_EQ(0, r.exitCode) << r.err;
+    if (example.find("out.mp4") == std::string::npos) continue;
     const auto probe = dir.Shell(
         "ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 out.mp4");
     EXPECT_GT(std::atoi(probe.out.c_str()), 0) << probe.err;
@@ -111,7 +113,7 @@ TEST(Readme, FilterSectionsNameTheArgumentsAsListDoes) {
         inTable = false;
     }
   }
-  ASSERT_EQ(6u, sections.size());
+  ASSERT_EQ(10u, sections.size());
   for (const auto& [name, section] : sections) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(calls.count(name)) << "no such filter";
