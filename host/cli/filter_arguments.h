@@ -22,6 +22,7 @@ inline constexpr FilterArguments kFilterArguments[] = {
     {"ChromaShift",
      "Cb across, Cb left, Cb pixels, Cr across, Cr left, Cr pixels, Cb down, Cb up, Cb rows, Cr down, Cr up, Cr rows"},
     {"AddBorder", "top, bottom, left, right, red, green, blue"},
+    {"AutoYUY2", "output format, convert mode, threshold, MT"},
 };
 
 inline std::string_view ArgumentNames(std::string_view filter) {
