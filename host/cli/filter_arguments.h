@@ -24,6 +24,9 @@ inline constexpr FilterArguments kFilterArguments[] = {
     {"AddBorder", "top, bottom, left, right, red, green, blue"},
     {"AutoYUY2", "output format, convert mode, threshold, MT"},
     {"ColorSpaceConvert", "input, output, input full, output full, MT"},
+    {"Median",
+     "radius Y, radius Cb, radius Cr, threshold Y, threshold Cb, threshold Cr, test, window, interlace, disable Y, "
+     "disable Cb, disable Cr, MT"},
 };
 
 inline std::string_view ArgumentNames(std::string_view filter) {
