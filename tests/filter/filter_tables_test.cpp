@@ -39,6 +39,7 @@ std::vector<Accepting> AcceptingRows() {
       {"Correct Frame Rate Blur", Formats::PackedFormats8(), kSeparate | kExtended | kAligned},
       {"InterlaceMotion", Formats::PackedFormats8(), kExtended | kAligned},
       {"IVTC Manual", Formats::FieldFormats8(), kExtended | kAligned},
+      {"Sat/Hue/Bright/Contr", Formats::FieldFormats8(), kExtended | kAligned | kStateless},
   };
 }
 
@@ -76,6 +77,8 @@ const Refusal kRefusals[] = {
      "This virtualdub version doesn't support this filter!"},
     {"InterlaceMotion", {}, 11, PixelFormat::Yuyv, 8, 8, "This virtualdub version doesn't support this filter!"},
     {"IVTC Manual", {}, 20, PixelFormat::Yuv420, 16, 16, "No file selected!"},
+    {"Sat/Hue/Bright/Contr", {40, 0, 5, 5, 0, 0, 1, 1, 1, 0}, 11, PixelFormat::Yuv420, 16, 16,
+     "This virtualdub version doesn't support this filter!"},
 };
 
 // A separate destination keeps the host's fill; an in-place frame stays the source.
