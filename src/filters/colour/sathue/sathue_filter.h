@@ -25,6 +25,8 @@ class SatHueBrightContrFilter final : public PooledFilter<SatHueBrightContrFilte
   // The tables for the settings as they stand, for a live dialog change; only
   // once a Start has described the source.
   void RebuildTables();
+  // The band count the last Start planned.
+  uint8_t Bands() const { return bands_; }
 
   SatHueBrightContrParams params_;
 
