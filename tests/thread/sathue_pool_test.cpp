@@ -36,13 +36,7 @@ class PooledSatHue {
   std::unique_ptr<khost::Instance> instance_;
 };
 
-class SatHuePooled : public ::testing::Test {
- protected:
-  void SetUp() override { SetMemoryBoundBandBytesForTesting(0); }
-  void TearDown() override { SetMemoryBoundBandBytesForTesting(kMemoryBoundBandBytes); }
-};
-
-TEST_F(SatHuePooled, BandsGiveTheOneBandOutput) {
+TEST(SatHuePooled, BandsGiveTheOneBandOutput) {
   using S = std::vector<khost::ScriptValue>;
   const struct {
     int32_t format;

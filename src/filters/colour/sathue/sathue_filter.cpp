@@ -79,12 +79,8 @@ void SatHueBrightContrFilter::Start() {
   CheckPoolCpuInfo();
   const ImageSide& s = image_.source;
   const int32_t w = s.width[kPlaneY], h = s.height[kPlaneY];
-  const FamilyRow& row = RowOf(image_.sourceFamily);
-  uint64_t frameBytes = 0;
-  for (int p = 0; p < row.planes; ++p) frameBytes += uint64_t(s.rowBytes[p]) * uint64_t(s.height[p]);
-  // Every pass reads and writes its rows once: it memory bounds.
-  const uint8_t threads = MemoryBoundBands(
-      PoolThreadsToUse(params_.mt != 0, h, image_.destination.height[kPlaneY]), 2 * frameBytes);
+  // A lookup a sample runs far below memory speed: every thread gets a band.
+  const uint8_t threads = PoolThreadsToUse(params_.mt != 0, h, image_.destination.height[kPlaneY]);
   const SliceFormat sampling = SliceFormatFor(image_.sourceFamily);
   bands_ = PlanSlices(slices_, threads, threads, w, h, sampling.shiftX, sampling.shiftY, sampling.rowRule, 8);
   CheckPoolAllocation(bands_);
