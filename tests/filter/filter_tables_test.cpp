@@ -55,6 +55,7 @@ std::vector<Accepting> AcceptingRows() {
       {"WideSreen", FormatSet().Add(PixelFormat::Rgb32), kExtended | kAligned | kStateless},
       {"IVTC Manual", Formats::FieldFormats8(), kExtended | kAligned},
       {"Sat/Hue/Bright/Contr", Formats::FieldFormats8(), kExtended | kAligned | kStateless},
+      {"AutoYUY2", Formats::Planar420Formats(), kSeparate | kExtended | kAligned | kStateless},
   };
 }
 
@@ -96,6 +97,7 @@ const Refusal kRefusals[] = {
     {"IVTC Manual", {}, 20, PixelFormat::Yuv420, 16, 16, "No file selected!"},
     {"Sat/Hue/Bright/Contr", {40, 0, 5, 5, 0, 0, 1, 1, 1, 0}, 11, PixelFormat::Yuv420, 16, 16,
      "This virtualdub version doesn't support this filter!"},
+    {"AutoYUY2", {0, 2, 4, 1}, 20, PixelFormat::Yuv420, 720, 4, "Size must be at least 4x8!"},
 };
 
 // A separate destination keeps the host's fill; an in-place frame stays the source.
