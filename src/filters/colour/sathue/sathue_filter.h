@@ -28,7 +28,7 @@ class SatHueBrightContrFilter final : public PooledFilter<SatHueBrightContrFilte
   // The band count the last Start planned.
   uint8_t Bands() const { return bands_; }
 
-  SatHueBrightContrParams params_;
+  alignas(8) SatHueBrightContrParams params_;  // its fields at their natural alignment
 
  private:
   // Job codes: one per pass.
