@@ -27,6 +27,8 @@ inline constexpr FilterArguments kFilterArguments[] = {
     {"Median",
      "radius Y, radius Cb, radius Cr, threshold Y, threshold Cb, threshold Cr, test, window, interlace, disable Y, "
      "disable Cb, disable Cr, MT"},
+    {"Sat/Hue/Bright/Contr",
+     "saturation, hue, brightness, contrast, black and white, full range, range mode, matrix, MT, automatic"},
 };
 
 inline std::string_view ArgumentNames(std::string_view filter) {

@@ -55,6 +55,7 @@ std::vector<Accepting> AcceptingRows() {
        kExtended | kStateless},
       {"WideSreen", FormatSet().Add(PixelFormat::Rgb32), kExtended | kAligned | kStateless},
       {"IVTC Manual", Formats::FieldFormats8(), kExtended | kAligned},
+      {"Sat/Hue/Bright/Contr", Formats::FieldFormats8(), kExtended | kAligned | kStateless},
       {"AutoYUY2", Formats::Planar420Formats(), kSeparate | kExtended | kAligned | kStateless},
       // 8-bit YUYV, UYVY, 4:4:4, 4:2:2 and 4:2:0 of both matrices and ranges; 4:2:0 to a separate frame.
       {"ColorSpaceConvert",
@@ -103,6 +104,8 @@ const Refusal kRefusals[] = {
     {"ChromaShift", {}, 11, PixelFormat::Rgb32, 8, 8, "This virtualdub version doesn't support this filter!"},
     {"WideSreen", {3, 3}, 11, PixelFormat::Rgb32, 8, 8, "This virtualdub version doesn't support this filter!"},
     {"IVTC Manual", {}, 20, PixelFormat::Yuv420, 16, 16, "No file selected!"},
+    {"Sat/Hue/Bright/Contr", {40, 0, 5, 5, 0, 0, 1, 1, 1, 0}, 11, PixelFormat::Yuv420, 16, 16,
+     "This virtualdub version doesn't support this filter!"},
     {"AutoYUY2", {0, 2, 4, 1}, 20, PixelFormat::Yuv420, 720, 4, "Size must be at least 4x8!"},
     {"ColorSpaceConvert", {}, 11, PixelFormat::Yuv420, 16, 16,
      "This virtualdub version doesn't support this filter!"},
