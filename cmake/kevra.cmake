@@ -12,7 +12,12 @@ endif()
 function(kevra_simd_flags)
   foreach(file IN LISTS ARGN)
     get_filename_component(name ${file} NAME_WE)
-    if(name STREQUAL "sse2")
+    # Integer SSE: the extensions on the 64-bit MMX registers. Without SSE2 the
+    # compiler keeps those operations on the MMX registers instead of
+    # emulating them on the 128-bit ones.
+    if(name STREQUAL "isse")
+      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-mmmx;-msse;-mno-sse2")
+    elseif(name STREQUAL "sse2")
       set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-msse2")
     elseif(name STREQUAL "ssse3")
       set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-mssse3")

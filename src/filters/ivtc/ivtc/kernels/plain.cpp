@@ -1,0 +1,308 @@
+// The plain members, the definition of every result, and the passes that have
+// no other level: the 4:2:0 up-sampling, the HD resample and the map filter.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "filters/ivtc/ivtc/kernels/forms.h"
+
+namespace ivtc {
+
+YuvToRgbTables BuildYuvToRgbTables() {
+  YuvToRgbTables t{};
+  for (int i = 0; i < 256; ++i) {
+    t.luma[i] = static_cast<int16_t>(std::floor(((i - 16) * 1.164) * 64 + 32 + 0.5));
+    t.vToRed[i] = static_cast<int16_t>(std::floor(((i - 128) * 1.596) * 64 + 0.5));
+    t.vToGreen[i] = static_cast<int16_t>(std::floor(0.5 - ((i - 128) * 0.813) * 64));
+    t.uToGreen[i] = static_cast<int16_t>(std::floor(0.5 - ((i - 128) * 0.391) * 64));
+    t.uToBlue[i] = static_cast<int16_t>(std::floor(((i - 128) * 2.018) * 64 + 0.5));
+  }
+  return t;
+}
+
+namespace {
+
+using forms::At;
+
+struct PlainOps {
+  template <int L>
+  static void Row(const uint8_t* s, uint8_t* d, int32_t pairs, const YuvToRgbTables& t) {
+    for (int32_t j = 0; j < pairs; ++j) forms::PackedPair<L>(s + 4 * j, d + 8 * j, t);
+  }
+  static void Comb(const uint8_t* x, const uint8_t* u, const uint8_t* d, uint8_t* map, int32_t w, uint8_t t) {
+    for (int32_t p = 0; p < w; ++p) map[p] = forms::CombPixel(x + 4 * p, u + 4 * p, d + 4 * p, t);
+  }
+  static void Diff(const uint8_t* p, const uint8_t* q, uint8_t* out, int32_t w) {
+    for (int32_t x = 0; x < w; ++x) forms::DiffPixel(p + 4 * x, q + 4 * x, out + 4 * x);
+  }
+  static CombSums Sum(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t w,
+                      uint8_t* masked0, uint8_t* masked1) {
+    CombSums s{0, 0};
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t even = forms::ColourSum(d0 + 4 * x), odd = forms::ColourSum(d1 + 4 * x);
+      s.differenceTotal += even;
+      if (m0[x] != 0) s.combSum += even;
+      if (m1[x] != 0) s.combSum += odd;
+      if (masked0 != nullptr) {
+        for (int c = 0; c < 3; ++c) {
+          masked0[4 * x + c] = m0[x] != 0 ? d0[4 * x + c] : 0;
+          masked1[4 * x + c] = m1[x] != 0 ? d1[4 * x + c] : 0;
+        }
+        masked0[4 * x + 3] = masked1[4 * x + 3] = 0;
+      }
+    }
+    return s;
+  }
+  static uint32_t Sad(const uint8_t* x, const uint8_t* y, int32_t w) {
+    uint32_t s = 0;
+    for (int32_t p = 0; p < w; ++p) s += forms::SadPixel(x + 4 * p, y + 4 * p);
+    return s;
+  }
+};
+
+constexpr LevelKernels kPlain{
+    &forms::PackedToRgb<PlainOps, 0>,     &forms::PackedToRgb<PlainOps, 1>,     &forms::CombDifference<PlainOps>,
+    &forms::MapSum<PlainOps>,             &forms::MapSumHistogram<PlainOps>,    &forms::FieldSad<PlainOps>,
+    nullptr,
+};
+
+// --- 4:2:0 to YUYV
+
+// The chroma of one output row, per pair: the field-based form where either
+// flag is set, else the frame-based one. Interlaced: (wa a + wb b + 4) >> 3;
+// progressive: (pc c + pd d + 2) >> 2.
+struct ChromaRule {
+  const uint8_t* flagA;
+  const uint8_t* flagB;
+  const uint8_t* a;
+  const uint8_t* b;
+  uint32_t wa, wb;
+  const uint8_t* c;
+  const uint8_t* d;
+  uint32_t pc, pd;
+
+  uint8_t At(int32_t j) const {
+    if ((flagA[j] | flagB[j]) != 0) return static_cast<uint8_t>((wa * a[j] + wb * b[j] + 4) >> 3);
+    return static_cast<uint8_t>((pc * c[j] + pd * d[j] + 2) >> 2);
+  }
+};
+
+class Planar420Band {
+ public:
+  Planar420Band(const Planar420Args& a, uint8_t* flags, int32_t flagStride)
+      : a_(a), flags_(flags), flagStride_(flagStride), pairs_((a.width + 1) / 2) {}
+
+  void Run(int32_t first, int32_t end) {
+    const int32_t h = a_.height;
+    int32_t start = first;
+    if (first == 0) {
+      CopiedRow(0, 0);
+      CopiedRow(1, 1);
+      FixedRow(2, 0, 5, 2, 3);
+      FixedRow(3, 1, 7, 3, 1);
+      Flags(1);
+      Flags(2);
+      start = 4;
+    } else {
+      const int32_t s = first / 2;
+      Flags(s - 1);
+      Flags(s);
+    }
+    const int32_t stop = end == h ? h - 4 : end;
+    for (int32_t r = start; r < stop; r += 4) {
+      const int32_t j = r / 2;  // chroma row 2k of group k
+      Row(r, j - 1, j, {j - 2, 1, j, 7}, {j - 1, 1, j, 3});
+      Flags(j + 1);
+      Row(r + 1, j, j + 1, {j - 1, 3, j + 1, 5}, {j, 3, j + 1, 1});
+      Row(r + 2, j, j + 1, {j, 5, j + 2, 3}, {j, 1, j + 1, 3});
+      Flags(j + 2);
+      Row(r + 3, j + 1, j + 2, {j + 1, 7, j + 3, 1}, {j + 1, 3, j + 2, 1});
+    }
+    if (end == h) {
+      const int32_t c = h / 2;
+      FixedRow(h - 4, c - 4, 1, c - 2, 7);
+      FixedRow(h - 3, c - 3, 3, c - 1, 5);
+      CopiedRow(h - 2, c - 2);
+      CopiedRow(h - 1, c - 1);
+    }
+  }
+
+ private:
+  struct Term {
+    int32_t row0;
+    uint32_t weight0;
+    int32_t row1;
+    uint32_t weight1;
+  };
+
+  const uint8_t* Chroma(int plane, int32_t row) const {
+    return plane == 0 ? At(a_.u, row * a_.uPitch) : At(a_.v, row * a_.vPitch);
+  }
+  // The flag row of chroma row j: the ring of three turns with the rows.
+  uint8_t* FlagRow(int plane, int32_t j) const { return flags_ + (plane * 3 + j % 3) * int64_t{flagStride_}; }
+
+  void Flags(int32_t j) {
+    for (int plane = 0; plane < 2; ++plane) {
+      const uint8_t* up = Chroma(plane, j - 1);
+      const uint8_t* c = Chroma(plane, j);
+      const uint8_t* down = Chroma(plane, j + 1);
+      uint8_t* f = FlagRow(plane, j);
+      for (int32_t x = 0; x < pairs_; ++x) {
+        const int32_t v = c[x], a = up[x], b = down[x];
+        const bool above = v - a >= kChromaCombThreshold && v - b >= kChromaCombThreshold;
+        const bool below = a - v >= kChromaCombThreshold && b - v >= kChromaCombThreshold;
+        f[x] = (above || below) ? 1 : 0;
+      }
+    }
+  }
+
+  // Output row r with luma row r and the chroma the two planes give per pair.
+  template <class U, class V>
+  void Emit(int32_t r, const U& u, const V& v) {
+    const uint8_t* y = At(a_.y, r * a_.yPitch);
+    uint8_t* out = At(a_.dst, r * a_.dstPitch);
+    const int32_t whole = a_.width / 2;
+    for (int32_t j = 0; j < whole; ++j) {
+      out[4 * j] = y[2 * j];
+      out[4 * j + 1] = u(j);
+      out[4 * j + 2] = y[2 * j + 1];
+      out[4 * j + 3] = v(j);
+    }
+    if (whole < pairs_) {  // odd width: the last pair has one luma sample
+      out[4 * whole] = out[4 * whole + 2] = y[2 * whole];
+      out[4 * whole + 1] = u(whole);
+      out[4 * whole + 3] = v(whole);
+    }
+  }
+
+  void CopiedRow(int32_t r, int32_t chromaRow) {
+    const uint8_t* u = Chroma(0, chromaRow);
+    const uint8_t* v = Chroma(1, chromaRow);
+    Emit(r, [u](int32_t j) { return u[j]; }, [v](int32_t j) { return v[j]; });
+  }
+
+  // (w0 c_row0 + w1 c_row1 + 4) >> 3, whatever the flags.
+  void FixedRow(int32_t r, int32_t row0, uint32_t w0, int32_t row1, uint32_t w1) {
+    const auto rule = [&](int plane) {
+      const uint8_t* a = Chroma(plane, row0);
+      const uint8_t* b = Chroma(plane, row1);
+      return [a, b, w0, w1](int32_t j) { return static_cast<uint8_t>((w0 * a[j] + w1 * b[j] + 4) >> 3); };
+    };
+    Emit(r, rule(0), rule(1));
+  }
+
+  void Row(int32_t r, int32_t flag0, int32_t flag1, Term interlaced, Term progressive) {
+    const auto rule = [&](int plane) {
+      return ChromaRule{FlagRow(plane, flag0),          FlagRow(plane, flag1),     Chroma(plane, interlaced.row0),
+                        Chroma(plane, interlaced.row1), interlaced.weight0,        interlaced.weight1,
+                        Chroma(plane, progressive.row0), Chroma(plane, progressive.row1), progressive.weight0,
+                        progressive.weight1};
+    };
+    const ChromaRule u = rule(0), v = rule(1);
+    Emit(r, [&u](int32_t j) { return u.At(j); }, [&v](int32_t j) { return v.At(j); });
+  }
+
+  const Planar420Args& a_;
+  uint8_t* const flags_;
+  const int32_t flagStride_;
+  const int32_t pairs_;
+};
+
+}  // namespace
+
+const LevelKernels& Kernels_plain() { return kPlain; }
+
+void Planar420ToYuyv(const Planar420Args& args, int32_t first, int32_t end, uint8_t* flags, int32_t flagStride) {
+  Planar420Band(args, flags, flagStride).Run(first, end);
+}
+
+// --- HD resample
+
+HdIndexMaps BuildHdIndexMaps(int32_t width, int32_t height, int32_t chromaWidth, int32_t chromaHeight) {
+  HdIndexMaps m{};
+  const auto fill = [](int32_t* map, int32_t n, int32_t size) {
+    const double step = static_cast<double>(n) / size;
+    for (int32_t e = 0; e < n; ++e) map[e] = static_cast<int32_t>(std::floor((e + 0.5) / step));
+  };
+  fill(m.column, kHdWidth, width);
+  fill(m.chromaColumn, kHdWidth / 2, chromaWidth);
+  fill(m.fieldRow, kHdHeight / 2, height >> 1);
+  fill(m.chromaFieldRow, kHdHeight / 4, chromaHeight >> 1);
+  return m;
+}
+
+namespace {
+void ResampleRows(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const int32_t* columns,
+                  int32_t width, const int32_t* fieldRows, int32_t first, int32_t end) {
+  for (int32_t i = first; i < end; ++i) {
+    for (int parity = 0; parity < 2; ++parity) {
+      const uint8_t* s = At(src, (2 * fieldRows[i] + parity) * srcPitch);
+      uint8_t* d = At(dst, (2 * i + parity) * dstPitch);
+      for (int32_t e = 0; e < width; ++e) d[e] = s[columns[e]];
+    }
+  }
+}
+}  // namespace
+
+void ResampleHd(const ResampleArgs& a, int32_t first, int32_t end, int32_t chromaFirst, int32_t chromaEnd) {
+  const HdIndexMaps& m = *a.maps;
+  ResampleRows(a.src[0], a.srcPitch[0], a.dst[0], a.dstPitch[0], m.column, kHdWidth, m.fieldRow, first, end);
+  for (int p = 1; p < 3; ++p)
+    ResampleRows(a.src[p], a.srcPitch[p], a.dst[p], a.dstPitch[p], m.chromaColumn, kHdWidth / 2, m.chromaFieldRow,
+                 chromaFirst, chromaEnd);
+}
+
+// --- Comb-map filter
+
+namespace {
+// Columns are worked in chunks, each with the column sums around it in a row of its own.
+constexpr int32_t kChunk = 256;
+}  // namespace
+
+void KeepCombPoints(const MapFilterArgs& a, int32_t first, int32_t end) {
+  const int32_t w = a.width, h = a.rows;
+  for (int32_t y = first; y < end; ++y) {
+    uint8_t* work = At(a.work, y * a.stride);
+    std::memset(work, 0, static_cast<size_t>(a.stride));
+    if (y < 2 || y >= h - 2 || w < 5) continue;
+    const uint8_t* rows[5];
+    for (int k = 0; k < 5; ++k) rows[k] = At(a.map, (y - 2 + k) * a.stride);
+    // Kept columns 2 .. w - 3; the window of x reads columns x - 2 .. x + 2.
+    for (int32_t x0 = 2; x0 < w - 2; x0 += kChunk) {
+      const int32_t x1 = std::min(x0 + kChunk, w - 2);
+      uint8_t column[kChunk + 4];
+      for (int32_t x = x0 - 2; x < x1 + 2; ++x)
+        column[x - x0 + 2] = static_cast<uint8_t>(rows[0][x] + rows[1][x] + rows[2][x] + rows[3][x] + rows[4][x]);
+      for (int32_t x = x0; x < x1; ++x) {
+        const uint8_t* c = column + (x - x0);
+        const int sum = c[0] + c[1] + c[2] + c[3] + c[4];
+        work[x] = (rows[2][x] == 1 && sum > 9) ? 1 : 0;
+      }
+    }
+  }
+}
+
+void GrowCombPoints(const MapFilterArgs& a, int32_t first, int32_t end) {
+  const int32_t w = a.width, h = a.rows;
+  for (int32_t y = first; y < end; ++y) {
+    uint8_t* map = At(a.map, y * a.stride);
+    std::memset(map, 0, static_cast<size_t>(a.stride));
+    const int32_t top = std::max(y - 2, 0), bottom = std::min(y + 2, h - 1);
+    // A point marks columns x - 1 .. x + 2: column x is marked from points x - 2 .. x + 1.
+    for (int32_t x0 = 0; x0 < w; x0 += kChunk) {
+      const int32_t x1 = std::min(x0 + kChunk, w);
+      const int32_t from = std::max(x0 - 2, 0), to = std::min(x1 + 1, w);
+      uint8_t column[kChunk + 3] = {};
+      for (int32_t yy = top; yy <= bottom; ++yy) {
+        const uint8_t* work = At(a.work, yy * a.stride);
+        for (int32_t x = from; x < to; ++x) column[x - x0 + 2] |= work[x];
+      }
+      for (int32_t x = x0; x < x1; ++x) {
+        const uint8_t* c = column + (x - x0);
+        map[x] = (c[0] | c[1] | c[2] | c[3]) != 0 ? 1 : 0;
+      }
+    }
+  }
+}
+
+}  // namespace ivtc

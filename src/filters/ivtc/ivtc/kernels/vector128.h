@@ -1,0 +1,172 @@
+// The 16-byte members of the SSE2 and AVX levels; included only by their files,
+// each compiling it with its own instruction-set flags (AVX: the same
+// operations in VEX encoding). Four pixels a step, the rest of a row by the
+// plain rule.
+#pragma once
+
+#include <emmintrin.h>
+
+#include "filters/ivtc/ivtc/kernels/forms.h"
+
+namespace ivtc {
+namespace {
+
+inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline void Store4(uint8_t* p, __m128i v) {
+  const int32_t low = _mm_cvtsi128_si32(v);
+  std::memcpy(p, &low, 4);
+}
+
+inline __m128i AbsDiff(__m128i a, __m128i b) { return _mm_sub_epi8(_mm_max_epu8(a, b), _mm_min_epu8(a, b)); }
+// 0xFF where a <= b (unsigned).
+inline __m128i NotAbove(__m128i a, __m128i b) { return _mm_cmpeq_epi8(_mm_subs_epu8(a, b), _mm_setzero_si128()); }
+inline __m128i ColourBytes() { return _mm_set1_epi32(0x00FFFFFF); }
+inline __m128i DiffBits() { return _mm_set1_epi32(0x00FCFCFC); }
+
+// 0xFF in every byte of each of the four pixels whose map byte is not 0.
+inline __m128i MapPixels(const uint8_t* map) {
+  int32_t m;
+  std::memcpy(&m, map, 4);
+  const __m128i bytes = _mm_cvtsi32_si128(m);
+  const __m128i pairs = _mm_unpacklo_epi8(bytes, bytes);
+  const __m128i quads = _mm_unpacklo_epi16(pairs, pairs);
+  return _mm_andnot_si128(_mm_cmpeq_epi8(quads, _mm_setzero_si128()), _mm_set1_epi8(-1));
+}
+
+inline uint32_t Low32(__m128i sums) {
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi64(sums, _mm_unpackhi_epi64(sums, sums))));
+}
+
+// a k + floor((b k + offset) / 250) - sub per 16-bit lane, k = x - base: each
+// table of the conversion is the integer part of its slope times k plus the
+// floor of the rest over 250, which the offset keeps between 0 and 37761 so
+// that the division is exact as a multiply by 33555 / 2^23.
+inline __m128i TableTerm(__m128i x, __m128i base, __m128i a, __m128i b, __m128i offset, __m128i sub) {
+  const __m128i k = _mm_sub_epi16(x, base);
+  const __m128i rest = _mm_add_epi16(_mm_mullo_epi16(k, b), offset);
+  const __m128i fraction = _mm_srli_epi16(_mm_mulhi_epu16(rest, _mm_set1_epi16(static_cast<int16_t>(33555))), 7);
+  return _mm_sub_epi16(_mm_add_epi16(_mm_mullo_epi16(k, a), fraction), sub);
+}
+
+// Even lanes of a Cb/Cr vector (Cb) and odd lanes (Cr), each repeated for both pixels of its pair.
+inline __m128i EvenLanes(__m128i v) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
+}
+inline __m128i OddLanes(__m128i v) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
+}
+inline __m128i Pairs(int16_t even, int16_t odd) {
+  return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(odd)) << 16) |
+                                             static_cast<uint16_t>(even)));
+}
+
+struct VectorOps {
+  // Four pixel pairs a step. The sums clamp at 16 bits as the plain ones clamp
+  // at 255 after the shift: only luma plus blue can pass 32767, and then both
+  // give 255.
+  template <int L>
+  static void Row(const uint8_t* s, uint8_t* d, int32_t pairs, const YuvToRgbTables& t) {
+    const __m128i low = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
+    // Cb lanes give blue and the Cb part of green, Cr lanes red and the Cr part of green.
+    const __m128i chromaBase = _mm_set1_epi16(128);
+    const __m128i blueRedA = Pairs(129, 102), blueRedB = Pairs(38, 36), blueRedOffset = Pairs(4875, 4625),
+                  blueRedSub = Pairs(19, 18);
+    const __m128i greenA = Pairs(-25, -52), greenB = Pairs(-6, -8), greenOffset = Pairs(875, 1125),
+                  greenSub = Pairs(3, 4);
+    const __m128i lumaBase = _mm_set1_epi16(16), lumaA = _mm_set1_epi16(74), lumaB = _mm_set1_epi16(124),
+                  lumaOffset = _mm_set1_epi16(8125);
+    int32_t j = 0;
+    for (; j + 4 <= pairs; j += 4) {
+      const __m128i src = Load(s + 4 * j);
+      const __m128i y = L == 0 ? _mm_and_si128(src, low) : _mm_srli_epi16(src, 8);
+      const __m128i c = L == 0 ? _mm_srli_epi16(src, 8) : _mm_and_si128(src, low);
+      const __m128i luma = TableTerm(y, lumaBase, lumaA, lumaB, lumaOffset, zero);
+      const __m128i blueRed = TableTerm(c, chromaBase, blueRedA, blueRedB, blueRedOffset, blueRedSub);
+      const __m128i green = TableTerm(c, chromaBase, greenA, greenB, greenOffset, greenSub);
+      const __m128i b = _mm_srai_epi16(_mm_adds_epi16(luma, EvenLanes(blueRed)), 6);
+      const __m128i g = _mm_srai_epi16(_mm_adds_epi16(_mm_adds_epi16(luma, OddLanes(green)), EvenLanes(green)), 6);
+      const __m128i r = _mm_srai_epi16(_mm_adds_epi16(luma, OddLanes(blueRed)), 6);
+      const __m128i bg = _mm_unpacklo_epi8(_mm_packus_epi16(b, b), _mm_packus_epi16(g, g));
+      const __m128i r0 = _mm_unpacklo_epi8(_mm_packus_epi16(r, r), zero);
+      Store(d + 8 * j, _mm_unpacklo_epi16(bg, r0));
+      Store(d + 8 * j + 16, _mm_unpackhi_epi16(bg, r0));
+    }
+    for (; j < pairs; ++j) forms::PackedPair<L>(s + 4 * j, d + 8 * j, t);
+  }
+
+  static void Comb(const uint8_t* x, const uint8_t* u, const uint8_t* d, uint8_t* map, int32_t w, uint8_t t) {
+    const __m128i threshold = _mm_set1_epi8(static_cast<char>(t));
+    int32_t p = 0;
+    for (; p + 4 <= w; p += 4) {
+      const __m128i vx = Load(x + 4 * p), vu = Load(u + 4 * p), vd = Load(d + 4 * p);
+      const __m128i sameSide = _mm_cmpeq_epi8(NotAbove(vu, vx), NotAbove(vd, vx));
+      const __m128i close =
+          _mm_or_si128(NotAbove(AbsDiff(vx, vu), threshold), NotAbove(AbsDiff(vx, vd), threshold));
+      const __m128i combed = _mm_and_si128(_mm_andnot_si128(close, sameSide), ColourBytes());
+      const __m128i clean = _mm_cmpeq_epi32(combed, _mm_setzero_si128());
+      const __m128i words = _mm_packs_epi32(clean, clean);
+      Store4(map + p, _mm_andnot_si128(_mm_packs_epi16(words, words), _mm_set1_epi8(1)));
+    }
+    for (; p < w; ++p) map[p] = forms::CombPixel(x + 4 * p, u + 4 * p, d + 4 * p, t);
+  }
+
+  static void Diff(const uint8_t* p, const uint8_t* q, uint8_t* out, int32_t w) {
+    int32_t x = 0;
+    for (; x + 4 <= w; x += 4) Store(out + 4 * x, _mm_and_si128(AbsDiff(Load(p + 4 * x), Load(q + 4 * x)), DiffBits()));
+    for (; x < w; ++x) forms::DiffPixel(p + 4 * x, q + 4 * x, out + 4 * x);
+  }
+
+  static CombSums Sum(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t w,
+                      uint8_t* masked0, uint8_t* masked1) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i total = zero, comb = zero;
+    int32_t x = 0;
+    for (; x + 4 <= w; x += 4) {
+      const __m128i even = _mm_and_si128(Load(d0 + 4 * x), ColourBytes());
+      const __m128i odd = _mm_and_si128(Load(d1 + 4 * x), ColourBytes());
+      const __m128i keptEven = _mm_and_si128(even, MapPixels(m0 + x));
+      const __m128i keptOdd = _mm_and_si128(odd, MapPixels(m1 + x));
+      total = _mm_add_epi64(total, _mm_sad_epu8(even, zero));
+      comb = _mm_add_epi64(comb, _mm_add_epi64(_mm_sad_epu8(keptEven, zero), _mm_sad_epu8(keptOdd, zero)));
+      if (masked0 != nullptr) {
+        Store(masked0 + 4 * x, keptEven);
+        Store(masked1 + 4 * x, keptOdd);
+      }
+    }
+    CombSums s{Low32(total), Low32(comb)};
+    for (; x < w; ++x) {
+      const uint32_t e = forms::ColourSum(d0 + 4 * x), o = forms::ColourSum(d1 + 4 * x);
+      s.differenceTotal += e;
+      if (m0[x] != 0) s.combSum += e;
+      if (m1[x] != 0) s.combSum += o;
+      if (masked0 != nullptr) {
+        for (int c = 0; c < 3; ++c) {
+          masked0[4 * x + c] = m0[x] != 0 ? d0[4 * x + c] : 0;
+          masked1[4 * x + c] = m1[x] != 0 ? d1[4 * x + c] : 0;
+        }
+        masked0[4 * x + 3] = masked1[4 * x + 3] = 0;
+      }
+    }
+    return s;
+  }
+
+  static uint32_t Sad(const uint8_t* x, const uint8_t* y, int32_t w) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    int32_t p = 0;
+    for (; p + 4 <= w; p += 4)
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(AbsDiff(Load(x + 4 * p), Load(y + 4 * p)), DiffBits()), zero));
+    uint32_t s = Low32(sums);
+    for (; p < w; ++p) s += forms::SadPixel(x + 4 * p, y + 4 * p);
+    return s;
+  }
+};
+
+constexpr LevelKernels k128{&forms::PackedToRgb<VectorOps, 0>, &forms::PackedToRgb<VectorOps, 1>,
+                            &forms::CombDifference<VectorOps>,  &forms::MapSum<VectorOps>,
+                            &forms::MapSumHistogram<VectorOps>, &forms::FieldSad<VectorOps>,
+                            nullptr};
+
+}  // namespace
+}  // namespace ivtc
