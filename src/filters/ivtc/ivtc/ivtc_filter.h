@@ -150,6 +150,8 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   // the SADs of their fields and of their masked comb images.
   PairMeasures MeasurePair(const AnalysisImage& earlier, const AnalysisImage& later, int maskedEarlier,
                            int maskedLater);
+  // The field rows measured in an image: lines removed left out at both ends.
+  int32_t FieldRowsOf(const AnalysisImage& image) const { return AnalysedFields(image).fieldRows; }
 
   // --- The banded passes; pointers address row 0, field rows step twice the pitch.
 

@@ -1,0 +1,196 @@
+// IVTC through the host: settings text and script call, negotiation and its
+// flags, the look-ahead requests, Start's messages in their order, and the
+// current frame passing through.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "khost/host.h"
+#include "module_fixture.h"
+
+namespace {
+
+using kevra_test::LoadModule;
+
+struct Ivtc {
+  std::unique_ptr<khost::Module> module;
+  std::unique_ptr<khost::Instance> instance;
+  explicit Ivtc(khost::HostOptions options = {}) : module(LoadModule(options)) {
+    instance = std::make_unique<khost::Instance>(*module, module->Find("IVTC"));
+  }
+  khost::Instance* operator->() { return instance.get(); }
+};
+
+// The settings as the script call carries them, defaults first.
+std::vector<khost::ScriptValue> Settings(int outputMode = 1, int packed = 2, int disableDeinterlace = 1,
+                                         int linesRemoved = 0, int manual = 0, std::string path = "") {
+  return {outputMode, 15, packed, 4, 25, 0, linesRemoved, 1, disableDeinterlace, 0, 0, 0, 0, 0, manual, 1, path};
+}
+
+TEST(Ivtc, DefaultSettingsTextAndScriptCall) {
+  Ivtc f;
+  EXPECT_EQ(" Progressive [15] Out [4] (Off)", f->Describe());
+  EXPECT_EQ("Config(1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, \"\")", f->ScriptCall());
+}
+
+TEST(Ivtc, ScriptArgumentsAndTheirText) {
+  Ivtc f;
+  // Argument 3 packs output filtering (bit 0) and Y only (bit 1); switches store
+  // "not 0", the other numbers their low 8 bits, none of them checked.
+  f->Script({2, 256 + 30, 1, 9, 300, 7, 3, 2, 0, -1, 5, 1, 1, 1, 0, 0, std::string("C:\\a\\b.txt")});
+  EXPECT_EQ("Config(2, 30, 1, 9, 44, 1, 3, 2, 0, 1, 1, 1, 1, 1, 0, 0, \"C:\\\\a\\\\b.txt\")", f->ScriptCall());
+  EXPECT_EQ(" Telecine [30] Out [9] (On) Removed : 3 Inv. Pol.", f->Describe());
+  f->Script({7, 15, 3, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, std::string("D:\\r.txt")});
+  EXPECT_EQ(" Telecine [15] Out [4] (On) Manual mode : D:\\r.txt", f->Describe());
+  EXPECT_EQ("Config(7, 15, 3, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, \"D:\\\\r.txt\")", f->ScriptCall());
+  f->Script(Settings(1, 0));
+  EXPECT_EQ(" Progressive [15] Out [4] (Off)", f->Describe());
+  EXPECT_EQ("Config(1, 15, 0, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, \"\")", f->ScriptCall());
+
+  // The doubled path stops once 1398 characters are out (one more after a doubled backslash).
+  const std::string head = "Config(1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, \"";
+  f->Script(Settings(1, 2, 1, 0, 0, std::string(1023, '\\')));
+  EXPECT_EQ(head + std::string(1398, '\\') + "\")", f->ScriptCall());
+  f->Script(Settings(1, 2, 1, 0, 0, "a" + std::string(1022, '\\')));
+  EXPECT_EQ(head + "a" + std::string(1398, '\\') + "\")", f->ScriptCall());
+  f->Script(Settings(1, 2, 1, 0, 0, std::string(3000, 'p')));  // the settings hold 1023 characters
+  EXPECT_EQ(head + std::string(1023, 'p') + "\")", f->ScriptCall());
+}
+
+TEST(Ivtc, AcceptedFormatsAndTheirDestinations) {
+  struct Row {
+    int32_t source, progressive, telecine;
+  };
+  const Row rows[] = {{8, 8, 8},     {10, 10, 10}, {22, 22, 22}, {31, 31, 31}, {38, 38, 38}, {11, 11, 11},
+                      {25, 25, 25},  {32, 32, 32}, {39, 39, 39}, {15, 15, 45}, {45, 15, 45}, {49, 15, 45},
+                      {53, 15, 45},  {28, 28, 47}, {47, 28, 47}, {51, 28, 47}, {55, 28, 47}, {35, 35, 46},
+                      {46, 35, 46},  {50, 35, 46}, {54, 35, 46}, {42, 42, 48}, {48, 42, 48}, {52, 42, 48},
+                      {56, 42, 48}};
+  Ivtc f;
+  for (const Row& r : rows) {
+    for (int mode : {1, 2, 3}) {
+      f->Script(Settings(mode));
+      FrameLayout layout = khost::Image(32, 16, 15).Layout();
+      layout.format = r.source;
+      EXPECT_EQ(0x0Cu, f->Negotiate(layout, 25, 1, 10)) << r.source;
+      EXPECT_EQ(mode == 1 ? r.progressive : r.telecine, f->DestinationLayout().format) << r.source << " mode " << mode;
+    }
+  }
+  for (int32_t code : {9, 12, 13, 14, 16, 17, 57, 60, 44, 78}) {
+    FrameLayout layout = khost::Image(32, 16, 15).Layout();
+    layout.format = code;
+    EXPECT_EQ(NegotiationFlags::Refuse, f->Negotiate(layout, 25, 1, 10)) << code;
+  }
+  Ivtc old(khost::HostOptions{11});
+  EXPECT_EQ(NegotiationFlags::Refuse, old->Negotiate(khost::Image(32, 16, 15).Layout(), 25, 1, 10));
+}
+
+// In place unless deinterlacing or output filtering may write the frame.
+TEST(Ivtc, SeparateOutputOnlyWhenFramesMayBeRebuilt) {
+  const struct {
+    int packed, disableDeinterlace;
+    uint32_t flags;
+  } cases[] = {{2, 1, 0x0C}, {0, 1, 0x0C}, {1, 1, 0x0D}, {3, 1, 0x0D}, {2, 0, 0x0D}};
+  Ivtc f;
+  for (const auto& c : cases) {
+    f->Script(Settings(1, c.packed, c.disableDeinterlace));
+    EXPECT_EQ(c.flags, f->Negotiate(khost::Image(32, 16, 11).Layout(), 25, 1, 10))
+        << c.packed << " " << c.disableDeinterlace;
+  }
+}
+
+TEST(Ivtc, LookAheadRequests) {
+  Ivtc f;
+  khost::MemoryClip clip(25, 1);
+  for (int i = 0; i < 30; ++i) clip.Add(khost::Image(16, 8, 8));
+  f->Negotiate(clip.Layout(), 25, 1, clip.Count());
+  f->Start();
+  f->Run(0, clip);
+  EXPECT_EQ((std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7}), f->LastRequests());
+  f->Run(10, clip);
+  EXPECT_EQ((std::vector<int64_t>{10, 8, 9, 11, 12, 16, 17}), f->LastRequests());
+  f->Run(1, clip);  // asked for as computed: the frame before the first among them
+  EXPECT_EQ((std::vector<int64_t>{1, -1, 0, 2, 3, 7, 8}), f->LastRequests());
+}
+
+// Each refusal, with the conditions after it also failing where they can: the
+// first in Start's order is the one raised.
+TEST(Ivtc, StartMessagesInTheirOrder) {
+  const char* kOld = "This virtualdub version doesn't support this filter!";
+  const char* k420 = "Vertical size must be multiple of 4 for 4:2:0!";
+  const char* kEven = "Vertical size must be multiple of 2!";
+  const char* kSize = "Size must be at least 4x8!";
+  const char* kLines = "More line removed than image size!";
+  const struct {
+    int version, format, w, h, linesRemoved;
+    const char* message;  // null: Start succeeds
+  } cases[] = {
+      {13, 15, 3, 6, 200, kOld},     {20, 15, 720, 482, 0, k420}, {20, 15, 3, 6, 200, k420},
+      {20, 11, 720, 481, 0, kEven},  {20, 8, 2, 7, 200, kEven},   {20, 15, 3, 100, 0, kSize},
+      {20, 11, 4, 6, 200, kSize},    {20, 8, 3, 8, 0, kSize},     {20, 11, 4, 8, 0, nullptr},
+      {20, 11, 32, 120, 30, kLines}, {20, 11, 32, 120, 29, nullptr},
+      // Large 4:2:0 is measured on 480 rows: 255 lines of 1024 rows are 120 of
+      // them, which leave none; 254 are 119. Other families keep their rows.
+      {20, 15, 1920, 1024, 255, kLines}, {20, 15, 1920, 1024, 254, nullptr}, {20, 11, 1920, 1024, 255, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + " lines " +
+                 std::to_string(c.linesRemoved));
+    Ivtc f(khost::HostOptions{c.version});
+    f->Script(Settings(1, 2, 1, c.linesRemoved));
+    f->Negotiate(khost::Image(c.w, c.h, c.format).Layout(), 25, 1, 10);
+    if (c.message == nullptr) {
+      EXPECT_NO_THROW(f->Start());
+    } else {
+      EXPECT_HOST_ERROR(f->Start(), c.message);
+    }
+  }
+}
+
+// Until the plan is built, the output frame is the current source frame, in
+// place and into a destination of its own.
+TEST(Ivtc, TheCurrentFramePassesThrough) {
+  for (int32_t format : {8, 10, 11, 15, 46}) {
+    for (int disableDeinterlace : {1, 0}) {
+      SCOPED_TRACE(std::to_string(format) + (disableDeinterlace ? " in place" : " separate"));
+      Ivtc f;
+      f->Script(Settings(2, 2, disableDeinterlace));
+      f->SetDestinationFill(0xEE);
+      khost::MemoryClip clip(25, 1);
+      for (int i = 0; i < 12; ++i) {
+        khost::Image img(34, 16, format);
+        for (int p = 0; p < img.PlaneCount(); ++p)
+          for (int32_t y = 0; y < img.Shape(p).rows; ++y)
+            for (int32_t x = 0; x < img.Shape(p).rowBytes; ++x)
+              img.Row(p, y)[x] = static_cast<uint8_t>(i * 31 + y * 7 + x + p * 50);
+        clip.Add(std::move(img));
+      }
+      f->Negotiate(clip.Layout(), 25, 1, clip.Count());
+      f->Start();
+      for (int n : {0, 1, 5}) {
+        const khost::Image& out = f->Run(n, clip);
+        for (int p = 0; p < out.PlaneCount(); ++p)
+          for (int32_t y = 0; y < out.Shape(p).rows; ++y)
+            ASSERT_EQ(0, std::memcmp(clip.At(static_cast<size_t>(n)).Row(p, y), out.Row(p, y),
+                                     static_cast<size_t>(out.Shape(p).rowBytes)))
+                << "frame " << n << " plane " << p << " row " << y;
+      }
+    }
+  }
+}
+
+TEST(Ivtc, RunAfterARefusedStartWritesNothing) {
+  Ivtc f;
+  f->Script(Settings(1, 1));
+  khost::MemoryClip clip(25, 1);
+  for (int i = 0; i < 8; ++i) clip.Add(khost::Image(16, 18, 15));
+  f->SetDestinationFill(0xEE);
+  f->Negotiate(clip.Layout(), 25, 1, clip.Count());
+  EXPECT_HOST_ERROR(f->Start(), "Vertical size must be multiple of 4 for 4:2:0!");
+  EXPECT_EQ(0xEE, f->Run(0, clip).Row(0, 0)[0]);
+}
+
+}  // namespace
