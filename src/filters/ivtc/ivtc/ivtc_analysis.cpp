@@ -78,9 +78,10 @@ void IVTCFilter::RunBand(uint8_t code, int k) {
   const int32_t first = band.sourceFirstRow, end = band.sourceEndRow;
   const ivtc::LevelKernels& kernels = ivtc::KernelsOf(LevelOfCode(code));
   switch (code) {
-    case IVTCJob::Planar420ToYuyv:
-      ivtc::Planar420ToYuyv(pass_.planar, first, end, At(chromaFlags_.get(), int64_t{6} * chromaFlagStride_ * k),
-                            chromaFlagStride_);
+    case IVTCJob::Planar420ToRgb:
+      pass_.planarKernel(pass_.planar, first, end,
+                         At(planarScratch_.get(), int64_t{ivtc::kPlanar420ScratchRows} * planarScratchStride_ * k),
+                         planarScratchStride_, tables_);
       break;
     case IVTCJob::YuyvToRgbSse2:
     case IVTCJob::YuyvToRgbPlain:
@@ -180,13 +181,14 @@ void IVTCFilter::ConvertUYVYToRGB32(const uint8_t* src, uint8_t* dst, int32_t wi
   ConvertPacked(true, src, dst, width, height, srcPitch, dstPitch);
 }
 
-void IVTCFilter::Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* work,
-                                   uint8_t* dst, int32_t width, int32_t height, int64_t yPitch, int64_t uPitch,
-                                   int64_t vPitch, int64_t workPitch, int64_t dstPitch) {
+// Each band up-samples its rows and converts them while they are at hand: the
+// YUYV rows in between never leave the band's scratch.
+void IVTCFilter::Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int32_t width,
+                                   int32_t height, int64_t yPitch, int64_t uPitch, int64_t vPitch, int64_t dstPitch) {
   const uint8_t bands = PlanSlices(width, height, true, true);
-  pass_.planar = {y, u, v, yPitch, uPitch, vPitch, work, workPitch, width, height};
-  RunBands(IVTCJob::Planar420ToYuyv, bands);
-  ConvertPacked(false, work, dst, width, height, workPitch, dstPitch);
+  pass_.planar = {y, u, v, yPitch, uPitch, vPitch, dst, dstPitch, width, height};
+  pass_.planarKernel = ivtc::KernelsOf(ivtc::PackedToRgbLevel(caps_)).planar420ToRgb;
+  RunBands(IVTCJob::Planar420ToRgb, bands);
 }
 
 void IVTCFilter::ResampleHD(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch, int64_t uPitch,
@@ -297,12 +299,11 @@ AnalysisImage IVTCFilter::PrepareAnalysis(const HostFrame& frame, int entry) {
       const uint8_t* y = lastRow(0, layout.pitch);
       const uint8_t* u = lastRow(1, layout.pitch2);
       const uint8_t* v = lastRow(2, layout.pitch3);
-      Convert420ToRGB32(y, u, v, general_.get(), e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3,
-                        rgbPitch_, rgbPitch_);
+      Convert420ToRGB32(y, u, v, e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3, rgbPitch_);
       if (!hdMode_) return {e.image, rgbPitch_, w, h};
       ResampleHD(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
-      Convert420ToRGB32(hdPlane_[0], hdPlane_[1], hdPlane_[2], general_.get(), e.hdImage, ivtc::kHdWidth,
-                        ivtc::kHdHeight, kHdLumaPitch, kHdChromaPitch, kHdChromaPitch, kHdWorkPitch, kHdRgbPitch);
+      Convert420ToRGB32(hdPlane_[0], hdPlane_[1], hdPlane_[2], e.hdImage, ivtc::kHdWidth, ivtc::kHdHeight,
+                        kHdLumaPitch, kHdChromaPitch, kHdChromaPitch, kHdRgbPitch);
       return {e.hdImage, kHdRgbPitch, ivtc::kHdWidth, ivtc::kHdHeight};
     }
     default:  // RGB32, measured where it is

@@ -96,7 +96,7 @@ void IVTCFilter::FreeBuffers() {
   for (auto& b : hdImages_) b.reset();
   hdPlanes_.reset();
   hdMaps_.reset();
-  chromaFlags_.reset();
+  planarScratch_.reset();
   bandHistograms_.reset();
   std::memset(outputPlanes_, 0, sizeof outputPlanes_);
   std::memset(hdPlane_, 0, sizeof hdPlane_);
@@ -110,8 +110,8 @@ void IVTCFilter::AllocateBuffers() {
   const bool planar = family == FormatFamily::Planar420;
   rgbPitch_ = RoundUp64(int64_t{4} * w);
   mapStride_ = ivtc::CombMapStride(w);
-  // The HD mode's 720x480 work goes through the same buffers as the frame's own,
-  // which a frame narrower or shorter than that leaves too small.
+  // The HD mode's 720x480 measurements go through the same buffers as the
+  // frame's own, which a frame narrower or shorter than that leaves too small.
   const int64_t hdRows = hdMode_ ? ivtc::kHdHeight : 0;
   const int64_t generalBytes = std::max(h * rgbPitch_, hdRows * kHdRgbPitch);
   const int64_t mapBytes = std::max(h * mapStride_, hdRows * ivtc::CombMapStride(ivtc::kHdWidth));
@@ -144,9 +144,10 @@ void IVTCFilter::AllocateBuffers() {
       history_[k].image = images_[k].get();
     }
   if (planar) {
-    // One byte a chroma pair of the widest image the band converts.
-    chromaFlagStride_ = static_cast<int32_t>(RoundUp64(std::max(s.width[kPlaneU], hdMode_ ? ivtc::kHdWidth / 2 : 0)));
-    take(chromaFlags_, int64_t{6} * chromaFlagStride_ * threadsUsed_);
+    // One byte a chroma pair of the widest image a band converts.
+    planarScratchStride_ =
+        static_cast<int32_t>(RoundUp64(std::max(s.width[kPlaneU], hdMode_ ? ivtc::kHdWidth / 2 : 0)));
+    take(planarScratch_, int64_t{ivtc::kPlanar420ScratchRows} * planarScratchStride_ * threadsUsed_);
   }
   if (hdMode_) {
     hdMaps_ = std::make_unique<ivtc::HdIndexMaps>(

@@ -25,7 +25,7 @@
 
 // The job codes of IVTC's band passes (0: nothing; codes no pass issues do nothing).
 namespace IVTCJob {
-inline constexpr uint8_t Planar420ToYuyv = 1;
+inline constexpr uint8_t Planar420ToRgb = 1;  // at the level the pass chose
 inline constexpr uint8_t YuyvToRgbSse2 = 4, YuyvToRgbPlain = 5, YuyvToRgbAvx = 56;
 inline constexpr uint8_t UyvyToRgbSse2 = 8, UyvyToRgbPlain = 9, UyvyToRgbAvx = 57;
 inline constexpr uint8_t ResampleHd = 10;
@@ -159,10 +159,9 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
                           int64_t dstPitch);
   void ConvertUYVYToRGB32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int64_t srcPitch,
                           int64_t dstPitch);
-  // Through the YUYV work image.
-  void Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* work, uint8_t* dst,
-                         int32_t width, int32_t height, int64_t yPitch, int64_t uPitch, int64_t vPitch,
-                         int64_t workPitch, int64_t dstPitch);
+  // Through YUYV rows, as a YUYV frame converts.
+  void Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int32_t width,
+                         int32_t height, int64_t yPitch, int64_t uPitch, int64_t vPitch, int64_t dstPitch);
   // The source planes to the 720x480 luma and 360x240 chroma planes of HD mode.
   void ResampleHD(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch, int64_t uPitch,
                   int64_t vPitch);
@@ -198,10 +197,9 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
 
   static constexpr int kHistory = 10;
   // The HD mode's planes: luma and chroma planes a little wider than their
-  // 720 and 360 samples, its YUYV work rows and its RGB32 images.
+  // 720 and 360 samples, and its RGB32 images.
   static constexpr int64_t kHdLumaPitch = 768;
   static constexpr int64_t kHdChromaPitch = 384;
-  static constexpr int64_t kHdWorkPitch = 1472;
   static constexpr int64_t kHdRgbPitch = ivtc::kHdWidth * 4;
 
  private:
@@ -222,6 +220,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   struct Pass {
     PackedPass packed;
     ivtc::Planar420Args planar;
+    ivtc::Planar420ToRgbFn planarKernel;
     ivtc::ResampleArgs resample;
     ivtc::CombArgs comb;
     ivtc::MapFilterArgs filter;
@@ -260,7 +259,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   int64_t mapStride_ = 0;
 
   // Buffers of the last Start.
-  AlignedBytes general_;  // the YUYV work image, then the row differences
+  AlignedBytes general_;  // the row differences
   AlignedBytes maps_[2];  // the comb map and its work map
   AlignedBytes output_[2];
   uint8_t* outputPlanes_[2][3] = {};
@@ -271,8 +270,8 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   AlignedBytes hdPlanes_;
   uint8_t* hdPlane_[3] = {};
   std::unique_ptr<ivtc::HdIndexMaps> hdMaps_;
-  AlignedBytes chromaFlags_;  // six rows for each band
-  int32_t chromaFlagStride_ = 0;
+  AlignedBytes planarScratch_;  // the 4:2:0 conversion's rows of each band
+  int32_t planarScratchStride_ = 0;
   std::unique_ptr<uint32_t[]> bandHistograms_;  // 256 counts for each band
 
   IVTCHistoryEntry history_[kHistory];

@@ -65,8 +65,164 @@ void PackedToRgb(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dst
     Ops::template Row<L>(At(src, r * srcPitch), At(dst, r * dstPitch), pairs, tables);
 }
 
+// --- 4:2:0 up-sampling
+
+// A chroma sample is combed when it stands out from both vertical neighbours,
+// on the same side, by at least the threshold.
+inline uint8_t ChromaCombed(int32_t up, int32_t v, int32_t down) {
+  const bool above = v - up >= kChromaCombThreshold && v - down >= kChromaCombThreshold;
+  const bool below = up - v >= kChromaCombThreshold && down - v >= kChromaCombThreshold;
+  return (above || below) ? 1 : 0;
+}
+
+// Where one output row's chroma comes from, sample by sample: (wa a + wb b + 4)
+// >> 3 where flagA or flagB is set (always, without flags), else (wc c + wd d +
+// 2) >> 2; row a itself when there is no b.
+struct ChromaSource {
+  const uint8_t* flagA;
+  const uint8_t* flagB;
+  const uint8_t* a;
+  const uint8_t* b;
+  uint32_t wa, wb;
+  const uint8_t* c;
+  const uint8_t* d;
+  uint32_t wc, wd;
+
+  uint8_t At(int32_t j) const {
+    if (b == nullptr) return a[j];
+    if (flagA == nullptr || (flagA[j] | flagB[j]) != 0) return static_cast<uint8_t>((wa * a[j] + wb * b[j] + 4) >> 3);
+    return static_cast<uint8_t>((wc * c[j] + wd * d[j] + 2) >> 2);
+  }
+};
+
+// Pair j of a row as YUYV; an odd width's last pair repeats its one luma sample.
+inline void YuyvPair(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t width, int32_t j, uint8_t* out) {
+  out[0] = y[2 * j];
+  out[1] = cb[j];
+  out[2] = 2 * j + 1 < width ? y[2 * j + 1] : y[2 * j];
+  out[3] = cr[j];
+}
+
+// One band of the up-sampling. The scratch holds eight rows of the band's own:
+// the ring of three flag rows of each chroma plane, and the Cb and Cr samples
+// of the output row being made. Ops::ChromaFlags(up, c, down, flags, n) and
+// Ops::Chroma(source, out, n) work one row of n pairs; Out::Row(r, y, cb, cr,
+// width) writes output row r.
+template <class Ops, class Out>
+class Planar420Walk {
+ public:
+  Planar420Walk(const Planar420Args& a, uint8_t* scratch, int32_t stride, const Out& out)
+      : a_(a), scratch_(scratch), stride_(stride), pairs_((a.width + 1) / 2), out_(out) {}
+
+  void Run(int32_t first, int32_t end) {
+    const int32_t h = a_.height;
+    int32_t start = first;
+    if (first == 0) {
+      Copied(0, 0);
+      Copied(1, 1);
+      Fixed(2, {0, 5, 2, 3});
+      Fixed(3, {1, 7, 3, 1});
+      Flags(1);
+      Flags(2);
+      start = 4;
+    } else {
+      const int32_t s = first / 2;
+      Flags(s - 1);
+      Flags(s);
+    }
+    // Group k, rows 4k to 4k + 3, around chroma row j = 2k; each flag row is made once, just before its first use.
+    const int32_t stop = end == h ? h - 4 : end;
+    for (int32_t r = start; r < stop; r += 4) {
+      const int32_t j = r / 2;
+      Rule(r, j - 1, j, {j - 2, 1, j, 7}, {j - 1, 1, j, 3});
+      Flags(j + 1);
+      Rule(r + 1, j, j + 1, {j - 1, 3, j + 1, 5}, {j, 3, j + 1, 1});
+      Rule(r + 2, j, j + 1, {j, 5, j + 2, 3}, {j, 1, j + 1, 3});
+      Flags(j + 2);
+      Rule(r + 3, j + 1, j + 2, {j + 1, 7, j + 3, 1}, {j + 1, 3, j + 2, 1});
+    }
+    if (end == h) {
+      const int32_t c = h / 2;
+      Fixed(h - 4, {c - 4, 1, c - 2, 7});
+      Fixed(h - 3, {c - 3, 3, c - 1, 5});
+      Copied(h - 2, c - 2);
+      Copied(h - 1, c - 1);
+    }
+  }
+
+ private:
+  struct Term {
+    int32_t row0;
+    uint32_t weight0;
+    int32_t row1;
+    uint32_t weight1;
+  };
+
+  const uint8_t* Chroma(int plane, int32_t row) const {
+    return plane == 0 ? At(a_.u, row * a_.uPitch) : At(a_.v, row * a_.vPitch);
+  }
+  // The flag row of chroma row j: slot j % 3 of the plane's ring.
+  uint8_t* FlagRow(int plane, int32_t j) const { return scratch_ + (plane * 3 + j % 3) * int64_t{stride_}; }
+  uint8_t* Samples(int plane) const { return scratch_ + (6 + plane) * int64_t{stride_}; }
+
+  void Flags(int32_t j) {
+    for (int plane = 0; plane < 2; ++plane)
+      Ops::ChromaFlags(Chroma(plane, j - 1), Chroma(plane, j), Chroma(plane, j + 1), FlagRow(plane, j), pairs_);
+  }
+
+  template <class Source>
+  void Emit(int32_t r, const Source& source) {
+    for (int plane = 0; plane < 2; ++plane) Ops::Chroma(source(plane), Samples(plane), pairs_);
+    out_.Row(r, At(a_.y, r * a_.yPitch), Samples(0), Samples(1), a_.width);
+  }
+
+  void Copied(int32_t r, int32_t row) {
+    Emit(r, [&](int plane) { return ChromaSource{nullptr, nullptr, Chroma(plane, row), nullptr, 0, 0, nullptr, nullptr, 0, 0}; });
+  }
+  void Fixed(int32_t r, Term t) {
+    Emit(r, [&](int plane) {
+      return ChromaSource{nullptr, nullptr, Chroma(plane, t.row0), Chroma(plane, t.row1), t.weight0, t.weight1,
+                          nullptr, nullptr, 0, 0};
+    });
+  }
+  void Rule(int32_t r, int32_t flag0, int32_t flag1, Term interlaced, Term progressive) {
+    Emit(r, [&](int plane) {
+      return ChromaSource{FlagRow(plane, flag0),           FlagRow(plane, flag1),
+                          Chroma(plane, interlaced.row0),  Chroma(plane, interlaced.row1),
+                          interlaced.weight0,              interlaced.weight1,
+                          Chroma(plane, progressive.row0), Chroma(plane, progressive.row1),
+                          progressive.weight0,             progressive.weight1};
+    });
+  }
+
+  const Planar420Args& a_;
+  uint8_t* const scratch_;
+  const int32_t stride_;
+  const int32_t pairs_;
+  const Out out_;
+};
+
+// The up-sampled rows converted to RGB32 by the level's Ops::YuvRow(y, cb, cr, out, width, tables).
+template <class Ops>
+struct RgbRows {
+  uint8_t* dst;
+  int64_t pitch;
+  const YuvToRgbTables* tables;
+  void Row(int32_t r, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t width) const {
+    Ops::YuvRow(y, cb, cr, At(dst, r * pitch), width, *tables);
+  }
+};
+
+template <class Ops>
+void Planar420ToRgb(const Planar420Args& a, int32_t first, int32_t end, uint8_t* scratch, int32_t stride,
+                    const YuvToRgbTables& tables) {
+  Planar420Walk<Ops, RgbRows<Ops>>(a, scratch, stride, RgbRows<Ops>{a.dst, a.dstPitch, &tables}).Run(first, end);
+}
+
 // Ops::Comb(x, u, d, map, width, threshold) writes one map row, Ops::Diff(p,
-// q, out, width) one difference row.
+// q, out, width) one difference row; a level may give Ops::CombBetween(x, u,
+// d, map, diffUp, diffDown, width, threshold), which also writes the
+// differences of x from u and from d.
 template <class Ops>
 void CombDifference(const CombArgs& a, int32_t first, int32_t end) {
   const int32_t f = a.fieldRows, w = a.width;
@@ -78,11 +234,15 @@ void CombDifference(const CombArgs& a, int32_t first, int32_t end) {
     // Frame row 2i (field A) between the field-B rows around it, and the row differences on either side of it.
     if (i == 0) {
       std::memset(mapRow(0), 0, static_cast<size_t>(w));
+      Ops::Diff(fieldA(i), fieldB(i), diffRow(2 * i), w);
+    } else if constexpr (requires { Ops::CombBetween; }) {
+      Ops::CombBetween(fieldA(i), fieldB(i - 1), fieldB(i), mapRow(2 * i), diffRow(2 * i - 1), diffRow(2 * i), w,
+                       a.threshold);
     } else {
       Ops::Comb(fieldA(i), fieldB(i - 1), fieldB(i), mapRow(2 * i), w, a.threshold);
       Ops::Diff(fieldA(i), fieldB(i - 1), diffRow(2 * i - 1), w);
+      Ops::Diff(fieldA(i), fieldB(i), diffRow(2 * i), w);
     }
-    Ops::Diff(fieldA(i), fieldB(i), diffRow(2 * i), w);
     // Frame row 2i + 1 (field B) between the field-A rows around it.
     if (i == f - 1) std::memset(mapRow(2 * i + 1), 0, static_cast<size_t>(w));
     else Ops::Comb(fieldB(i), fieldA(i), fieldA(i + 1), mapRow(2 * i + 1), w, a.threshold);
@@ -90,10 +250,21 @@ void CombDifference(const CombArgs& a, int32_t first, int32_t end) {
   if (end == f) std::memcpy(diffRow(2 * f - 1), diffRow(2 * f - 2), static_cast<size_t>(4 * w));
 }
 
-// Every colour byte of a row, each byte position into a histogram of its own,
-// so that neighbouring bytes of one value do not wait on each other's counts.
-inline void CountColourBytes(const uint8_t* row, int32_t width, uint32_t (&counts)[3][256]) {
-  for (int32_t x = 0; x < width; ++x) {
+// Every colour byte of a row, each byte of each pixel of a pair into a
+// histogram of its own, so that neighbouring bytes of one value do not wait on
+// each other's counts.
+inline void CountColourBytes(const uint8_t* row, int32_t width, uint32_t (&counts)[6][256]) {
+  int32_t x = 0;
+  for (; x + 2 <= width; x += 2) {
+    const uint8_t* p = row + 4 * x;
+    ++counts[0][p[0]];
+    ++counts[1][p[1]];
+    ++counts[2][p[2]];
+    ++counts[3][p[4]];
+    ++counts[4][p[5]];
+    ++counts[5][p[6]];
+  }
+  if (x < width) {
     const uint8_t* p = row + 4 * x;
     ++counts[0][p[0]];
     ++counts[1][p[1]];
@@ -119,7 +290,7 @@ CombSums MapSum(const MapSumArgs& a, int32_t first, int32_t end) {
 template <class Ops>
 CombSums MapSumHistogram(const MapSumArgs& a, int32_t first, int32_t end, uint32_t* histogram) {
   CombSums sums{0, 0};
-  uint32_t counts[3][256] = {};
+  uint32_t counts[6][256] = {};
   for (int32_t i = first; i < end; ++i) {
     const uint8_t* d0 = At(a.diff, 2 * i * a.diffPitch);
     const uint8_t* d1 = At(a.diff, (2 * i + 1) * a.diffPitch);
@@ -131,7 +302,8 @@ CombSums MapSumHistogram(const MapSumArgs& a, int32_t first, int32_t end, uint32
     CountColourBytes(d0, a.width, counts);
     CountColourBytes(d1, a.width, counts);
   }
-  for (int v = 0; v < 256; ++v) histogram[v] += counts[0][v] + counts[1][v] + counts[2][v];
+  for (int v = 0; v < 256; ++v)
+    histogram[v] += counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v] + counts[4][v] + counts[5][v];
   return sums;
 }
 

@@ -135,8 +135,10 @@ uint32_t FieldSad(const uint8_t* x, int64_t xPitch, const uint8_t* y, int64_t yP
   return s;
 }
 
-constexpr LevelKernels kIsse{nullptr,   nullptr, &CombDifference, &MapSum, &MapSumHistogram, &FieldSad<IsseOps>,
-                             &FieldSad<IsseSingleOps>};
+constexpr LevelKernels kIsse{nullptr,          nullptr,
+                             nullptr,          &CombDifference,
+                             &MapSum,          &MapSumHistogram,
+                             &FieldSad<IsseOps>, &FieldSad<IsseSingleOps>};
 
 }  // namespace
 

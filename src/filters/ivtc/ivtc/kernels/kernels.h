@@ -56,8 +56,12 @@ struct Planar420Args {
   int64_t dstPitch;
   int32_t width, height;
 };
-// flags: 6 rows of flagStride bytes (at least the pairs of a row), the band's own.
-void Planar420ToYuyv(const Planar420Args& args, int32_t first, int32_t end, uint8_t* flags, int32_t flagStride);
+// scratch: 8 rows of scratchStride bytes (at least the pairs of a row), the band's own.
+void Planar420ToYuyv(const Planar420Args& args, int32_t first, int32_t end, uint8_t* scratch, int32_t scratchStride);
+// The same rows converted as YUYV rows to RGB32 in one step (dst: the RGB32 image).
+using Planar420ToRgbFn = void (*)(const Planar420Args& args, int32_t first, int32_t end, uint8_t* scratch,
+                                  int32_t scratchStride, const YuvToRgbTables& tables);
+inline constexpr int kPlanar420ScratchRows = 8;
 
 // The nearest-neighbour maps of the 720x480 analysis of a large 4:2:0 frame.
 // Fields are resampled each on its own: output rows 2i and 2i + 1 take source
@@ -158,6 +162,7 @@ using FieldSadFn = uint32_t (*)(const uint8_t* x, int64_t xPitch, const uint8_t*
 struct LevelKernels {
   PackedToRgbFn yuyvToRgb;
   PackedToRgbFn uyvyToRgb;
+  Planar420ToRgbFn planar420ToRgb;
   CombDifferenceFn combDifference;
   MapSumFn mapSum;
   MapSumHistogramFn mapSumHistogram;

@@ -58,162 +58,49 @@ struct PlainOps {
     for (int32_t p = 0; p < w; ++p) s += forms::SadPixel(x + 4 * p, y + 4 * p);
     return s;
   }
+
+  static void ChromaFlags(const uint8_t* up, const uint8_t* c, const uint8_t* down, uint8_t* f, int32_t n) {
+    for (int32_t x = 0; x < n; ++x) f[x] = forms::ChromaCombed(up[x], c[x], down[x]);
+  }
+  static void Chroma(const forms::ChromaSource& s, uint8_t* out, int32_t n) {
+    for (int32_t x = 0; x < n; ++x) out[x] = s.At(x);
+  }
+  // The pairs as YUYV, converted as a YUYV row.
+  static void YuvRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int32_t width,
+                     const YuvToRgbTables& t) {
+    for (int32_t j = 0; j < (width + 1) / 2; ++j) {
+      uint8_t pair[4];
+      forms::YuyvPair(y, cb, cr, width, j, pair);
+      forms::PackedPair<0>(pair, out + 8 * j, t);
+    }
+  }
+};
+
+// The up-sampling's own output: YUYV rows.
+struct YuyvRows {
+  uint8_t* dst;
+  int64_t pitch;
+  void Row(int32_t r, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t width) const {
+    uint8_t* out = At(dst, r * pitch);
+    for (int32_t j = 0; j < (width + 1) / 2; ++j) forms::YuyvPair(y, cb, cr, width, j, out + 4 * j);
+  }
 };
 
 constexpr LevelKernels kPlain{
-    &forms::PackedToRgb<PlainOps, 0>,     &forms::PackedToRgb<PlainOps, 1>,     &forms::CombDifference<PlainOps>,
-    &forms::MapSum<PlainOps>,             &forms::MapSumHistogram<PlainOps>,    &forms::FieldSad<PlainOps>,
-    nullptr,
+    &forms::PackedToRgb<PlainOps, 0>,     &forms::PackedToRgb<PlainOps, 1>,     &forms::Planar420ToRgb<PlainOps>,
+    &forms::CombDifference<PlainOps>,     &forms::MapSum<PlainOps>,             &forms::MapSumHistogram<PlainOps>,
+    &forms::FieldSad<PlainOps>,           nullptr,
 };
 
 // --- 4:2:0 to YUYV
-
-// The chroma of one output row, per pair: the field-based form where either
-// flag is set, else the frame-based one. Interlaced: (wa a + wb b + 4) >> 3;
-// progressive: (pc c + pd d + 2) >> 2.
-struct ChromaRule {
-  const uint8_t* flagA;
-  const uint8_t* flagB;
-  const uint8_t* a;
-  const uint8_t* b;
-  uint32_t wa, wb;
-  const uint8_t* c;
-  const uint8_t* d;
-  uint32_t pc, pd;
-
-  uint8_t At(int32_t j) const {
-    if ((flagA[j] | flagB[j]) != 0) return static_cast<uint8_t>((wa * a[j] + wb * b[j] + 4) >> 3);
-    return static_cast<uint8_t>((pc * c[j] + pd * d[j] + 2) >> 2);
-  }
-};
-
-class Planar420Band {
- public:
-  Planar420Band(const Planar420Args& a, uint8_t* flags, int32_t flagStride)
-      : a_(a), flags_(flags), flagStride_(flagStride), pairs_((a.width + 1) / 2) {}
-
-  void Run(int32_t first, int32_t end) {
-    const int32_t h = a_.height;
-    int32_t start = first;
-    if (first == 0) {
-      CopiedRow(0, 0);
-      CopiedRow(1, 1);
-      FixedRow(2, 0, 5, 2, 3);
-      FixedRow(3, 1, 7, 3, 1);
-      Flags(1);
-      Flags(2);
-      start = 4;
-    } else {
-      const int32_t s = first / 2;
-      Flags(s - 1);
-      Flags(s);
-    }
-    const int32_t stop = end == h ? h - 4 : end;
-    for (int32_t r = start; r < stop; r += 4) {
-      const int32_t j = r / 2;  // chroma row 2k of group k
-      Row(r, j - 1, j, {j - 2, 1, j, 7}, {j - 1, 1, j, 3});
-      Flags(j + 1);
-      Row(r + 1, j, j + 1, {j - 1, 3, j + 1, 5}, {j, 3, j + 1, 1});
-      Row(r + 2, j, j + 1, {j, 5, j + 2, 3}, {j, 1, j + 1, 3});
-      Flags(j + 2);
-      Row(r + 3, j + 1, j + 2, {j + 1, 7, j + 3, 1}, {j + 1, 3, j + 2, 1});
-    }
-    if (end == h) {
-      const int32_t c = h / 2;
-      FixedRow(h - 4, c - 4, 1, c - 2, 7);
-      FixedRow(h - 3, c - 3, 3, c - 1, 5);
-      CopiedRow(h - 2, c - 2);
-      CopiedRow(h - 1, c - 1);
-    }
-  }
-
- private:
-  struct Term {
-    int32_t row0;
-    uint32_t weight0;
-    int32_t row1;
-    uint32_t weight1;
-  };
-
-  const uint8_t* Chroma(int plane, int32_t row) const {
-    return plane == 0 ? At(a_.u, row * a_.uPitch) : At(a_.v, row * a_.vPitch);
-  }
-  // The flag row of chroma row j: the ring of three turns with the rows.
-  uint8_t* FlagRow(int plane, int32_t j) const { return flags_ + (plane * 3 + j % 3) * int64_t{flagStride_}; }
-
-  void Flags(int32_t j) {
-    for (int plane = 0; plane < 2; ++plane) {
-      const uint8_t* up = Chroma(plane, j - 1);
-      const uint8_t* c = Chroma(plane, j);
-      const uint8_t* down = Chroma(plane, j + 1);
-      uint8_t* f = FlagRow(plane, j);
-      for (int32_t x = 0; x < pairs_; ++x) {
-        const int32_t v = c[x], a = up[x], b = down[x];
-        const bool above = v - a >= kChromaCombThreshold && v - b >= kChromaCombThreshold;
-        const bool below = a - v >= kChromaCombThreshold && b - v >= kChromaCombThreshold;
-        f[x] = (above || below) ? 1 : 0;
-      }
-    }
-  }
-
-  // Output row r with luma row r and the chroma the two planes give per pair.
-  template <class U, class V>
-  void Emit(int32_t r, const U& u, const V& v) {
-    const uint8_t* y = At(a_.y, r * a_.yPitch);
-    uint8_t* out = At(a_.dst, r * a_.dstPitch);
-    const int32_t whole = a_.width / 2;
-    for (int32_t j = 0; j < whole; ++j) {
-      out[4 * j] = y[2 * j];
-      out[4 * j + 1] = u(j);
-      out[4 * j + 2] = y[2 * j + 1];
-      out[4 * j + 3] = v(j);
-    }
-    if (whole < pairs_) {  // odd width: the last pair has one luma sample
-      out[4 * whole] = out[4 * whole + 2] = y[2 * whole];
-      out[4 * whole + 1] = u(whole);
-      out[4 * whole + 3] = v(whole);
-    }
-  }
-
-  void CopiedRow(int32_t r, int32_t chromaRow) {
-    const uint8_t* u = Chroma(0, chromaRow);
-    const uint8_t* v = Chroma(1, chromaRow);
-    Emit(r, [u](int32_t j) { return u[j]; }, [v](int32_t j) { return v[j]; });
-  }
-
-  // (w0 c_row0 + w1 c_row1 + 4) >> 3, whatever the flags.
-  void FixedRow(int32_t r, int32_t row0, uint32_t w0, int32_t row1, uint32_t w1) {
-    const auto rule = [&](int plane) {
-      const uint8_t* a = Chroma(plane, row0);
-      const uint8_t* b = Chroma(plane, row1);
-      return [a, b, w0, w1](int32_t j) { return static_cast<uint8_t>((w0 * a[j] + w1 * b[j] + 4) >> 3); };
-    };
-    Emit(r, rule(0), rule(1));
-  }
-
-  void Row(int32_t r, int32_t flag0, int32_t flag1, Term interlaced, Term progressive) {
-    const auto rule = [&](int plane) {
-      return ChromaRule{FlagRow(plane, flag0),          FlagRow(plane, flag1),     Chroma(plane, interlaced.row0),
-                        Chroma(plane, interlaced.row1), interlaced.weight0,        interlaced.weight1,
-                        Chroma(plane, progressive.row0), Chroma(plane, progressive.row1), progressive.weight0,
-                        progressive.weight1};
-    };
-    const ChromaRule u = rule(0), v = rule(1);
-    Emit(r, [&u](int32_t j) { return u.At(j); }, [&v](int32_t j) { return v.At(j); });
-  }
-
-  const Planar420Args& a_;
-  uint8_t* const flags_;
-  const int32_t flagStride_;
-  const int32_t pairs_;
-};
 
 }  // namespace
 
 const LevelKernels& Kernels_plain() { return kPlain; }
 
-void Planar420ToYuyv(const Planar420Args& args, int32_t first, int32_t end, uint8_t* flags, int32_t flagStride) {
-  Planar420Band(args, flags, flagStride).Run(first, end);
+void Planar420ToYuyv(const Planar420Args& args, int32_t first, int32_t end, uint8_t* scratch, int32_t scratchStride) {
+  forms::Planar420Walk<PlainOps, YuyvRows>(args, scratch, scratchStride, YuyvRows{args.dst, args.dstPitch})
+      .Run(first, end);
 }
 
 // --- HD resample
