@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "khost/image.h"
+#include "test_images.h"
 
 namespace kbench {
 
@@ -49,19 +50,6 @@ void TimeAgainstMemcpy(benchmark::State& state, size_t frameBytes, Body&& body) 
   }
   state.counters["x_memcpy"] = spent / static_cast<double>(state.iterations()) / copy;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frameBytes));
-}
-
-// A frame of seeded noise in every plane.
-inline khost::Image NoiseFrame(int32_t width, int32_t height, int32_t format, uint32_t seed = 0) {
-  khost::Image img(width, height, format);
-  uint32_t s = 0x9E3779B9u * (seed + 1);
-  for (int p = 0; p < img.PlaneCount(); ++p)
-    for (int32_t y = 0; y < img.Shape(p).rows; ++y)
-      for (int32_t x = 0; x < img.Shape(p).rowBytes; ++x) {
-        s = s * 1664525u + 1013904223u;
-        img.Row(p, y)[x] = static_cast<uint8_t>(s >> 24);
-      }
-  return img;
 }
 
 // The baseline itself, listed beside the filters.

@@ -54,7 +54,7 @@ void RunDeinterlace(benchmark::State& state, int32_t format, int mode, bool pool
   if (fileMode) inst.Script({1, 1, 0, ranges.Path()});
   else inst.Script({mode, 0, pooled ? 1 : 0, std::string()});
   khost::MemoryClip clip(25, 1);
-  clip.Add(kbench::NoiseFrame(kWidth, kHeight, format));
+  clip.Add(kevra_test::SeededImage(kWidth, kHeight, format, 0));
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
   // One run through the host lays out the frames; then the filter's own entry

@@ -31,8 +31,8 @@ void RunFilter(benchmark::State& state, const char* filter, std::vector<khost::S
   khost::Instance inst(*module, module->Find(filter));
   inst.Script(settings);
   khost::MemoryClip clip(25, 1);
-  clip.Add(kbench::NoiseFrame(kWidth, kHeight, format, 0));
-  clip.Add(kbench::NoiseFrame(kWidth, kHeight, format, 1));
+  clip.Add(kevra_test::SeededImage(kWidth, kHeight, format, 0));
+  clip.Add(kevra_test::SeededImage(kWidth, kHeight, format, 1));
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
   kbench::TimeAgainstMemcpy(state, FrameBytes(format), [&] { benchmark::DoNotOptimize(inst.Run(frame, clip).Planes().data[0]); });

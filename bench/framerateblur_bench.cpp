@@ -23,9 +23,9 @@ void Blur(benchmark::State& state, const char* level, int64_t output) {
   auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
   khost::Instance blur(*module, module->Find("Correct Frame Rate Blur"));
   khost::MemoryClip clip(30000, 1001);
-  clip.Add(kbench::NoiseFrame(kWidth, kHeight, kYuyv, 0));
+  clip.Add(kevra_test::SeededImage(kWidth, kHeight, kYuyv, 0));
   clip.Add(clip.At(0).Clone());
-  clip.Add(kbench::NoiseFrame(kWidth, kHeight, kYuyv, 1));
+  clip.Add(kevra_test::SeededImage(kWidth, kHeight, kYuyv, 1));
   blur.Negotiate(clip.Layout(), 30000, 1001, clip.Count());
   blur.Start();
   kbench::TimeAgainstMemcpy(state, kFrameBytes,

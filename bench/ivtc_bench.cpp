@@ -54,8 +54,8 @@ void RunAnalysis(benchmark::State& state, const Size& size, const char* level, b
   SetHostApiVersion(module->Options().version);
   khost::Instance instance(*module, &gIVTCDefinition.record);
   instance.Script({1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, pooled ? 1 : 0, std::string()});
-  khost::Image frames[2] = {kbench::NoiseFrame(size.width, size.height, 15, 1),
-                            kbench::NoiseFrame(size.width, size.height, 15, 2)};
+  khost::Image frames[2] = {kevra_test::SeededImage(size.width, size.height, 15, 1),
+                            kevra_test::SeededImage(size.width, size.height, 15, 2)};
   instance.Negotiate(frames[0].Layout(), 25, 1, 100);
   instance.Start();
   auto& filter = *static_cast<IVTCFilter*>(FilterFromBlock(instance.Block()));

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "filters/interlace/slicing/plan_slices.h"
+#include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
 #include "threadpool/thread_pool_manager.h"
 

@@ -9,6 +9,14 @@ endif()
 
 # Kernel files are named for their instruction set and get its flags alone, so
 # that no intrinsic reaches the baseline code.
+#
+# A header in a kernels/ directory is compiled into every instruction-set file
+# that includes it, each time with that file's flags. The linker keeps a single
+# copy of an inline function or a template instance across files, and the copy
+# it keeps may use an instruction set the processor lacks; so such a header
+# keeps every definition in an anonymous namespace, which gives each file its
+# own. kevra_check_kernel_headers refuses a kernel header with code and no
+# anonymous namespace; the headers themselves need not say it again.
 function(kevra_simd_flags)
   foreach(file IN LISTS ARGN)
     get_filename_component(name ${file} NAME_WE)
@@ -27,6 +35,19 @@ function(kevra_simd_flags)
       set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-mavx")
     elseif(name STREQUAL "avx2")
       set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+    endif()
+  endforeach()
+endfunction()
+
+function(kevra_check_kernel_headers root)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${root}/*.h)
+  foreach(header IN LISTS headers)
+    if(NOT header MATCHES "/kernels/")
+      continue()
+    endif()
+    file(READ ${header} text)
+    if(text MATCHES "(inline |template <)" AND NOT text MATCHES "namespace {")
+      message(FATAL_ERROR "${header}: a kernel header keeps its code in an anonymous namespace")
     endif()
   endforeach()
 endfunction()

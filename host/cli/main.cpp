@@ -1,4 +1,5 @@
 // kevra-run: runs Y4M or raw video through a chain of the module's filters.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "khost/clip.h"
 #include "khost/formats.h"
 #include "khost/host.h"
+#include "khost/pipeline.h"
 #include "khost/script_text.h"
 #include "khost/y4m.h"
 
@@ -56,6 +58,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Frames done and frames per second, every 250 ms on a terminal; the total
+// where it is known.
 class Progress {
  public:
   explicit Progress(bool quiet, int64_t total) : quiet_(quiet), tty_(isatty(2) != 0), total_(total) {}
@@ -64,18 +68,23 @@ class Progress {
     const auto now = Clock::now();
     if (now - shown_ < std::chrono::milliseconds(250)) return;
     shown_ = now;
-    std::fprintf(stderr, "\rframe %lld/%lld  fps %.1f ", static_cast<long long>(done),
-                 static_cast<long long>(total_), Fps(done));
+    std::fprintf(stderr, "\rframe %s  fps %.1f ", Done(done).c_str(), Fps(done));
   }
+  // With the peak of the memory the run held, which the length of the clip should not change.
   void Finish(int64_t done) {
     if (quiet_) return;
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    std::fprintf(stderr, "%sframe %lld/%lld  fps %.1f  %.2f s\n", tty_ ? "\r" : "", static_cast<long long>(done),
-                 static_cast<long long>(total_), Fps(done), seconds);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::fprintf(stderr, "%sframe %s  fps %.1f  %.2f s  peak %.1f MiB\n", tty_ ? "\r" : "", Done(done).c_str(),
+                 Fps(done), seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
   }
 
  private:
   using Clock = std::chrono::steady_clock;
+  std::string Done(int64_t done) const {
+    return std::to_string(done) + (total_ >= 0 ? "/" + std::to_string(total_) : std::string());
+  }
   double Fps(int64_t done) const {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     return seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
@@ -113,46 +122,6 @@ std::unique_ptr<Instance> MakeInstance(Module& module, const FilterSpec& spec, C
     }
   }
   return instance;
-}
-
-// Writes frames as Y4M or raw video; the header goes out with the first frame.
-class Writer {
- public:
-  Writer(OutputFile& file, std::string header) : file_(file), header_(std::move(header)) {}
-  void Frame(const Image& image, bool y4m) {
-    if (!header_.empty()) {
-      file_.Write(header_.data(), header_.size());
-      header_.clear();
-    }
-    buffer_.resize(image.PackedSize());
-    image.Pack(buffer_.data());
-    static constexpr char kFrame[] = "FRAME\n";
-    if (y4m)
-      file_.Write(kFrame, sizeof kFrame - 1, buffer_.data(), buffer_.size());
-    else
-      file_.Write(buffer_.data(), buffer_.size());
-  }
-  void Finish() {
-    if (!header_.empty()) file_.Write(header_.data(), header_.size());
-    header_.clear();
-  }
-
- private:
-  OutputFile& file_;
-  std::string header_;
-  std::vector<uint8_t> buffer_;
-};
-
-// The stream as it came, in large blocks straight from the input's mapping.
-void PassThrough(const InputClip& input, OutputFile& output, Progress& progress) {
-  constexpr uint64_t kBlock = 8u << 20;
-  const uint64_t total = input.StreamBytes();
-  for (uint64_t at = 0; at < total;) {
-    const uint64_t n = std::min(kBlock, total - at);
-    output.Write(input.Bytes() + at, n);
-    at += n;
-    progress.Update(input.FramesWithin(at));
-  }
 }
 
 int Run(const Settings& s) {
@@ -198,10 +167,11 @@ int Run(const Settings& s) {
 
   std::vector<Instance*> filters;
   for (auto& instance : chain) filters.push_back(instance.get());
-  Chain run(filters, *input, s.filterMod ? &colour : nullptr);
+  ReadAhead reader(*input);
+  Chain run(filters, reader, s.filterMod ? &colour : nullptr);
+  if (!s.quiet) run.notice = [](const std::string& text) { std::fprintf(stderr, "kevra-run: %s\n", text.c_str()); };
   run.Negotiate();
   const FrameLayout outLayout = run.Layout();
-  const int64_t count = run.Count();
   const uint32_t rateNumerator = run.RateNumerator(), rateDenominator = run.RateDenominator();
 
   // A 16-bit code keeps the significant bits the input had.
@@ -211,17 +181,13 @@ int Run(const Settings& s) {
   const bool y4mOut = y4mColour.has_value() && !s.rawOut;
 
   OutputFile output(s.output);
-  Progress progress(s.quiet, count);
-  const bool sameContainer = input->IsY4m() == y4mOut;
-  if (chain.empty() && sameContainer) {
-    PassThrough(*input, output, progress);
-    output.Commit();
-    progress.Finish(input->Count());
-    return 0;
-  }
-
+  Progress progress(s.quiet, run.Count());
+  // The empty chain hands the stream on as it came, header and frame lines included.
+  const bool asRead = chain.empty() && input->IsY4m() == y4mOut;
   std::string header;
-  if (y4mOut) {
+  if (asRead) {
+    header = input->HeaderLine();
+  } else if (y4mOut) {
     std::string tag = *y4mColour;
     // The input's own tag where the layout stays (it may name a chroma siting).
     if (input->IsY4m() && Y4mColour(inFormat) == y4mColour) tag = input->Header().colour;
@@ -235,13 +201,16 @@ int Run(const Settings& s) {
                  RawFormatName(outFormat).value_or(FormatName(outFormat.code)).c_str(), rateNumerator,
                  rateDenominator);
   }
+  const FrameWriter::Lines lines =
+      !y4mOut ? FrameWriter::Lines::None : asRead ? FrameWriter::Lines::AsRead : FrameWriter::Lines::Plain;
 
   run.Start();
+  int64_t done = 0;
   try {
-    Writer writer(output, header);
-    for (int64_t n = 0; n < count; ++n) {
-      writer.Frame(run.Frame(n), y4mOut);
-      progress.Update(n + 1);
+    FrameWriter writer(output, header, lines);
+    while (FrameRef frame = run.Next()) {
+      writer.Push(std::move(frame));
+      progress.Update(++done);
     }
     writer.Finish();
   } catch (...) {
@@ -250,7 +219,7 @@ int Run(const Settings& s) {
   }
   run.End();
   output.Commit();
-  progress.Finish(count);
+  progress.Finish(done);
   return 0;
 }
 

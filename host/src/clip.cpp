@@ -1,7 +1,8 @@
 #include "khost/clip.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -20,29 +21,48 @@ namespace {
 }
 
 constexpr std::string_view kFrameTag = "FRAME";
+constexpr std::string_view kPlainLine = "FRAME\n";
 constexpr size_t kMaxLine = 64 * 1024;
+// Read beside a frame's samples to catch the next frame line: small, as what
+// lands here is copied once more into the next frame.
+constexpr size_t kTail = 4096;
 
-// Copies a pipe into an unlinked temporary file and returns its descriptor.
-int Spool(int in) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/kevra-input-XXXXXX";
-  const int fd = mkstemp(name.data());
-  if (fd < 0) SystemError("cannot make a temporary file for the input in " + name);
-  unlink(name.c_str());
-  std::vector<uint8_t> buffer(4u << 20);
-  for (;;) {
-    const ssize_t n = read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) SystemError("cannot read the input");
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(fd, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) SystemError("cannot spool the input to a temporary file");
-      done += w;
-    }
+// The length of the frame line at the start of `bytes`, newline included; 0
+// while more bytes may still make it one. `last`: no more bytes follow.
+// `truncated` throws the message of a stream that ends inside the line.
+template <class Truncated>
+size_t FrameLineLength(std::string_view bytes, bool last, int64_t frame, uint64_t at, Truncated truncated) {
+  const auto notALine = [&] {
+    throw std::runtime_error("frame " + std::to_string(frame) + ": expected a FRAME line at byte " +
+                             std::to_string(at));
+  };
+  const size_t tag = std::min(bytes.size(), kFrameTag.size());
+  if (bytes.substr(0, tag) != kFrameTag.substr(0, tag)) notALine();
+  if (bytes.size() > kFrameTag.size() && bytes[5] != ' ' && bytes[5] != '\n') notALine();
+  const size_t eol = bytes.find('\n');
+  if (eol != std::string_view::npos) return eol + 1;
+  if (bytes.size() >= kMaxLine)
+    throw std::runtime_error("frame " + std::to_string(frame) + ": the FRAME line has no end");
+  if (last) truncated();
+  return 0;
+}
+
+// A frame of video is megabytes: a pipe of the default 64 KiB would make a
+// reader and a writer take turns several dozen times per frame.
+void WidenPipe(int fd) {
+  constexpr int kWide = 1 << 20;
+  if (fcntl(fd, F_GETPIPE_SZ) < kWide) fcntl(fd, F_SETPIPE_SZ, kWide);  // as wide as allowed: a hint
+}
+
+// Moves the first `n` bytes' worth of parts forward.
+void Advance(std::vector<iovec>& parts, size_t& first, size_t n) {
+  while (n > 0 && first < parts.size()) {
+    const size_t step = std::min(n, parts[first].iov_len);
+    parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + step;
+    parts[first].iov_len -= step;
+    n -= step;
+    if (parts[first].iov_len == 0) ++first;
   }
-  return fd;
 }
 
 }  // namespace
@@ -85,13 +105,18 @@ void FrameCache::Unpin() {
   for (auto& e : entries_) e->pinned = false;
 }
 
-const Image& RunNaming(Instance& instance, int64_t frame, FrameSource& source) {
-  try {
-    return instance.Run(frame, source);
-  } catch (const HostError& e) {
-    throw FilterError(instance.Record()->name, e.what());
-  } catch (const HostOutOfMemory& e) {
-    throw FilterError(instance.Record()->name, e.what());
+void AddPlaneRows(const Image& image, std::vector<iovec>& parts) {
+  const size_t start = parts.size();
+  for (int p = 0; p < image.PlaneCount(); ++p) {
+    const PlaneShape& s = image.Shape(p);
+    for (int32_t y = 0; y < s.rows; ++y) {
+      auto* row = const_cast<uint8_t*>(image.Row(p, y));
+      const size_t n = static_cast<size_t>(s.rowBytes);
+      if (parts.size() > start && static_cast<uint8_t*>(parts.back().iov_base) + parts.back().iov_len == row)
+        parts.back().iov_len += n;
+      else
+        parts.push_back({row, n});
+    }
   }
 }
 
@@ -135,47 +160,83 @@ RawSpec ParseRawSpec(const std::string& text, const ColourChoice& choice) {
 InputClip::InputClip() : CachedSource(4) {}
 
 InputClip::~InputClip() {
-  if (map_ != nullptr) munmap(const_cast<uint8_t*>(map_), size_);
   if (fd_ >= 0) close(fd_);
 }
 
 void InputClip::Attach(const std::string& path) {
-  if (path == "-") {
-    struct stat st{};
-    if (fstat(0, &st) == 0 && S_ISREG(st.st_mode) && lseek(0, 0, SEEK_CUR) == 0)
-      fd_ = dup(0);
-    else
-      fd_ = Spool(0);
-  } else {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) SystemError("cannot open " + path);
-    struct stat st{};
-    if (fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
-      const int spooled = Spool(fd_);
-      close(fd_);
-      fd_ = spooled;
-    }
-  }
+  fd_ = path == "-" ? dup(0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) SystemError(path == "-" ? std::string("cannot read the standard input") : "cannot open " + path);
   struct stat st{};
   if (fstat(fd_, &st) != 0) SystemError("cannot read the input");
-  size_ = static_cast<uint64_t>(st.st_size);
-  if (size_ > 0) {
-    void* m = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-    if (m == MAP_FAILED) SystemError("cannot map the input");
-    map_ = static_cast<const uint8_t*>(m);
+  // Standard input redirected from a file counts as the file, when it is read from its start.
+  file_ = S_ISREG(st.st_mode) && (path != "-" || lseek(fd_, 0, SEEK_CUR) == 0);
+  size_ = file_ ? static_cast<uint64_t>(st.st_size) : 0;
+  if (S_ISFIFO(st.st_mode)) WidenPipe(fd_);
+  buffer_.resize(kMaxLine + kTail);
+}
+
+size_t InputClip::ReadSome(const iovec* parts, int count) {
+  for (;;) {
+    if (interrupt_ >= 0 && !file_) {
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {interrupt_, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        SystemError("cannot read the input");
+      }
+      if (fds[1].revents != 0) throw ReadInterrupted{};
+    }
+    const ssize_t n = readv(fd_, parts, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) SystemError("cannot read the input");
+    return static_cast<size_t>(n);
   }
+}
+
+std::string_view InputClip::Buffered() const {
+  return {reinterpret_cast<const char*>(buffer_.data()) + begin_, end_ - begin_};
+}
+
+size_t InputClip::Fill(size_t wanted) {
+  wanted = std::min(wanted, buffer_.size());
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    consumed_ += begin_;
+    begin_ = 0;
+  }
+  while (end_ < wanted && !ended_) {
+    // In steps, so that little of a frame's samples ends up here rather than in the frame.
+    const size_t step = std::min(buffer_.size() - end_, std::max(wanted - end_, kTail));
+    iovec part{buffer_.data() + end_, step};
+    const size_t n = ReadSome(&part, 1);
+    if (n == 0) ended_ = true;
+    end_ += n;
+  }
+  return end_;
+}
+
+void InputClip::Truncated(int64_t frame, uint64_t have) const {
+  throw std::runtime_error("truncated frame " + std::to_string(frame) + ": the input ends " + std::to_string(have) +
+                           " bytes into its " + std::to_string(frameBytes_) + " bytes");
 }
 
 std::unique_ptr<InputClip> InputClip::OpenY4m(const std::string& path, bool bt709, std::optional<bool> range) {
   std::unique_ptr<InputClip> clip(new InputClip());
   clip->Attach(path);
   clip->y4m_ = true;
-  const char* bytes = reinterpret_cast<const char*>(clip->map_);
-  const std::string_view head(bytes ? bytes : "", std::min<uint64_t>(clip->size_, kMaxLine));
-  const size_t eol = head.find('\n');
-  if (head.substr(0, 9) != "YUV4MPEG2") throw std::runtime_error("not a Y4M stream (no YUV4MPEG2 signature)");
-  if (eol == std::string_view::npos) throw std::runtime_error("not a Y4M stream (the header line has no end)");
-  clip->header_ = ParseY4mHeader(head.substr(0, eol));
+  constexpr std::string_view kSignature = "YUV4MPEG2";
+  clip->Fill(kSignature.size());
+  if (clip->Buffered().substr(0, kSignature.size()) != kSignature)
+    throw std::runtime_error("not a Y4M stream (no YUV4MPEG2 signature)");
+  size_t eol;
+  while ((eol = clip->Buffered().find('\n')) == std::string_view::npos) {
+    const size_t have = clip->Buffered().size();
+    if (have >= kMaxLine || clip->Fill(have + 1) == have)
+      throw std::runtime_error("not a Y4M stream (the header line has no end)");
+  }
+  clip->headerLine_ = std::string(clip->Buffered().substr(0, eol + 1));
+  clip->header_ = ParseY4mHeader(std::string_view(clip->headerLine_).substr(0, eol));
+  clip->begin_ += eol + 1;
   clip->headerBytes_ = eol + 1;
   const Y4mHeader& h = clip->header_;
   const bool full = range ? *range : h.fullRange.value_or(false);
@@ -187,7 +248,7 @@ std::unique_ptr<InputClip> InputClip::OpenY4m(const std::string& path, bool bt70
   clip->rateNumerator_ = h.rateNumerator;
   clip->rateDenominator_ = h.rateDenominator;
   clip->layout_ = HostLayout(format->code, h.width, h.height);
-  clip->Index();
+  clip->CountFrames();
   return clip;
 }
 
@@ -200,85 +261,160 @@ std::unique_ptr<InputClip> InputClip::OpenRaw(const std::string& path, const Raw
   clip->rateNumerator_ = spec.rateNumerator;
   clip->rateDenominator_ = spec.rateDenominator;
   clip->layout_ = HostLayout(spec.format.code, spec.width, spec.height);
-  clip->Index();
+  clip->CountFrames();
   return clip;
 }
 
-void InputClip::Index() {
+void InputClip::CountFrames() {
   frameBytes_ = 0;
   for (const PlaneShape& s : PlaneShapes(layout_.format, layout_.width, layout_.height))
     frameBytes_ += static_cast<size_t>(s.rowBytes) * static_cast<size_t>(s.rows);
-  const auto truncated = [this](uint64_t have) {
-    throw std::runtime_error("truncated frame " + std::to_string(offsets_.size()) + ": the input ends " +
-                             std::to_string(have) + " bytes into its " + std::to_string(frameBytes_) + " bytes");
-  };
+  if (!file_) return;  // a pipe's end tells
   if (!y4m_) {
-    const uint64_t count = size_ / frameBytes_;
-    for (uint64_t i = 0; i < count; ++i) offsets_.push_back(i * frameBytes_);
-    if (size_ % frameBytes_ != 0) truncated(size_ % frameBytes_);
-    streamBytes_ = count * frameBytes_;
+    count_ = static_cast<int64_t>(size_ / frameBytes_);
+    if (size_ % frameBytes_ != 0) Truncated(count_, size_ % frameBytes_);
     return;
   }
-  const char* bytes = reinterpret_cast<const char*>(map_);
-  uint64_t at = headerBytes_;
-  while (at < size_) {
-    const std::string_view rest(bytes + at, std::min<uint64_t>(size_ - at, kMaxLine));
-    const std::string frame = std::to_string(offsets_.size());
-    if (rest.substr(0, kFrameTag.size()) != kFrameTag) {
-      if (kFrameTag.substr(0, rest.size()) == rest) truncated(0);
-      throw std::runtime_error("frame " + frame + ": expected a FRAME line at byte " + std::to_string(at));
+  // Where every frame line is "FRAME\n" the size tells the count; the first
+  // and last lines are checked here, every line as it is read.
+  const auto plainAt = [this](uint64_t at) {
+    char line[kPlainLine.size()];
+    return pread(fd_, line, sizeof line, static_cast<off_t>(at)) == static_cast<ssize_t>(sizeof line) &&
+           std::string_view(line, sizeof line) == kPlainLine;
+  };
+  const uint64_t per = frameBytes_ + kPlainLine.size(), rest = size_ - std::min(size_, headerBytes_);
+  if (rest % per == 0 && (rest == 0 || (plainAt(headerBytes_) && plainAt(headerBytes_ + rest - per)))) {
+    count_ = static_cast<int64_t>(rest / per);
+    return;
+  }
+  // Otherwise every line is found, with the message of the first that is wrong.
+  plainLines_ = false;
+  std::string chunk;
+  for (uint64_t at = headerBytes_; at < size_;) {
+    const int64_t frame = static_cast<int64_t>(offsets_.size());
+    size_t length = 0;
+    for (size_t want = 256; length == 0; want *= 4) {
+      chunk.resize(std::min<uint64_t>({want, size_ - at, kMaxLine}));
+      const ssize_t n = pread(fd_, chunk.data(), chunk.size(), static_cast<off_t>(at));
+      if (n < 0) SystemError("cannot read the input");
+      chunk.resize(static_cast<size_t>(n));
+      length = FrameLineLength(chunk, at + chunk.size() >= size_ || n == 0, frame, at, [&] { Truncated(frame, 0); });
     }
-    const size_t eol = rest.find('\n');
-    if (eol == std::string_view::npos) {
-      if (rest.size() < kMaxLine) truncated(0);
-      throw std::runtime_error("frame " + frame + ": the FRAME line has no end");
-    }
-    if (eol > kFrameTag.size() && rest[kFrameTag.size()] != ' ')
-      throw std::runtime_error("frame " + frame + ": expected a FRAME line at byte " + std::to_string(at));
-    const uint64_t samples = at + eol + 1;
-    if (size_ - samples < frameBytes_) truncated(size_ - samples);
+    const uint64_t samples = at + length;
+    if (size_ - samples < frameBytes_) Truncated(frame, size_ - samples);
     offsets_.push_back(samples);
     at = samples + frameBytes_;
   }
-  streamBytes_ = size_;
+  count_ = static_cast<int64_t>(offsets_.size());
 }
 
-int64_t InputClip::FramesWithin(uint64_t bytes) const {
-  if (offsets_.empty()) return 0;
-  // Frame k ends at offsets_[k] + frameBytes_.
-  const auto end = std::upper_bound(offsets_.begin(), offsets_.end(), bytes,
-                                    [this](uint64_t b, uint64_t offset) { return b < offset + frameBytes_; });
-  return end - offsets_.begin();
+bool InputClip::Read(khost::Frame& into) {
+  if (count_ >= 0 && read_ >= count_) return false;
+  const int64_t k = read_;
+  const auto endsHere = [&](uint64_t have) {
+    // A file ends early only when it shrank while it was read.
+    if (have > 0 || count_ >= 0) Truncated(k, have);
+  };
+  into.number = k;
+  into.line.clear();
+  if (y4m_) {
+    size_t length = 0;
+    while (length == 0) {
+      if (Buffered().empty() && Fill(1) == 0) {
+        endsHere(0);
+        count_ = k;
+        return false;
+      }
+      length = FrameLineLength(Buffered(), ended_, k, consumed_ + begin_, [&] { Truncated(k, 0); });
+      if (length == 0) Fill(Buffered().size() + 1);
+    }
+    into.line.assign(Buffered().substr(0, length));
+    begin_ += length;
+  } else if (Buffered().empty() && Fill(1) == 0) {
+    endsHere(0);
+    count_ = k;
+    return false;
+  }
+
+  // The samples: what is buffered already, then straight into the planes, with
+  // the start of what follows read into the buffer beside them.
+  Image& image = into.image();
+  rows_.clear();
+  AddPlaneRows(image, rows_);
+  size_t first = 0, got = 0;
+  while (first < rows_.size() && begin_ < end_) {
+    const size_t n = std::min(rows_[first].iov_len, end_ - begin_);
+    std::memcpy(rows_[first].iov_base, buffer_.data() + begin_, n);
+    begin_ += n;
+    got += n;
+    Advance(rows_, first, n);
+  }
+  if (begin_ == end_) {
+    consumed_ += begin_;
+    begin_ = end_ = 0;
+  }
+  while (first < rows_.size()) {
+    const size_t parts = std::min<size_t>(rows_.size() - first, IOV_MAX - 1);
+    const bool tail = first + parts == rows_.size();
+    if (tail) rows_.push_back({buffer_.data(), kTail});
+    const size_t n = ReadSome(rows_.data() + first, static_cast<int>(parts + (tail ? 1 : 0)));
+    if (tail) rows_.pop_back();
+    if (n == 0) {
+      ended_ = true;
+      Truncated(k, got);
+    }
+    size_t toRows = 0;
+    for (size_t i = first; i < first + parts; ++i) toRows += rows_[i].iov_len;
+    toRows = std::min(toRows, n);
+    got += toRows;
+    consumed_ += toRows;
+    Advance(rows_, first, toRows);
+    end_ += n - toRows;
+  }
+  ++read_;
+  return true;
+}
+
+uint64_t InputClip::SamplesAt(int64_t number) {
+  const uint64_t n = static_cast<uint64_t>(number);
+  if (!y4m_) return n * frameBytes_;
+  if (!plainLines_) return offsets_[static_cast<size_t>(number)];
+  const uint64_t at = headerBytes_ + n * (frameBytes_ + kPlainLine.size());
+  char line[kPlainLine.size()];
+  if (pread(fd_, line, sizeof line, static_cast<off_t>(at)) != static_cast<ssize_t>(sizeof line))
+    Truncated(number, 0);
+  if (std::string_view(line, sizeof line) != kPlainLine)
+    throw std::runtime_error("frame " + std::to_string(number) + ": expected a FRAME line at byte " +
+                             std::to_string(at));
+  return at + kPlainLine.size();
 }
 
 const Image& InputClip::Frame(int64_t number) {
+  if (!file_) throw std::logic_error("a pipe is read in order; only a file gives its frames by number");
+  if (number < 0 || number >= count_) throw std::out_of_range("no frame " + std::to_string(number) + " in the clip");
   if (Image* cached = cache_.Find(number)) return *cached;
   Image& image = cache_.Insert(number, layout_);
-  image.Unpack(map_ + offsets_[static_cast<size_t>(number)]);
-  return image;
-}
-
-ChainSource::ChainSource(Instance& upstream, FrameSource& input, ColorInfoProvider* colour)
-    : CachedSource(8), upstream_(upstream), input_(input), colour_(colour) {
-  layout_ = Image::FromLayout(upstream.DestinationLayout()).Layout();
-  count_ = upstream.Destination().frameCount;
-  rateNumerator_ = upstream.Destination().rateNumerator;
-  rateDenominator_ = upstream.Destination().rateDenominator;
-}
-
-const Image& ChainSource::Frame(int64_t number) {
-  if (Image* cached = cache_.Find(number)) return *cached;
-  khost::Unpin(input_);
-  const Image& made = RunNaming(upstream_, number, input_);
-  Image& image = cache_.Insert(number, made.Layout());
-  image.CopyFrom(made);
-  if (colour_ != nullptr) *colour_->Lookup(&image.Planes()) = *colour_->Lookup(&made.Planes());
+  rows_.clear();
+  AddPlaneRows(image, rows_);
+  uint64_t at = SamplesAt(number), got = 0;
+  for (size_t first = 0; first < rows_.size();) {
+    const int parts = static_cast<int>(std::min<size_t>(rows_.size() - first, IOV_MAX));
+    const ssize_t n = preadv(fd_, rows_.data() + first, parts, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) SystemError("cannot read the input");
+    if (n == 0) Truncated(number, got);
+    at += static_cast<uint64_t>(n);
+    got += static_cast<uint64_t>(n);
+    Advance(rows_, first, static_cast<size_t>(n));
+  }
   return image;
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
   if (path == "-") {
     fd_ = 1;
+    struct stat st{};
+    if (fstat(fd_, &st) == 0 && S_ISFIFO(st.st_mode)) WidenPipe(fd_);
     return;
   }
   struct stat st{};
@@ -305,25 +441,22 @@ OutputFile::~OutputFile() {
   if (!committed_ && !temporary_.empty()) unlink(temporary_.c_str());
 }
 
-void OutputFile::Write(const void* data, size_t size) { Write(data, size, nullptr, 0); }
+void OutputFile::Write(const void* data, size_t size) {
+  const iovec part{const_cast<void*>(data), size};
+  Write(&part, 1);
+}
 
-void OutputFile::Write(const void* first, size_t firstSize, const void* second, size_t secondSize) {
-  iovec parts[2] = {{const_cast<void*>(first), firstSize}, {const_cast<void*>(second), secondSize}};
-  int index = 0;
-  while (index < 2) {
-    if (parts[index].iov_len == 0) {
-      ++index;
-      continue;
-    }
-    const ssize_t n = writev(fd_, parts + index, 2 - index);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) SystemError("cannot write " + (path_ == "-" ? std::string("the output") : path_));
-    size_t done = static_cast<size_t>(n);
-    while (index < 2 && done >= parts[index].iov_len) done -= parts[index++].iov_len;
-    if (index < 2) {
-      parts[index].iov_base = static_cast<uint8_t*>(parts[index].iov_base) + done;
-      parts[index].iov_len -= done;
-    }
+void OutputFile::Write(const iovec* parts, size_t count) {
+  std::vector<iovec> left(parts, parts + count);
+  size_t first = 0;
+  while (first < left.size() && left[first].iov_len == 0) ++first;
+  while (first < left.size()) {
+    const int n = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
+    const ssize_t done = writev(fd_, left.data() + first, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) SystemError("cannot write " + (path_ == "-" ? std::string("the output") : path_));
+    Advance(left, first, static_cast<size_t>(done));
+    while (first < left.size() && left[first].iov_len == 0) ++first;
   }
 }
 

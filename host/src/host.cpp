@@ -117,12 +117,26 @@ FrameColorInfo* ColorInfoProvider::Lookup(const FramePlanes* planes) {
   return &it->second;
 }
 
+// Keeps a bounded number of requests however many the filter makes. A filter
+// may ask for billions: past the bound a call only notes that there were
+// more (a store, where a count would make each call wait for the last).
 struct Instance::Requester final : FrameRequester {
-  std::vector<int64_t>* frames;
+  explicit Requester(FrameRequests& into) : into_(into) {}
+  ~Requester() { into_.more = more_; }
   bool RequestFrame(int32_t, int64_t frame, uint64_t) override {
-    frames->push_back(frame);
+    if (left_ != 0) {
+      into_.frames.push_back(frame);
+      --left_;
+    } else {
+      more_ = true;
+    }
     return true;
   }
+
+ private:
+  FrameRequests& into_;
+  size_t left_ = FrameRequests::kMaxFrames;
+  bool more_ = false;
 };
 
 Instance::Instance(Module& module, const FilterDefinitionRecord* record, LayoutOptions layout)
@@ -249,8 +263,7 @@ uint32_t Instance::Negotiate(const FrameLayout& source, uint32_t rateNumerator, 
   // The host lays out the separate destination now, so that Start sees the
   // pitches it left to the host and the frame Run will write, with the colour
   // information the filter gave that frame.
-  const bool separate = flags_ != NegotiationFlags::Refuse && (flags_ & NegotiationFlags::SeparateOutput) != 0;
-  if (separate && !PlaneShapes(dstLayout_.format, dstLayout_.width, dstLayout_.height).empty()) {
+  if (SeparateOutput() && !PlaneShapes(dstLayout_.format, dstLayout_.width, dstLayout_.height).empty()) {
     try {
       work_ = Image::FromLayout(negotiatedDst_, layoutOptions_);
     } catch (const std::runtime_error&) {
@@ -270,59 +283,96 @@ void Instance::End() { record_->end(&activation_, module_.Functions()); }
 
 bool Instance::Event(uint32_t event) { return record_->event(&activation_, module_.Functions(), event, nullptr); }
 
-void Instance::CheckGuards(const char* stage) const {
+void Instance::CheckGuards(const char* stage, const Image& destination) const {
   for (const Image* image : guarded_)
     if (!image->GuardsIntact())
       throw std::logic_error(std::string(record_->name) + " wrote outside a frame's planes during " + stage);
-  if (!work_.Empty() && !work_.GuardsIntact())
+  if (!destination.Empty() && !destination.GuardsIntact())
     throw std::logic_error(std::string(record_->name) + " wrote outside the destination's planes during " + stage);
 }
 
-const Image& Instance::Run(int64_t outputFrame, FrameSource& source) {
-  requests_.clear();
+void Instance::Ask(int64_t outputFrame, FrameRequests& into) {
+  into.frames.clear();
+  into.more = false;
   if (record_->requestSourceFrames != nullptr) {
-    Requester requester;
-    requester.frames = &requests_;
+    Requester requester(into);
     record_->requestSourceFrames(&activation_, module_.Functions(), outputFrame, &requester);
   }
-  if (requests_.empty()) requests_.push_back(outputFrame);
+  if (into.frames.empty()) into.frames.push_back(outputFrame);
+}
 
-  const int64_t last = source.Count() - 1;
-  const size_t n = requests_.size();
+void Instance::PrepareDestination(Image& destination) {
+  if (destinationFill_) destination.Fill(*destinationFill_);
+  if (filterMod_.provider != nullptr && !work_.Empty() && &destination != &work_)
+    *filterMod_.provider->Lookup(&destination.Planes()) = *filterMod_.provider->Lookup(&work_.Planes());
+}
+
+void Instance::RunOn(int64_t outputFrame, const std::vector<SourceFrame>& sources, const SourceTiming& timing,
+                     Image& destination) {
+  const size_t n = sources.size();
   sourceFrames_.assign(n, HostFrame{});
   sourceLayouts_.assign(n, FrameLayout{});
   sourcePlanes_.assign(n, FramePlanes{});
   sourcePointers_.assign(n, nullptr);
   guarded_.clear();
-  const bool separate = (flags_ & NegotiationFlags::SeparateOutput) != 0;
-
+  // One entry per distinct frame: a frame asked for twice is the same record.
+  size_t entries = 0;
   for (size_t i = 0; i < n; ++i) {
-    const int64_t number = std::clamp<int64_t>(requests_[i], 0, last);
-    const Image& image = source.Frame(number);
-    guarded_.push_back(&image);
-    sourceLayouts_[i] = image.Layout();
-    sourcePlanes_[i] = image.Planes();
-    HostFrame& f = sourceFrames_[i];
-    f.layout = &sourceLayouts_[i];
-    f.planes = &sourcePlanes_[i];
-    f.rateNumerator = source.RateNumerator();
-    f.rateDenominator = source.RateDenominator();
-    f.frameCount = source.Count();
-    f.frameNumber = number;
-    sourcePointers_[i] = &f;
+    const SourceFrame& s = sources[i];
+    size_t e = 0;
+    while (e < entries && !(guarded_[e] == s.image && sourceFrames_[e].frameNumber == s.number)) ++e;
+    if (e == entries) {
+      ++entries;
+      guarded_.push_back(s.image);
+      sourceLayouts_[e] = s.image->Layout();
+      sourcePlanes_[e] = s.image->Planes();
+      HostFrame& f = sourceFrames_[e];
+      f.layout = &sourceLayouts_[e];
+      f.planes = &sourcePlanes_[e];
+      f.rateNumerator = timing.rateNumerator;
+      f.rateDenominator = timing.rateDenominator;
+      f.frameCount = timing.count;
+      f.frameNumber = s.number;
+    }
+    sourcePointers_[i] = &sourceFrames_[e];
   }
 
-  if (separate) {
+  srcFrame_ = *sourcePointers_[0];
+  srcLayout_ = *srcFrame_.layout;
+  srcPlanes_ = *srcFrame_.planes;
+  srcFrame_.layout = &srcLayout_;
+  srcFrame_.planes = &srcPlanes_;
+  dstLayout_ = destination.Layout();
+  dstPlanes_ = destination.Planes();
+  dstFrame_.frameNumber = outputFrame;
+  activation_.sources = sourcePointers_.data();
+  activation_.sourceCount = static_cast<int32_t>(n);
+
+  record_->run(&activation_, module_.Functions());
+  CheckGuards("Run", destination);
+}
+
+const Image& Instance::Run(int64_t outputFrame, FrameSource& source) {
+  Ask(outputFrame, requests_);
+  const int64_t last = source.Count() - 1;
+  std::vector<SourceFrame> sources;
+  sources.reserve(requests_.frames.size());
+  for (const int64_t asked : requests_.frames) {
+    const int64_t number = std::clamp<int64_t>(asked, 0, last);
+    sources.push_back({&source.Frame(number), number});
+  }
+
+  if (SeparateOutput()) {
     // The destination as negotiated, pitches included (a pitch of 0 is the host's to choose).
     if (work_.Empty() || !SameLayout(workLayout_, negotiatedDst_)) {
       work_ = Image::FromLayout(negotiatedDst_, layoutOptions_);
       workLayout_ = negotiatedDst_;
     }
-    if (destinationFill_) work_.Fill(*destinationFill_);
+    PrepareDestination(work_);
   } else {
     // In place: the filter works on a copy of its first source frame, so that
     // the frames it reads beside it stay as they came.
-    const Image& first = *guarded_[0];
+    const Image& first = *sources[0].image;
     if (work_.Empty() || !SameLayout(workLayout_, first.Layout())) {
       work_ = Image::FromLayout(first.Layout(), layoutOptions_);
       workLayout_ = first.Layout();
@@ -331,23 +381,9 @@ const Image& Instance::Run(int64_t outputFrame, FrameSource& source) {
     // Being the source frame, it carries the source frame's colour information.
     if (filterMod_.provider != nullptr)
       *filterMod_.provider->Lookup(&work_.Planes()) = *filterMod_.provider->Lookup(&first.Planes());
-    sourceLayouts_[0] = work_.Layout();
-    sourcePlanes_[0] = work_.Planes();
+    sources[0].image = &work_;
   }
-
-  srcFrame_ = sourceFrames_[0];
-  srcLayout_ = sourceLayouts_[0];
-  srcPlanes_ = sourcePlanes_[0];
-  srcFrame_.layout = &srcLayout_;
-  srcFrame_.planes = &srcPlanes_;
-  dstLayout_ = work_.Layout();
-  dstPlanes_ = work_.Planes();
-  dstFrame_.frameNumber = outputFrame;
-  activation_.sources = sourcePointers_.data();
-  activation_.sourceCount = static_cast<int32_t>(n);
-
-  record_->run(&activation_, module_.Functions());
-  CheckGuards("Run");
+  RunOn(outputFrame, sources, {source.RateNumerator(), source.RateDenominator(), source.Count()}, work_);
   return work_;
 }
 

@@ -108,25 +108,34 @@ Image Image::FromLayout(const FrameLayout& layout, LayoutOptions options) {
 Image::Image(Image&&) noexcept = default;
 Image& Image::operator=(Image&&) noexcept = default;
 
+FrameLayout Image::LayoutFor(const FrameLayout& requested, LayoutOptions options) {
+  const std::vector<PlaneShape> shapes = PlaneShapes(requested.format, requested.width, requested.height);
+  if (shapes.empty()) throw std::runtime_error("the host cannot lay out pixel format " + std::to_string(requested.format));
+  FrameLayout layout = requested;
+  int64_t* pitches[4] = {&layout.pitch, &layout.pitch2, &layout.pitch3, &layout.pitch4};
+  for (size_t p = 0; p < shapes.size(); ++p) {
+    int64_t& pitch = *pitches[p];
+    if (pitch == 0) {
+      pitch = Round64(shapes[p].rowBytes) + options.extraPitch;
+      if (options.bottomUp) pitch = -pitch;
+    } else if (std::llabs(pitch) < shapes[p].rowBytes) {
+      throw std::runtime_error("a plane pitch is smaller than its row");
+    }
+  }
+  for (size_t p = shapes.size(); p < 4; ++p) *pitches[p] = 0;
+  return layout;
+}
+
 void Image::Allocate(const FrameLayout& requested, const LayoutOptions& options) {
   options_ = options;
+  layout_ = LayoutFor(requested, options);
   shapes_ = PlaneShapes(requested.format, requested.width, requested.height);
-  if (shapes_.empty()) throw std::runtime_error("the host cannot lay out pixel format " + std::to_string(requested.format));
-  layout_ = requested;
-  int64_t* pitches[4] = {&layout_.pitch, &layout_.pitch2, &layout_.pitch3, &layout_.pitch4};
   storage_.clear();
   storage_.resize(shapes_.size());
   planes_ = FramePlanes{};
   for (size_t p = 0; p < shapes_.size(); ++p) {
     const PlaneShape& s = shapes_[p];
-    int64_t pitch = *pitches[p];
-    if (pitch == 0) {
-      pitch = Round64(s.rowBytes) + options.extraPitch;
-      if (options.bottomUp) pitch = -pitch;
-    } else if (std::llabs(pitch) < s.rowBytes) {
-      throw std::runtime_error("a plane pitch is smaller than its row");
-    }
-    *pitches[p] = pitch;
+    const int64_t pitch = Pitch(static_cast<int>(p));
     const size_t absPitch = static_cast<size_t>(std::llabs(pitch));
     // Rows may be written up to the rounded end of their last 32-byte block.
     const size_t lastRow = static_cast<size_t>(Round64(s.rowBytes));
@@ -141,7 +150,6 @@ void Image::Allocate(const FrameLayout& requested, const LayoutOptions& options)
     uint8_t* base = st.bytes.get() + st.body;
     planes_.data[p] = pitch < 0 ? base + absPitch * static_cast<size_t>(s.rows - 1) : base;
   }
-  for (size_t p = shapes_.size(); p < 4; ++p) *pitches[p] = 0;
 }
 
 int64_t Image::Pitch(int plane) const {
@@ -201,6 +209,14 @@ void Image::CopyFrom(const Image& other) {
   for (int p = 0; p < PlaneCount() && p < other.PlaneCount(); ++p) {
     const int32_t rows = std::min(shapes_[p].rows, other.shapes_[p].rows);
     const size_t bytes = static_cast<size_t>(std::min(shapes_[p].rowBytes, other.shapes_[p].rowBytes));
+    if (rows <= 0) continue;
+    const int64_t pitch = Pitch(p);
+    if (pitch == other.Pitch(p) && static_cast<size_t>(std::llabs(pitch)) == bytes) {
+      // Rows without gaps: the plane is one block, from its lowest row in memory.
+      const int32_t low = pitch < 0 ? rows - 1 : 0;
+      std::memcpy(Row(p, low), other.Row(p, low), bytes * static_cast<size_t>(rows));
+      continue;
+    }
     for (int32_t y = 0; y < rows; ++y) std::memcpy(Row(p, y), other.Row(p, y), bytes);
   }
 }

@@ -165,3 +165,17 @@ bool ScriptArguments::Text(int index, char* out, size_t capacity) const {
   out[n] = 0;
   return true;
 }
+
+ScriptObjectRecord* NoScriptObject() {
+  static ScriptObjectRecord record{nullptr, nullptr, nullptr};
+  return &record;
+}
+
+std::string EscapeScriptPath(const char* path, size_t fieldSize, size_t limit) {
+  std::string text;
+  for (size_t i = 0; i < fieldSize && path[i] != 0 && text.size() < limit; ++i) {
+    if (path[i] == '\\') text += '\\';
+    text += path[i];
+  }
+  return text;
+}

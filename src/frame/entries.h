@@ -1,7 +1,9 @@
 // The host entry points shared by every filter, and the building of definition records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "frame/filter_base.h"
 #include "platform/plugin_api.h"
@@ -77,8 +79,48 @@ class ScriptArguments {
   int count_;
 };
 
-// The filter object a script handler's activation belongs to.
+// The filter object a script handler's activation belongs to, or null when
+// there is none (no activation, or an instance whose Init failed).
 template <class F>
 F* ScriptTarget(HostActivation* activation) {
-  return static_cast<F*>(FilterFromBlock(activation->block));
+  return activation != nullptr ? static_cast<F*>(FilterFromBlock(activation->block)) : nullptr;
 }
+
+// The script object of a filter with the one method "Config": its arguments, by
+// F::kScriptSignature, go to F::ScriptConfig(const ScriptArguments&) of the
+// activation's filter; without a filter the call does nothing.
+template <class F>
+ScriptObjectRecord* ConfigScriptOf() {
+  struct Method {
+    static void Entry(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
+      if (F* f = ScriptTarget<F>(activation)) f->ScriptConfig(ScriptArguments(args, argc, F::kScriptSignature));
+    }
+  };
+  static const ScriptMethodEntry methods[] = {{&Method::Entry, "Config", F::kScriptSignature}, {}};
+  static ScriptObjectRecord record{nullptr, methods, nullptr};
+  return &record;
+}
+// The script object of a filter without a script method.
+ScriptObjectRecord* NoScriptObject();
+
+// Builds a filter's definition record at start-up; the result only gives the
+// registration a place to run from.
+template <class F>
+bool DefineFilter(FilterDefinitionBlock& block, const char* name, const char* description, bool configurable,
+                  bool requestsFrames, ScriptObjectRecord* script) {
+  BuildDefinition(block, TraitsOf<F>(name, description, configurable, requestsFrames, script));
+  return true;
+}
+
+// Defines a filter's definition record `block` and builds it at start-up.
+#define KEVRA_DEFINE_FILTER(block, Filter, name, description, configurable, requestsFrames, script)       \
+  FilterDefinitionBlock block;                                                                         \
+  namespace {                                                                                          \
+  [[maybe_unused]] const bool kRegistered =                                                            \
+      DefineFilter<Filter>(block, name, description, configurable, requestsFrames, script);            \
+  }
+
+// A file name as a script call carries it: every backslash doubled. Reads at
+// most fieldSize characters of the path and stops once the text reaches
+// `limit` characters, so a doubled backslash may end one past it.
+std::string EscapeScriptPath(const char* path, size_t fieldSize, size_t limit);

@@ -133,6 +133,10 @@ void FilterBase::DescribeImages(ImageDescription& description, bool negatePitche
   }
 }
 
+bool FilterBase::AcceptSource(const FormatSet& formats) const {
+  return HostApiVersion() >= HostVersion::Minimum && formats.Contains(activation_->src->layout->format);
+}
+
 void FilterBase::CopyLayoutToDestination() const {
   const HostFrame& src = *activation_->src;
   HostFrame& dst = *activation_->dst;
@@ -161,4 +165,22 @@ void FilterBase::NegotiateSameLayout(ImageDescription& description) const {
   RecordSourceColour(description);
   CopyLayoutToDestination();
   RecordDestinationColour(description);
+}
+
+void FilterBase::NegotiateToFormat(ImageDescription& description, HostPixelFormat code) const {
+  RecordSourceColour(description);
+  CopyLayoutToDestination();
+  activation_->dst->layout->format = code;
+  RecordDestinationColour(description);
+}
+
+void FilterBase::DescribeModeOrFile(char* buffer, int32_t capacity, uint8_t fileMode, const char* path, int mode) {
+  if (fileMode) FormatString(buffer, capacity, " File mode : %s", path);
+  else FormatString(buffer, capacity, " Mode : %d", mode);
+}
+
+void FilterBase::LoadRangeFile(const char (&path)[1024], const FrameRangeDialect& dialect,
+                               FrameRangeTable& table) const {
+  const FrameRangeStatus status = ReadFrameRangeFile(path, sizeof path, dialect, table);
+  if (!status.Ok()) RaiseError(status.error.c_str());
 }

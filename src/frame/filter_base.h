@@ -5,9 +5,22 @@
 #include <new>
 #include <cstdint>
 
+#include "frame/frame_range_file.h"
 #include "frame/image_description.h"
 #include "frame/pixel_format.h"
 #include "platform/plugin_api.h"
+
+class ScriptArguments;  // a script call's arguments (frame/entries.h)
+
+// What a filter with settings declares beside its frame operations: the dialog
+// that edits them, the settings text, the script call, and the script method
+// "Config" with its argument signature, applied by ScriptConfig.
+#define KEVRA_FILTER_SETTINGS(signature)                          \
+  bool Configure(WindowHandle parent) override;                   \
+  void DescribeSettings(char* buffer, int32_t capacity) override; \
+  void WriteScriptCall(char* buffer, int32_t capacity) override;  \
+  static constexpr const char* kScriptSignature = signature;      \
+  void ScriptConfig(const ScriptArguments& args)
 
 // The interface version the host reported at registration.
 int32_t HostApiVersion();
@@ -75,12 +88,32 @@ class FilterBase {
   void RequireHostVersion(int32_t minimum, const char* message = kHostTooOldMessage) const;
   uint32_t CpuFeatures() const;
 
+  // The start of every NegotiateFormat: false (refuse) below the minimum host
+  // version or for a source code outside the set.
+  bool AcceptSource(const FormatSet& formats) const;
+
   // The common steps of an accepting NegotiateFormat for the destination.
   void CopyLayoutToDestination() const;
   void RecordSourceColour(ImageDescription& description) const;
   void RecordDestinationColour(ImageDescription& description) const;
   // The three steps above in order, for a filter whose output keeps its source's format and size.
   void NegotiateSameLayout(ImageDescription& description) const;
+  // The same for a filter whose output takes another format code at the source's size.
+  void NegotiateToFormat(ImageDescription& description, HostPixelFormat code) const;
+
+  // The settings text of a filter with a range-file mode: the file in file
+  // mode, else the mode.
+  static void DescribeModeOrFile(char* buffer, int32_t capacity, uint8_t fileMode, const char* path, int mode);
+
+  // Start's reading of the range file a setting names: raises the reader's message.
+  void LoadRangeFile(const char (&path)[1024], const FrameRangeDialect& dialect, FrameRangeTable& table) const;
+
+  // Configure's body: the filter's dialog over its live settings, run modally.
+  template <class Dialog, class Params>
+  bool RunDialog(Params& live, WindowHandle parent) const {
+    Dialog dialog(live, activation_->preview);
+    return dialog.ShowModal(parent);
+  }
 };
 
 // A filter object lives at the instance block's second word.

@@ -47,3 +47,34 @@ bool BrowseTextFile(WindowHandle dialog, char (&path)[1024], int32_t editId) {
   if (path[0] != 0) ui::SetDlgItemText(dialog, editId, path);
   return chosen;
 }
+
+void FilterDialog::ShowRangeFile(const RangeFileControls& c, uint8_t fileMode, const char* path) const {
+  ShowCheck(c.check, fileMode != 0);
+  if (fileMode) ShowText(c.edit, path);
+}
+
+void FilterDialog::ReadRangeFile(const RangeFileControls& c, uint8_t& fileMode, char (&path)[1024]) const {
+  fileMode = IsChecked(c.check) ? 1 : 0;
+  if (fileMode) ReadText(c.edit, path, sizeof path);
+  else path[0] = 0;
+}
+
+void FilterDialog::EnableRangeFile(const RangeFileControls& c) const {
+  const bool on = IsChecked(c.check);
+  Enable(c.edit, on);
+  Enable(c.browse, on);
+}
+
+bool FilterDialog::RangeFileCommand(const RangeFileControls& c, int32_t id, uint8_t& fileMode,
+                                    char (&path)[1024]) const {
+  if (id == c.check) {
+    fileMode = IsChecked(c.check) ? 1 : 0;
+    if (fileMode) ReadText(c.edit, path, sizeof path);
+    return true;
+  }
+  if (id == c.browse) {
+    BrowseTextFile(window_, path, c.edit);
+    return true;
+  }
+  return id == c.edit;
+}

@@ -4,15 +4,23 @@
 // texts, registered by a static ui::TemplateFile) and a small subclass of
 // SettingsDialog<Params> that shows the record in the controls and reads it
 // back. Configure then is:
-//   MyDialog dialog(params_, Preview());
-//   return dialog.ShowModal(parent);
+//   return RunDialog<MyDialog>(params_, parent);
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/dialog.h"
 #include "platform/plugin_api.h"
+
+// The range-file trio of a dialog: the "File mode" check box, the path edit and
+// its browse button.
+struct RangeFileControls {
+  int32_t check;
+  int32_t edit;
+  int32_t browse;
+};
 
 class FilterDialog {
  public:
@@ -45,7 +53,9 @@ class FilterDialog {
     if (translated) field = static_cast<T>(v);
     return translated;
   }
-  void ShowCheck(int32_t id, bool on) const { ui::CheckDlgButton(window_, id, on ? ui::BST_CHECKED : ui::BST_UNCHECKED); }
+  void ShowCheck(int32_t id, bool on) const {
+    ui::CheckDlgButton(window_, id, on ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+  }
   bool IsChecked(int32_t id) const { return ui::IsDlgButtonChecked(window_, id) == ui::BST_CHECKED; }
   // A radio group: the button at `index` checked, the others cleared.
   template <size_t N>
@@ -66,6 +76,19 @@ class FilterDialog {
     ui::GetWindowText(ui::GetDlgItem(window_, id), buffer, capacity);
   }
 
+  // The range-file trio over a file-mode switch and a path of 1024 characters.
+  // Show: the box, and the path when the mode is on. Read: the mode from the
+  // box, the path from the edit (emptied with the mode off). Enable: edit and
+  // browse follow the box.
+  void ShowRangeFile(const RangeFileControls& c, uint8_t fileMode, const char* path) const;
+  void ReadRangeFile(const RangeFileControls& c, uint8_t& fileMode, char (&path)[1024]) const;
+  void EnableRangeFile(const RangeFileControls& c) const;
+  bool RangeFileChecked(const RangeFileControls& c) const { return IsChecked(c.check); }
+  // A command from the trio, true when it was one: the box sets the mode (and
+  // takes the edit's path when on), browse lets the user pick a file, the edit
+  // is read only when the box or OK asks for it.
+  bool RangeFileCommand(const RangeFileControls& c, int32_t id, uint8_t& fileMode, char (&path)[1024]) const;
+
   const int32_t templateId_;
   WindowHandle window_ = nullptr;
   void* record_;  // the filter's live parameter record
@@ -82,8 +105,22 @@ enum class PreviewChange : uint8_t { None, Redraw, Restart };
 // The conventions every settings dialog shares: a backup that Cancel restores,
 // OK reading the controls back, the preview button, a redraw or restart after
 // each live change, and the button detached on close.
-template <class Params>
+// A dialog class that names its ids (kTemplate, and kShowPreview when it has
+// the button) passes itself as Derived and inherits the (live, preview)
+// constructor.
+template <class Dialog>
+constexpr int32_t PreviewButtonOf() {
+  if constexpr (requires { Dialog::kShowPreview; }) return Dialog::kShowPreview;
+  else return 0;
+}
+
+template <class Params, class Derived = void>
 class SettingsDialog : public FilterDialog {
+ public:
+  SettingsDialog(Params& live, HostPreview* preview)
+    requires(!std::is_void_v<Derived>)
+      : SettingsDialog(Derived::kTemplate, live, preview, PreviewButtonOf<Derived>()) {}
+
  protected:
   // previewButton: the id of the "Show Preview" button, 0 for dialogs without
   // one (they read their settings only at OK and never ask for a redraw).
@@ -161,3 +198,44 @@ class SettingsDialog : public FilterDialog {
 
   const int32_t previewButton_;
 };
+
+// A settings dialog with the range-file trio, over a record with a file-mode
+// switch `fileMode` and a path `path` of 1024 characters: the trio is shown,
+// read, enabled and handled here, the dialog's other controls by the derived
+// class around it.
+// Derived names the trio's ids: kFileMode, kPath and kBrowse.
+template <class Params, class Derived>
+class RangeFileDialog : public SettingsDialog<Params, Derived> {
+ public:
+  RangeFileDialog(Params& live, HostPreview* preview)
+      : SettingsDialog<Params, Derived>(live, preview),
+        controls_{Derived::kFileMode, Derived::kPath, Derived::kBrowse} {}
+
+ protected:
+  virtual void ShowOthers() = 0;
+  virtual void ReadOthers() = 0;
+  // The other controls' enable rules, with the file box as it stands.
+  virtual void ApplyOtherRules(bool /*fileMode*/) {}
+  // A command of another control; true when handled.
+  virtual bool OtherCommand(int32_t /*id*/) { return false; }
+
+ private:
+  void Show() final {
+    this->ShowRangeFile(controls_, this->Live().fileMode, this->Live().path);
+    ShowOthers();
+  }
+  void Read() final {
+    ReadOthers();
+    this->ReadRangeFile(controls_, this->Live().fileMode, this->Live().path);
+  }
+  void ApplyRules() final {
+    this->EnableRangeFile(controls_);
+    ApplyOtherRules(this->RangeFileChecked(controls_));
+  }
+  bool Command(int32_t id) final {
+    return this->RangeFileCommand(controls_, id, this->Live().fileMode, this->Live().path) || OtherCommand(id);
+  }
+
+  const RangeFileControls controls_;
+};
+

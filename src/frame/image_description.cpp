@@ -21,8 +21,9 @@ void DescribeGeometry(ImageSide& side, FormatFamily family, bool alpha, const Fr
   const int d = side.bitDepth;
   const int32_t u = d == 8 ? 1 : 2;
   const int64_t sign = negate ? -1 : 1;
-  const bool chromaPlanes = !(family == FormatFamily::Rgb || family == FormatFamily::Yuyv ||
-                              family == FormatFamily::Uyvy || family == FormatFamily::Grey);
+  const FamilyRow& row = RowOf(family);
+  // Every family but the single-plane ones (an unknown one included) keeps the plane-2 and -3 pitches.
+  const bool chromaPlanes = row.planes != 1;
 
   side.pitch[kPlaneY] = sign * layout.pitch;
   side.pitch[kPlaneU] = chromaPlanes ? sign * layout.pitch2 : 0;
@@ -34,7 +35,7 @@ void DescribeGeometry(ImageSide& side, FormatFamily family, bool alpha, const Fr
   side.width[kPlaneY] = w;
   side.height[kPlaneY] = h;
 
-  int32_t cw = 0, ch = 0;
+  const bool planarYuv = IsPlanarYuv(family);
   switch (family) {
     case FormatFamily::Rgb:
       side.rowBytes[kPlaneY] = w * (d == 8 ? 4 : 8);
@@ -46,26 +47,6 @@ void DescribeGeometry(ImageSide& side, FormatFamily family, bool alpha, const Fr
     case FormatFamily::Grey:
       side.rowBytes[kPlaneY] = w * u;
       break;
-    case FormatFamily::Planar444:
-      cw = w;
-      ch = h;
-      break;
-    case FormatFamily::Planar422:
-      cw = (w + 1) >> 1;
-      ch = h;
-      break;
-    case FormatFamily::Planar420:
-      cw = (w + 1) >> 1;
-      ch = (h + 1) >> 1;
-      break;
-    case FormatFamily::Planar411:
-      cw = (w + 3) >> 2;
-      ch = h;
-      break;
-    case FormatFamily::Planar410:
-      cw = (w + 3) >> 2;
-      ch = (h + 3) >> 2;
-      break;
     case FormatFamily::PlanarRgb: {
       const int32_t bytes = d == 16 ? 2 : (d == 32 ? 4 : 1);
       for (int p = 0; p < 3; ++p) {
@@ -75,10 +56,12 @@ void DescribeGeometry(ImageSide& side, FormatFamily family, bool alpha, const Fr
       }
       break;
     }
-    case FormatFamily::Other:
+    default:
       break;
   }
-  if (family >= FormatFamily::Planar444 && family <= FormatFamily::Planar410) {
+  if (planarYuv) {
+    const int32_t cw = (w + (1 << row.shiftX) - 1) >> row.shiftX;
+    const int32_t ch = (h + (1 << row.shiftY) - 1) >> row.shiftY;
     side.rowBytes[kPlaneY] = w * u;
     for (int p : {kPlaneU, kPlaneV}) {
       side.width[p] = cw;
@@ -86,9 +69,7 @@ void DescribeGeometry(ImageSide& side, FormatFamily family, bool alpha, const Fr
       side.rowBytes[p] = cw * u;
     }
   }
-  const bool planarFamily = (family >= FormatFamily::Planar444 && family <= FormatFamily::Planar410) ||
-                            family == FormatFamily::PlanarRgb;
-  if (planarFamily && alpha) {
+  if ((planarYuv || family == FormatFamily::PlanarRgb) && alpha) {
     side.width[kPlaneAlpha] = w;
     side.height[kPlaneAlpha] = h;
     side.rowBytes[kPlaneAlpha] = side.rowBytes[kPlaneY];

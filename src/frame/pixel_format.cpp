@@ -1,19 +1,22 @@
 #include "frame/pixel_format.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <iterator>
 
 namespace {
 
 using F = FormatFamily;
 using M = ImageMatrix;
 
-constexpr PixelFormatInfo kUnknown{F::Other, M::None, false, 8, 1, false};
+constexpr PixelFormatInfo kUnknown{F::Other, M::None, false, 8, 1, false, false};
 
 constexpr PixelFormatInfo Entry(F family, M matrix, bool full, uint8_t depth, uint8_t layout = 1, bool alpha = false) {
   return PixelFormatInfo{family, matrix, full, depth, layout, alpha};
 }
 
-constexpr int kTableSize = 86;
+constexpr int kTableSize = kFormatTableSize;
 
 constexpr std::array<PixelFormatInfo, kTableSize> BuildTable() {
   std::array<PixelFormatInfo, kTableSize> t{};
@@ -81,4 +84,111 @@ bool IsFullRangeFormat(HostPixelFormat code) { return DescribePixelFormat(code).
 
 InterlaceLayout GetInterlaceLayout(const HostFrame& frame) {
   return DescribePixelFormat(frame.layout->format).interlace;
+}
+
+HostPixelFormat FormatCode(FormatFamily family, ImageMatrix matrix, bool fullRange, uint8_t bitDepth,
+                           InterlaceLayout interlace, bool alpha) {
+  if (family == FormatFamily::Other) return -1;
+  for (HostPixelFormat code = 0; code < kTableSize; ++code) {
+    const PixelFormatInfo& e = kTable[static_cast<size_t>(code)];
+    if (e.listed && e.family == family && e.matrix == matrix && e.fullRange == fullRange &&
+        e.bitDepth == bitDepth && e.interlace == interlace && e.alpha == alpha)
+      return code;
+  }
+  return -1;
+}
+
+HostPixelFormat ProgressiveFormat(HostPixelFormat code) {
+  const PixelFormatInfo f = DescribePixelFormat(code);
+  if (f.interlace == kProgressive) return code;
+  return FormatCode(f.family, f.matrix, f.fullRange, f.bitDepth, kProgressive, f.alpha);
+}
+
+FormatSet& FormatSet::Add(HostPixelFormat code) {
+  if (code >= 0 && code < kBits) {
+    bits_[code / 64] |= uint64_t{1} << (code % 64);
+  } else if (!Contains(code)) {
+    // A handful of codes outside the table's range (the accelerated ones).
+    if (otherCount_ == kMaxOthers) std::abort();
+    others_[otherCount_++] = code;
+  }
+  return *this;
+}
+
+FormatSet& FormatSet::AddSpan(HostPixelFormat first, HostPixelFormat last) {
+  for (HostPixelFormat code = first; code <= last; ++code) Add(code);
+  return *this;
+}
+
+FormatSet FormatSet::operator|(const FormatSet& other) const {
+  FormatSet set = *this;
+  for (int i = 0; i < kBits / 64; ++i) set.bits_[i] |= other.bits_[i];
+  for (int i = 0; i < other.otherCount_; ++i) set.Add(other.others_[i]);
+  return set;
+}
+
+bool FormatSet::Contains(HostPixelFormat code) const {
+  if (code >= 0 && code < kBits) return (bits_[code / 64] >> (code % 64)) & 1;
+  return std::find(others_, others_ + otherCount_, code) != others_ + otherCount_;
+}
+
+std::vector<HostPixelFormat> FormatSet::Codes() const {
+  std::vector<HostPixelFormat> codes;
+  for (HostPixelFormat code = 0; code < kBits; ++code)
+    if (Contains(code)) codes.push_back(code);
+  codes.insert(codes.end(), others_, others_ + otherCount_);
+  std::sort(codes.begin(), codes.end());
+  return codes;
+}
+
+namespace Formats {
+
+const FormatSet& FieldFormats() {
+  static const FormatSet set = FormatSet::Where([](const PixelFormatInfo& f) { return FieldLayout(f) && !f.alpha; });
+  return set;
+}
+
+const FormatSet& FieldFormats8() {
+  static const FormatSet set = FieldFormats().Keep(EightBit);
+  return set;
+}
+
+const FormatSet& PackedFormats8() {
+  static const FormatSet set = FormatSet::Where([](const PixelFormatInfo& f) { return Packed(f) && EightBit(f); });
+  return set;
+}
+
+}  // namespace Formats
+
+namespace {
+
+using L = RowLayout;
+constexpr const char* kEvenHeight = "Vertical size must be multiple of 2!";
+
+// Indexed by FormatFamily.
+constexpr FamilyRow kFamilies[] = {
+    {F::Other, 0, 0, 0, L::Rgb, 0, 2, kEvenHeight},
+    {F::Rgb, 1, 0, 0, L::Rgb, 0, 2, kEvenHeight},
+    {F::Yuyv, 1, 1, 0, L::Packed422, 0, 2, kEvenHeight},
+    {F::Uyvy, 1, 1, 0, L::Packed422, 1, 2, kEvenHeight},
+    {F::Planar444, 3, 0, 0, L::Plane, 0, 2, kEvenHeight},
+    {F::Planar422, 3, 1, 0, L::Plane, 0, 2, kEvenHeight},
+    {F::Planar420, 3, 1, 1, L::Plane, 0, 4, "Vertical size must be multiple of 4 for 4:2:0!"},
+    {F::Planar411, 3, 2, 0, L::Plane, 0, 2, kEvenHeight},
+    {F::Planar410, 3, 2, 2, L::Plane, 0, 8, "Vertical size must be multiple of 8 for 4:1:0!"},
+    {F::Grey, 1, 0, 0, L::Plane, 0, 2, kEvenHeight},
+    {F::PlanarRgb, 3, 0, 0, L::Plane, 0, 2, kEvenHeight},
+};
+static_assert(std::size(kFamilies) == static_cast<size_t>(F::PlanarRgb) + 1);
+
+}  // namespace
+
+const FamilyRow& RowOf(FormatFamily family) {
+  const auto i = static_cast<size_t>(family);
+  return i < std::size(kFamilies) ? kFamilies[i] : kFamilies[0];
+}
+
+const char* FieldHeightError(FormatFamily family, int32_t height) {
+  const FamilyRow& row = RowOf(family);
+  return height % row.heightStep != 0 ? row.heightMessage : nullptr;
 }

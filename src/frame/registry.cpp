@@ -39,13 +39,11 @@ FilterDefinitionBlock* const kDefinitions[] = {
     &gCrossConversionCorrectionDefinition,
     &gInterlaceMotionDefinition};
 constexpr int32_t kDefinitionCount = static_cast<int32_t>(sizeof kDefinitions / sizeof kDefinitions[0]);
-ThreadPoolManager* g_manager = nullptr;
 }  // namespace
 
 FilterDefinitionRecord* GetFilterDefinition(int32_t index) {
-  g_manager = ThreadPoolManager::Instance();
+  // The pool manager exists from the first lookup on, before any filter needs it.
+  ThreadPoolManager::Instance();
   if (index < 0 || index >= kDefinitionCount) return nullptr;
   return &kDefinitions[index]->record;
 }
-
-ThreadPoolManager* ModuleThreadPoolManager() { return g_manager; }

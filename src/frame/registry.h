@@ -4,8 +4,5 @@
 
 #include "platform/plugin_api.h"
 
-class ThreadPoolManager;
-
 // The definition record of a filter by registration index, or null past the last.
 FilterDefinitionRecord* GetFilterDefinition(int32_t index);
-ThreadPoolManager* ModuleThreadPoolManager();

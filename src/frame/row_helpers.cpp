@@ -13,8 +13,8 @@ void CopyRow(const uint8_t* s, uint8_t* d, size_t n) {
 
 }  // namespace
 
-void CopyPlane(const void* source, void* destination, int32_t rowBytes, int32_t rows, int64_t sourcePitch,
-               int64_t destinationPitch) {
+void CopyPlane(const void* source, int64_t sourcePitch, void* destination, int64_t destinationPitch, int32_t rowBytes,
+               int32_t rows) {
   if (rows <= 0 || rowBytes <= 0) return;
   auto* s = static_cast<const uint8_t*>(source);
   auto* d = static_cast<uint8_t*>(destination);
@@ -35,16 +35,16 @@ void CopyPlane(const void* source, void* destination, int32_t rowBytes, int32_t 
   }
 }
 
-void WeaveFields(const void* fieldA, const void* fieldB, void* destination, int32_t rowBytes, int32_t fieldRows,
-                 int64_t sourcePitch, int64_t destinationPitch) {
+void WeaveFields(const void* fieldA, const void* fieldB, int64_t sourcePitch, void* destination,
+                 int64_t destinationPitch, int32_t rowBytes, int32_t fieldRows) {
   if (fieldRows <= 0) return;
   auto* d = static_cast<uint8_t*>(destination);
-  CopyField(fieldA, d, rowBytes, fieldRows, sourcePitch, destinationPitch);
-  CopyField(fieldB, d + destinationPitch, rowBytes, fieldRows, sourcePitch, destinationPitch);
+  CopyField(fieldA, sourcePitch, d, destinationPitch, rowBytes, fieldRows);
+  CopyField(fieldB, sourcePitch, d + destinationPitch, destinationPitch, rowBytes, fieldRows);
 }
 
-void CopyField(const void* source, void* destination, int32_t rowBytes, int32_t fieldRows, int64_t sourcePitch,
-               int64_t destinationPitch) {
+void CopyField(const void* source, int64_t sourcePitch, void* destination, int64_t destinationPitch, int32_t rowBytes,
+               int32_t fieldRows) {
   if (fieldRows <= 0 || rowBytes <= 0) return;
   auto* s = static_cast<const uint8_t*>(source);
   auto* d = static_cast<uint8_t*>(destination);

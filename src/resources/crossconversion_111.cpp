@@ -1,14 +1,15 @@
 // Dialog 111: Cross-Conversion Correction.
-#include "platform/dialog.h"
+#include "filters/interlace/crossconversion/crossconversion_dialog.h"
 
 namespace {
 using ui::ControlKind;
+using D = CrossConversionCorrectionDialog;
 const ui::ControlTemplate kControls[] = {
     {ui::IDOK, ControlKind::DefaultPushButton, "OK"},
     {ui::IDCANCEL, ControlKind::PushButton, "Cancel"},
-    {1103, ControlKind::PushButton, "Show Preview", 0, true},
-    {1101, ControlKind::Edit, ""},
-    {1102, ControlKind::Label, "Phase"},
+    {D::kShowPreview, ControlKind::PushButton, "Show Preview", 0, true},
+    {D::kPhase, ControlKind::Edit, ""},
+    {D::kPhaseLabel, ControlKind::Label, "Phase"},
 };
-const ui::TemplateFile kDialog(111, "KEVRA - Cross-Conversion Correction", kControls);
+const ui::TemplateFile kDialog(D::kTemplate, "KEVRA - Cross-Conversion Correction", kControls);
 }  // namespace

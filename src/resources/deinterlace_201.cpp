@@ -1,23 +1,24 @@
 // Dialog 201: Deinterlace.
-#include "platform/dialog.h"
+#include "filters/interlace/deinterlace/deinterlace_dialog.h"
 
 namespace {
 using ui::ControlKind;
+using D = DeinterlaceDialog;
 const ui::ControlTemplate kControls[] = {
-    {2006, ControlKind::GroupBox, "Deinterlace mode"},
-    {2000, ControlKind::RadioButton, "Blend fields (Bilinear)"},
-    {2005, ControlKind::RadioButton, "Blend fields (Trilinear)"},
-    {2001, ControlKind::RadioButton, "Interpolate"},
-    {2012, ControlKind::GroupBox, "Discard"},
-    {2008, ControlKind::RadioButton, "Top field"},
-    {2009, ControlKind::RadioButton, "Bottom field"},
-    {2004, ControlKind::CheckBox, "File mode"},
-    {2002, ControlKind::Edit, ""},
-    {2003, ControlKind::PushButton, "Browse"},
-    {2015, ControlKind::CheckBox, "Enable MT"},
-    {2014, ControlKind::PushButton, "Show Preview", 0, true},
+    {D::kModeGroup, ControlKind::GroupBox, "Deinterlace mode"},
+    {D::kBilinear, ControlKind::RadioButton, "Blend fields (Bilinear)"},
+    {D::kTrilinear, ControlKind::RadioButton, "Blend fields (Trilinear)"},
+    {D::kInterpolate, ControlKind::RadioButton, "Interpolate"},
+    {D::kDiscardGroup, ControlKind::GroupBox, "Discard"},
+    {D::kTopField, ControlKind::RadioButton, "Top field"},
+    {D::kBottomField, ControlKind::RadioButton, "Bottom field"},
+    {D::kFileMode, ControlKind::CheckBox, "File mode"},
+    {D::kPath, ControlKind::Edit, ""},
+    {D::kBrowse, ControlKind::PushButton, "Browse"},
+    {D::kMt, ControlKind::CheckBox, "Enable MT"},
+    {D::kShowPreview, ControlKind::PushButton, "Show Preview", 0, true},
     {ui::IDOK, ControlKind::DefaultPushButton, "OK"},
     {ui::IDCANCEL, ControlKind::PushButton, "Cancel"},
 };
-const ui::TemplateFile kDialog(201, "KEVRA - Deinterlace", kControls);
+const ui::TemplateFile kDialog(D::kTemplate, "KEVRA - Deinterlace", kControls);
 }  // namespace

@@ -1,20 +1,21 @@
 // Dialog 501: FieldShift.
-#include "platform/dialog.h"
+#include "filters/interlace/fieldshift/fieldshift_dialog.h"
 
 namespace {
 using ui::ControlKind;
+using D = FieldShiftDialog;
 const ui::ControlTemplate kControls[] = {
-    {5008, ControlKind::GroupBox, "Shift Mode"},
-    {5000, ControlKind::RadioButton, "Top - Top"},
-    {5001, ControlKind::RadioButton, "Bottom - Bottom"},
-    {5002, ControlKind::RadioButton, "Bottom - Top"},
-    {5003, ControlKind::RadioButton, "Top - Bottom"},
-    {5004, ControlKind::CheckBox, "File Mode"},
-    {5005, ControlKind::Edit, ""},
-    {5006, ControlKind::PushButton, "Browse"},
-    {5007, ControlKind::PushButton, "Show Preview", 0, true},
+    {D::kModeGroup, ControlKind::GroupBox, "Shift Mode"},
+    {D::kTopTop, ControlKind::RadioButton, "Top - Top"},
+    {D::kTopTop + 1, ControlKind::RadioButton, "Bottom - Bottom"},
+    {D::kTopTop + 2, ControlKind::RadioButton, "Bottom - Top"},
+    {D::kTopTop + 3, ControlKind::RadioButton, "Top - Bottom"},
+    {D::kFileMode, ControlKind::CheckBox, "File Mode"},
+    {D::kPath, ControlKind::Edit, ""},
+    {D::kBrowse, ControlKind::PushButton, "Browse"},
+    {D::kShowPreview, ControlKind::PushButton, "Show Preview", 0, true},
     {ui::IDOK, ControlKind::DefaultPushButton, "OK"},
     {ui::IDCANCEL, ControlKind::PushButton, "Cancel"},
 };
-const ui::TemplateFile kDialog(501, "KEVRA - Field Shift Filter", kControls);
+const ui::TemplateFile kDialog(D::kTemplate, "KEVRA - Field Shift Filter", kControls);
 }  // namespace

@@ -1,17 +1,18 @@
 // Dialog 751: RemoveFrames.
-#include "platform/dialog.h"
+#include "filters/interlace/removeframes/removeframes_dialog.h"
 
 namespace {
 using ui::ControlKind;
+using D = RemoveFramesDialog;
 const ui::ControlTemplate kControls[] = {
     {-1, ControlKind::Label, "Offset"},
-    {7051, ControlKind::Edit, ""},
+    {D::kOffset, ControlKind::Edit, ""},
     {-1, ControlKind::Label, "Frames removed"},
-    {7053, ControlKind::Edit, ""},
+    {D::kRemoved, ControlKind::Edit, ""},
     {-1, ControlKind::Label, "Frames period"},
-    {7055, ControlKind::Edit, ""},
+    {D::kPeriod, ControlKind::Edit, ""},
     {ui::IDOK, ControlKind::DefaultPushButton, "OK"},
     {ui::IDCANCEL, ControlKind::PushButton, "Cancel"},
 };
-const ui::TemplateFile kDialog(751, "KEVRA - Remove Frames", kControls);
+const ui::TemplateFile kDialog(D::kTemplate, "KEVRA - Remove Frames", kControls);
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "filter_rig.h"
 #include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
@@ -13,37 +14,22 @@
 namespace {
 
 using kevra_test::LoadModule;
+using kevra_test::Rig;
+using kevra_test::SeededImage;
 
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kGap = 4;  // the widest gap between the table and the integer-weight arithmetic
 
-struct Fixture {
-  std::unique_ptr<khost::Module> module;
-  std::unique_ptr<khost::Instance> instance;
-  khost::MemoryClip clip{30000, 1001};
-};
-
-// An instance at one CPU level, negotiated and started on the clip's layout.
-Fixture Started(khost::Image frame, const char* level, int phase, int version = 20) {
-  Fixture f;
-  f.module = LoadModule(khost::HostOptions{version, false, khost::CpuFeaturesForLevel(level), true});
-  f.instance = std::make_unique<khost::Instance>(*f.module, f.module->Find("Cross-Conversion Correction"));
-  f.instance->Script({phase});
-  f.instance->SetDestinationFill(0xEE);
-  f.clip.Add(std::move(frame));
-  f.instance->Negotiate(f.clip.Layout(), 30000, 1001, 1);
-  f.instance->Start();
-  return f;
+// An instance at one CPU level, negotiated and started on the frame.
+Rig Started(khost::Image frame, const char* level, int phase, int version = 20) {
+  Rig rig("Cross-Conversion Correction", {phase}, {.version = version, .level = level, .rateNumerator = 30000,
+                                                   .rateDenominator = 1001});
+  rig.Add(std::move(frame)).Started();
+  return rig;
 }
 
-khost::Image Random(int format, int width, int height, uint32_t seed) {
-  khost::Image img(width, height, format);
-  srand(seed);
-  for (int p = 0; p < img.PlaneCount(); ++p)
-    for (int y = 0; y < img.Shape(p).rows; ++y)
-      for (int x = 0; x < img.Shape(p).rowBytes; ++x) img.Row(p, y)[x] = static_cast<uint8_t>(rand());
-  return img;
-}
+// The levels of the planar kernel: plain and SSE2.
+std::vector<kevra_test::CpuLevelInfo> PlanarLevels() { return kevra_test::CpuLevelsUpTo(CpuLevel::Sse2); }
 
 bool SameRow(const khost::Image& a, const khost::Image& b, int plane, int y) {
   return std::memcmp(a.Row(plane, y), b.Row(plane, y), static_cast<size_t>(a.Shape(plane).rowBytes)) == 0;
@@ -75,17 +61,6 @@ TEST(CrossConversionCorrection, StartRefusesOldHostsAndOtherHeights) {
   Started(khost::Image(7, kHeight, 9), "native", 0);  // any width
 }
 
-TEST(CrossConversionCorrection, RunAfterARefusedStartWritesNothing) {
-  auto module = LoadModule();
-  khost::Instance inst(*module, module->Find("Cross-Conversion Correction"));
-  khost::MemoryClip clip(25, 1);
-  clip.Add(Random(15, 64, 1078, 1));
-  inst.SetDestinationFill(0xEE);
-  inst.Negotiate(clip.Layout(), 25, 1, 1);
-  EXPECT_HOST_ERROR(inst.Start(), "Vertical size must be 1080 !");
-  EXPECT_EQ(0xEE, inst.Run(0, clip).Row(0, 10)[0]);
-}
-
 TEST(CrossConversionCorrection, PhaseFromScriptAndItsTexts) {
   auto module = LoadModule();
   khost::Instance inst(*module, module->Find("Cross-Conversion Correction"));
@@ -101,14 +76,15 @@ TEST(CrossConversionCorrection, PhaseFromScriptAndItsTexts) {
 }
 
 TEST(CrossConversionCorrection, UniformFramesUnchangedOnBothPaths) {
-  for (const char* level : {"plain", "sse2"}) {
+  for (const auto& l : PlanarLevels()) {
+    const char* level = l.name;
     for (int format : {9, 10, 11, 15, 35, 13}) {
       for (int value : {16, 128, 235}) {
         khost::Image img(kWidth - 3, kHeight, format);
         img.Fill(static_cast<uint8_t>(value));
         const khost::Image want = img.Clone();
-        Fixture f = Started(std::move(img), level, 2);
-        const khost::Image& out = f.instance->Run(0, f.clip);
+        Rig f = Started(std::move(img), level, 2);
+        const khost::Image& out = f.Run(0);
         for (int p = 0; p < out.PlaneCount(); ++p) {
           for (int y = 0; y < out.Shape(p).rows; ++y) {
             ASSERT_TRUE(SameRow(want, out, p, y)) << level << " format " << format << " value " << value
@@ -128,15 +104,16 @@ TEST(CrossConversionCorrection, ClampFollowsTheRangeOfTheFormat) {
     int format;
     bool full;
   } cases[] = {{15, false}, {35, true}, {9, false}, {24, true}, {11, false}, {32, true}};
-  for (const char* level : {"plain", "sse2"}) {
+  for (const auto& l : PlanarLevels()) {
+    const char* level = l.name;
     for (const auto& c : cases) {
       khost::Image img(40, kHeight, c.format);
       img.Fill(128);
       const int step = img.Shape(0).rowBytes > 40 ? 2 : 1;  // packed: the luma bytes 0 and 2
       for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < 40; ++x) img.Row(0, y)[x * step] = (y + 1) % 6 < 3 ? 255 : 0;
-      Fixture f = Started(std::move(img), level, 0);
-      const khost::Image& out = f.instance->Run(0, f.clip);
+      Rig f = Started(std::move(img), level, 0);
+      const khost::Image& out = f.Run(0);
       for (int g : {6, 6 + 6 * 177}) {
         for (int x = 0; x < 40; ++x) {
           ASSERT_EQ(c.full ? 255 : 235, out.Row(0, g + 1)[x * step]) << level << " format " << c.format << " x " << x;
@@ -156,9 +133,9 @@ TEST(CrossConversionCorrection, PlacementOfEachPhaseAndChromaCopied) {
                {3, 179, 2, 1077}, {4, 179, 1, 1076}, {5, 179, 0, 1075}};
   for (const auto& c : cases) {
     SCOPED_TRACE("phase " + std::to_string(c.phase));
-    const khost::Image src = Random(15, 333, kHeight, 7u + c.phase);
-    Fixture f = Started(src.Clone(), "native", c.phase);
-    const khost::Image& out = f.instance->Run(0, f.clip);
+    const khost::Image src = SeededImage(333, kHeight, 15, 7u + c.phase);
+    Rig f = Started(src.Clone(), "native", c.phase);
+    const khost::Image& out = f.Run(0);
     int copied = 0;
     for (int y = 0; y < kHeight; ++y) copied += SameRow(src, out, 0, y);
     EXPECT_EQ(c.lastCopiedHead + 1 + (kHeight - c.firstCopiedTail) + c.groups, copied);
@@ -183,17 +160,17 @@ TEST(CrossConversionCorrection, PlacementOfEachPhaseAndChromaCopied) {
 // table one), the chroma bytes are copies of the same row.
 TEST(CrossConversionCorrection, PackedLumaPositionsAndChroma) {
   constexpr int w = 101, pairs = (w + 1) / 2;
-  const khost::Image grey = Random(9, 2 * pairs, kHeight, 3);
-  Fixture g = Started(grey.Clone(), "plain", 4);
-  const khost::Image& greyOut = g.instance->Run(0, g.clip);
+  const khost::Image grey = SeededImage(2 * pairs, kHeight, 9, 3);
+  Rig g = Started(grey.Clone(), "plain", 4);
+  const khost::Image& greyOut = g.Run(0);
   for (const int format : {11, 10}) {
     const int luma = format == 11 ? 0 : 1;
-    khost::Image packed = Random(format, w, kHeight, 5);
+    khost::Image packed = SeededImage(w, kHeight, format, 5);
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < 2 * pairs; ++x) packed.Row(0, y)[2 * x + luma] = grey.Row(0, y)[x];
     const khost::Image src = packed.Clone();
-    Fixture f = Started(std::move(packed), "native", 4);
-    const khost::Image& out = f.instance->Run(0, f.clip);
+    Rig f = Started(std::move(packed), "native", 4);
+    const khost::Image& out = f.Run(0);
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < 2 * pairs; ++x) {
         ASSERT_EQ(greyOut.Row(0, y)[x], out.Row(0, y)[2 * x + luma]) << format << " row " << y << " x " << x;
@@ -206,12 +183,13 @@ TEST(CrossConversionCorrection, PackedLumaPositionsAndChroma) {
 TEST(CrossConversionCorrection, PackedFramesAreThePlainOnesAtEveryLevel) {
   for (const int format : {11, 10}) {
     for (const int w : {1920, 1917}) {
-      const khost::Image src = Random(format, w, kHeight, 17 + w);
-      Fixture plain = Started(src.Clone(), "plain", 3);
-      const khost::Image& want = plain.instance->Run(0, plain.clip);
-      for (const char* level : {"sse2", "sse41", "avx", "avx2"}) {
-        Fixture f = Started(src.Clone(), level, 3);
-        const khost::Image& got = f.instance->Run(0, f.clip);
+      const khost::Image src = SeededImage(w, kHeight, format, 17 + w);
+      Rig plain = Started(src.Clone(), "plain", 3);
+      const khost::Image& want = plain.Run(0);
+      for (const auto& l : kevra_test::CpuLevels()) {
+        const char* level = l.name;
+        Rig f = Started(src.Clone(), level, 3);
+        const khost::Image& got = f.Run(0);
         for (int y = 0; y < kHeight; ++y)
           ASSERT_TRUE(SameRow(want, got, 0, y)) << level << " format " << format << " width " << w << " row " << y;
       }
@@ -220,11 +198,11 @@ TEST(CrossConversionCorrection, PackedFramesAreThePlainOnesAtEveryLevel) {
 }
 
 TEST(CrossConversionCorrection, PlainAndSse2WithinTheirGapOn1080p) {
-  const khost::Image src = Random(15, kWidth, kHeight, 11);
-  Fixture plain = Started(src.Clone(), "plain", 0);
-  Fixture sse2 = Started(src.Clone(), "sse2", 0);
-  const khost::Image& a = plain.instance->Run(0, plain.clip);
-  const khost::Image& b = sse2.instance->Run(0, sse2.clip);
+  const khost::Image src = SeededImage(kWidth, kHeight, 15, 11);
+  Rig plain = Started(src.Clone(), "plain", 0);
+  Rig sse2 = Started(src.Clone(), "sse2", 0);
+  const khost::Image& a = plain.Run(0);
+  const khost::Image& b = sse2.Run(0);
   int widest = 0;
   for (int y = 0; y < kHeight; ++y) {
     const int r = (y - 6) % 6;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "deinterlace_model.h"
+#include "filter_rig.h"
+#include "frame/pixel_format.h"
 #include "khost/desktop.h"
 #include "module_fixture.h"
 
@@ -18,12 +20,10 @@ namespace {
 using kevra_test::LoadModule;
 using Values = std::vector<khost::ScriptValue>;
 
-constexpr int32_t kAccepted[] = {8,  9,  10, 11, 13, 14, 15, 16, 17, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32,
-                                 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,
-                                 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 78};
+const FormatSet& kAccepted = Formats::FieldFormats();
 
-bool Sixteen(int32_t code) { return (code >= 57 && code <= 61) || code == 78; }
-bool Rgb(int32_t code) { return code == 8 || code == 57; }
+bool Sixteen(int32_t code) { return DescribePixelFormat(code).bitDepth == 16; }
+bool Rgb(int32_t code) { return GetFormatFamily(code) == FormatFamily::Rgb; }
 
 deint_model::Plane ModelPlane(const khost::Image& image, int p) {
   const int32_t code = image.Layout().format;
@@ -31,20 +31,9 @@ deint_model::Plane ModelPlane(const khost::Image& image, int p) {
   deint_model::Plane m{shape.rowBytes, shape.rows, Sixteen(code) ? 2 : 1, Rgb(code), {}};
   m.bytes.resize(static_cast<size_t>(shape.rowBytes) * shape.rows);
   for (int32_t r = 0; r < shape.rows; ++r)
-    std::memcpy(&m.bytes[static_cast<size_t>(r) * shape.rowBytes], image.Row(p, r), static_cast<size_t>(shape.rowBytes));
+    std::memcpy(&m.bytes[static_cast<size_t>(r) * shape.rowBytes], image.Row(p, r),
+                static_cast<size_t>(shape.rowBytes));
   return m;
-}
-
-khost::Image Noise(int32_t w, int32_t h, int32_t code, uint32_t seed) {
-  khost::Image image(w, h, code);
-  uint32_t x = seed * 2654435761u + 1;
-  for (int p = 0; p < image.PlaneCount(); ++p)
-    for (int32_t r = 0; r < image.Shape(p).rows; ++r)
-      for (int32_t i = 0; i < image.Shape(p).rowBytes; ++i) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        image.Row(p, r)[i] = static_cast<uint8_t>(x >> 24);
-      }
-  return image;
 }
 
 // Output rows equal the model's, plane by plane.
@@ -126,7 +115,7 @@ TEST_F(Deinterlace, AcceptedFormatsAndInterlacedCodesBecomeProgressive) {
   for (int32_t code = 0; code < 90; ++code) {
     if (!khost::HostKnowsFormat(code)) continue;
     auto i = Make();
-    const bool accepted = std::find(std::begin(kAccepted), std::end(kAccepted), code) != std::end(kAccepted);
+    const bool accepted = kAccepted.Contains(code);
     const uint32_t flags = i->Negotiate(khost::Image(64, 32, code).Layout(), 30, 1, 10);
     EXPECT_EQ(accepted, flags != NegotiationFlags::Refuse) << code;
   }
@@ -209,30 +198,20 @@ TEST_F(Deinterlace, SettingsTextAndScriptCall) {
 // Every mode on every accepted format (odd widths, the smallest 4:1:0 height)
 // matches the model of its CPU level, every destination sample written.
 TEST_F(Deinterlace, ModesMatchTheModelAtEveryLevel) {
-  for (const char* level : {"plain", "sse2", "avx", "avx2"}) {
-    module_->Options().cpuFeatures = khost::CpuFeaturesForLevel(level);
-    const bool simd = std::string(level) != "plain";
-    for (int32_t code : kAccepted) {
-      for (const auto& size : {std::pair{37, 16}, std::pair{8, 8}, std::pair{66, 24}}) {
-        for (int mode = 1; mode <= 4; ++mode) {
-          for (int mt : {0, 1}) {
-            const std::string what = std::string(level) + " code " + std::to_string(code) + " " +
-                                     std::to_string(size.first) + "x" + std::to_string(size.second) + " mode " +
-                                     std::to_string(mode) + " mt " + std::to_string(mt);
-            auto i = Make({mode, 0, mt, ""});
-            i->SetDestinationFill(0xEE);
-            khost::MemoryClip clip(30, 1);
-            clip.Add(Noise(size.first, size.second, code, static_cast<uint32_t>(code * 7 + mode)));
-            i->Negotiate(clip.Layout(), 30, 1, 1);
-            i->Start();
-            const khost::Image& out = i->Run(0, clip);
-            ExpectFrame(clip.At(0), out, mode, simd, what);
-            i->End();
-          }
-        }
+  kevra_test::ForEachCase(kAccepted.Codes(), {{37, 16}, {8, 8}, {66, 24}}, kevra_test::CpuLevels(),
+                          [&](const kevra_test::Case& c) {
+    module_->Options().cpuFeatures = c.level.flags;
+    const bool simd = c.level.level != CpuLevel::Plain;
+    for (int mode = 1; mode <= 4; ++mode) {
+      for (int mt : {0, 1}) {
+        kevra_test::Rig rig(*module_, "Deinterlace", {mode, 0, mt, ""}, {.rateNumerator = 30});
+        rig.Add(kevra_test::SeededImage(c.size.width, c.size.height, c.format, static_cast<uint32_t>(c.format * 7 + mode)));
+        rig.Started();
+        ExpectFrame(rig.Clip().At(0), rig.Run(0), mode, simd, "mode " + std::to_string(mode) + " mt " + std::to_string(mt));
+        rig.Instance().End();
       }
     }
-  }
+  });
 }
 
 TEST_F(Deinterlace, ModesOutsideOneToFourPassFramesUnchanged) {
@@ -240,7 +219,7 @@ TEST_F(Deinterlace, ModesOutsideOneToFourPassFramesUnchanged) {
     for (int mt : {0, 1}) {
       auto i = Make({mode, 0, mt, ""});
       khost::MemoryClip clip(30, 1);
-      clip.Add(Noise(8, 30, 11, 3));
+      clip.Add(kevra_test::SeededImage(8, 30, 11, 3));
       i->Negotiate(clip.Layout(), 30, 1, 1);
       i->Start();
       ExpectFrame(clip.At(0), i->Run(0, clip), 0, false, "mode " + std::to_string(mode));
@@ -253,7 +232,7 @@ TEST_F(Deinterlace, RunFollowsTheNegotiatedBuffers) {
   module_->Options().cpuFeatures = khost::CpuFeaturesForLevel("plain");
   auto i = Make({3, 0, 0, ""});  // in place
   khost::MemoryClip clip(30, 1);
-  clip.Add(Noise(64, 32, 15, 9));
+  clip.Add(kevra_test::SeededImage(64, 32, 15, 9));
   i->Negotiate(clip.Layout(), 30, 1, 1);
   i->Start();
   i->Script({2, 0, 0, ""});
@@ -331,12 +310,13 @@ TEST_F(DeinterlaceFileMode, RangesOffsetsAndRepeats) {
 // level gives the plain frame, on every layout and depth, at an odd width.
 TEST_F(DeinterlaceFileMode, InPlaceBlendIsThePlainOneAtEveryLevel) {
   const std::string ranges = RangeFile("0 0 2\n");
-  for (const char* level : {"plain", "sse2", "sse41", "avx", "avx2"}) {
+  for (const auto& l : kevra_test::CpuLevels()) {
+    const char* level = l.name;
     for (const int32_t code : {8, 9, 10, 11, 15, 17, 57, 58, 60, 78}) {
-      module_->Options().cpuFeatures = khost::CpuFeaturesForLevel(level);
+      module_->Options().cpuFeatures = l.flags;
       auto i = Make({1, 1, 0, ranges});
       khost::MemoryClip clip(30, 1);
-      clip.Add(Noise(37, 24, code, 7 + static_cast<uint32_t>(code)));
+      clip.Add(kevra_test::SeededImage(37, 24, code, 7 + static_cast<uint32_t>(code)));
       ASSERT_EQ(0x0Cu, i->Negotiate(clip.Layout(), 30, 1, 1));
       i->Start();
       ExpectFrame(clip.At(0), i->Run(0, clip), 2, false,
@@ -355,7 +335,7 @@ TEST_F(DeinterlaceFileMode, ModesComeFromTheRanges) {
 
   auto j = Make({1, 1, 0, RangeFile("0 0 2\n1 1 3\n2 2 4\n")});
   khost::MemoryClip clip(30, 1);
-  for (int n = 0; n < 4; ++n) clip.Add(Noise(32, 16, 15, 40 + n));
+  for (int n = 0; n < 4; ++n) clip.Add(kevra_test::SeededImage(32, 16, 15, 40 + n));
   j->Negotiate(clip.Layout(), 30, 1, 4);
   j->Start();
   ExpectFrame(clip.At(0), j->Run(0, clip), 2, false, "frame 0, in-place [1 2 1]");
@@ -368,7 +348,7 @@ TEST_F(Deinterlace, StartTwiceEndAndCopies) {
   const std::string ranges = RangeFile("0 5 1\n");
   auto i = Make({2, 1, 1, ranges});
   khost::MemoryClip clip(30, 1);
-  clip.Add(Noise(64, 32, 15, 5));
+  clip.Add(kevra_test::SeededImage(64, 32, 15, 5));
   i->Negotiate(clip.Layout(), 30, 1, 1);
   i->Start();
   i->Start();  // again without End: the first buffers are released

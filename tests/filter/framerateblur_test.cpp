@@ -4,31 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "filter_rig.h"
 #include "module_fixture.h"
 
 namespace {
 
 using kevra_test::LoadModule;
 
-constexpr uint8_t kSentinel = 0xEE;
+using kevra_test::kSentinel;
 
-void FillRandom(khost::Image& image, uint32_t seed) {
-  uint32_t s = seed * 2654435761u + 1;
-  const khost::PlaneShape& shape = image.Shape(0);
-  for (int32_t y = 0; y < shape.rows; ++y) {
-    uint8_t* row = image.Row(0, y);
-    for (int32_t x = 0; x < shape.rowBytes; ++x) {
-      s = s * 1664525u + 1013904223u;
-      row[x] = static_cast<uint8_t>(s >> 24);
-    }
-  }
-}
-
-khost::Image Frame(int32_t width, int32_t height, int32_t format, uint32_t seed, khost::LayoutOptions layout = {}) {
-  khost::Image image(width, height, format, layout);
-  FillRandom(image, seed);
-  return image;
-}
+using kevra_test::SeededImage;
 
 // The expected blend of a repeated frame at a level.
 std::vector<uint8_t> Blend(const khost::Image& a, const khost::Image& b, bool sse2, bool xrgb) {
@@ -48,16 +33,11 @@ std::vector<uint8_t> Bytes(const khost::Image& image) {
   return out;
 }
 
-struct Level {
-  const char* name;
-  bool sse2;
-};
-
-class FrameRateBlur : public ::testing::TestWithParam<Level> {
+// The blend's levels: plain and SSE2.
+class FrameRateBlur : public ::testing::TestWithParam<kevra_test::CpuLevelInfo> {
  protected:
   void SetUp() override {
-    options_.cpuFeatures = khost::CpuFeaturesForLevel(GetParam().name);
-    if (GetParam().sse2 && options_.cpuFeatures == 0) GTEST_SKIP() << "no SSE2 here";
+    options_.cpuFeatures = GetParam().flags;
     module_ = LoadModule(options_);
   }
   std::unique_ptr<khost::Instance> Started(khost::MemoryClip& clip, khost::LayoutOptions layout = {}) {
@@ -67,6 +47,7 @@ class FrameRateBlur : public ::testing::TestWithParam<Level> {
     i->Start();
     return i;
   }
+  bool Sse2() const { return GetParam().level != CpuLevel::Plain; }
   khost::HostOptions options_;
   std::unique_ptr<khost::Module> module_;
 };
@@ -86,15 +67,15 @@ TEST_P(FrameRateBlur, RepeatedFrameIsBlendedWithItsSuccessor) {
   for (const Shape& s : shapes) {
     SCOPED_TRACE(testing::Message() << "format " << s.format << " " << s.width << "x" << s.height);
     khost::MemoryClip clip(24, 1);
-    clip.Add(Frame(s.width, s.height, s.format, 1, s.layout));
+    clip.Add(SeededImage(s.width, s.height, s.format, 1, s.layout));
     // Each frame laid out with a pitch of its own.
-    clip.Add(Frame(s.width, s.height, s.format, 1, {s.layout.bottomUp, s.layout.extraPitch + 128}));
-    clip.Add(Frame(s.width, s.height, s.format, 2, {s.layout.bottomUp, s.layout.extraPitch + 64}));
-    clip.Add(Frame(s.width, s.height, s.format, 3, s.layout));
+    clip.Add(SeededImage(s.width, s.height, s.format, 1, {s.layout.bottomUp, s.layout.extraPitch + 128}));
+    clip.Add(SeededImage(s.width, s.height, s.format, 2, {s.layout.bottomUp, s.layout.extraPitch + 64}));
+    clip.Add(SeededImage(s.width, s.height, s.format, 3, s.layout));
     auto i = Started(clip, s.layout);
     const bool xrgb = s.format == 8;
     EXPECT_EQ(Bytes(clip.At(0)), Bytes(i->Run(0, clip)));
-    EXPECT_EQ(Blend(clip.At(1), clip.At(2), GetParam().sse2, xrgb), Bytes(i->Run(1, clip)));
+    EXPECT_EQ(Blend(clip.At(1), clip.At(2), Sse2(), xrgb), Bytes(i->Run(1, clip)));
     EXPECT_EQ((std::vector<int64_t>{1, 0, 2}), i->LastRequests());
     EXPECT_EQ(Bytes(clip.At(2)), Bytes(i->Run(2, clip)));
     EXPECT_EQ(Bytes(clip.At(3)), Bytes(i->Run(3, clip)));
@@ -103,9 +84,9 @@ TEST_P(FrameRateBlur, RepeatedFrameIsBlendedWithItsSuccessor) {
 
 TEST_P(FrameRateBlur, FirstFrameIsNeverBlendedAndTheLastRepeatKeepsItself) {
   khost::MemoryClip clip(24, 1);
-  clip.Add(Frame(16, 4, 8, 1));
-  clip.Add(Frame(16, 4, 8, 2));
-  clip.Add(Frame(16, 4, 8, 2));
+  clip.Add(SeededImage(16, 4, 8, 1));
+  clip.Add(SeededImage(16, 4, 8, 2));
+  clip.Add(SeededImage(16, 4, 8, 2));
   auto i = Started(clip);
   EXPECT_EQ(Bytes(clip.At(0)), Bytes(i->Run(0, clip)));
   // The frame after the last is the last itself: blended with itself, it stays.
@@ -115,7 +96,7 @@ TEST_P(FrameRateBlur, FirstFrameIsNeverBlendedAndTheLastRepeatKeepsItself) {
 TEST_P(FrameRateBlur, OnlySampledWordsDecideARepeat) {
   // XRGB, 16 pixels = 16 words, 9 rows: sampled rows 0, 4, 8 and words 0, 4, 8, 12.
   khost::MemoryClip clip(24, 1);
-  clip.Add(Frame(16, 9, 8, 1));
+  clip.Add(SeededImage(16, 9, 8, 1));
   khost::Image unsampled = clip.At(0).Clone();
   for (int32_t y = 0; y < 9; ++y)
     for (int32_t word = 0; word < 16; ++word)
@@ -124,9 +105,9 @@ TEST_P(FrameRateBlur, OnlySampledWordsDecideARepeat) {
   khost::Image sampled = clip.At(0).Clone();
   sampled.Row(0, 8)[4 * 12 + 3] ^= 1;  // the last sampled word of the last sampled row
   clip.Add(std::move(sampled));
-  clip.Add(Frame(16, 9, 8, 4));
+  clip.Add(SeededImage(16, 9, 8, 4));
   auto i = Started(clip);
-  EXPECT_EQ(Blend(clip.At(1), clip.At(2), GetParam().sse2, true), Bytes(i->Run(1, clip)));
+  EXPECT_EQ(Blend(clip.At(1), clip.At(2), Sse2(), true), Bytes(i->Run(1, clip)));
   // Frame 2 differs from frame 1 on a sampled word: a copy.
   khost::MemoryClip changed(24, 1);
   changed.Add(clip.At(0).Clone());
@@ -136,7 +117,7 @@ TEST_P(FrameRateBlur, OnlySampledWordsDecideARepeat) {
   EXPECT_EQ(Bytes(changed.At(1)), Bytes(j->Run(1, changed)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FrameRateBlur, ::testing::Values(Level{"plain", false}, Level{"sse2", true}),
+INSTANTIATE_TEST_SUITE_P(Levels, FrameRateBlur, ::testing::ValuesIn(kevra_test::CpuLevelsUpTo(CpuLevel::Sse2)),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameRateBlurHost, FormatsFlagsAndVersions) {
@@ -153,12 +134,6 @@ TEST(FrameRateBlurHost, FormatsFlagsAndVersions) {
   khost::Instance v13(*old, old->Find("Correct Frame Rate Blur"));
   EXPECT_EQ(0x0Du, v13.Negotiate(khost::Image(8, 2, 8).Layout(), 24, 1, 3));
   EXPECT_HOST_ERROR(v13.Start(), "This virtualdub version doesn't support this filter!");
-  // Run after a Start that did not complete writes nothing.
-  khost::MemoryClip clip(24, 1);
-  clip.Add(Frame(8, 2, 8, 1));
-  v13.SetDestinationFill(kSentinel);
-  const khost::Image& out = v13.Run(0, clip);
-  EXPECT_EQ(kSentinel, out.Row(0, 0)[0]);
   LoadModule();  // the host version back to the default for later tests
 }
 

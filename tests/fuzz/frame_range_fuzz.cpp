@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "filters/interlace/rangefile/frame_range_file.h"
+#include "frame/frame_range_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const FrameRangeDialect kWide{kFrameRangeMessages, 0, 9, 1200};

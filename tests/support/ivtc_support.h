@@ -9,23 +9,12 @@
 
 #include "filters/ivtc/ivtc/ivtc_filter.h"
 #include "frame/entries.h"
+#include "in_process_host.h"
 #include "khost/host.h"
-#include "module_fixture.h"
 
 extern FilterDefinitionBlock gIVTCDefinition;
 
 namespace ivtctest {
-
-// The host's module, loaded once per process: its function table drives the
-// instances, which live in this process's copy of the module code.
-inline khost::Module& HostModule() {
-  static std::unique_ptr<khost::Module> module = [] {
-    auto m = kevra_test::LoadModule();
-    SetHostApiVersion(m->Options().version);
-    return m;
-  }();
-  return *module;
-}
 
 // The frame record the host hands over for an image.
 inline HostFrame FrameOf(khost::Image& image, int64_t number = 0) {
@@ -47,7 +36,7 @@ struct Started {
 inline Started StartFor(const FrameLayout& layout, const std::vector<khost::ScriptValue>& settings = {},
                         khost::LayoutOptions host = {}) {
   Started s;
-  s.instance = std::make_unique<khost::Instance>(HostModule(), &gIVTCDefinition.record, host);
+  s.instance = std::make_unique<khost::Instance>(kevra_test::InProcessHostModule(), &gIVTCDefinition.record, host);
   if (!settings.empty()) s.instance->Script(settings);
   s.instance->Negotiate(layout, 25, 1, 10);
   s.instance->Start();

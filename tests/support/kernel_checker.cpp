@@ -28,34 +28,6 @@ std::vector<Case>& Cases() {
 
 Registrar::Registrar(const char* name, CaseBody body) { Cases().push_back({name, body}); }
 
-std::vector<LevelInfo> AvailableLevels() {
-  std::vector<LevelInfo> levels;
-  const struct {
-    const char* name;
-    CpuLevel level;
-    const char* host;
-  } all[] = {{"plain", CpuLevel::Plain, "plain"},
-             {"sse2", CpuLevel::Sse2, "sse2"},
-             {"sse41", CpuLevel::Sse41, "sse41"},
-             {"avx", CpuLevel::Avx, "avx"},
-             {"avx2", CpuLevel::Avx2, "avx2"}};
-  for (const auto& l : all) {
-    const uint32_t flags = khost::CpuFeaturesForLevel(l.host);
-    const CpuCaps caps = CpuCaps::FromFlags(flags, true);
-    if (caps.Best() != l.level) continue;  // this processor lacks the level
-    levels.push_back({l.name, l.level, flags});
-  }
-  return levels;
-}
-
-void Rng::Fill(uint8_t* p, size_t n, uint32_t maxValue) {
-  for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(Next() % (maxValue + 1));
-}
-
-void Rng::Fill16(uint16_t* p, size_t n, uint32_t maxValue) {
-  for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint16_t>(Next() % (maxValue + 1));
-}
-
 Plane::Plane(Context& ctx, int32_t rowBytes, int32_t rows, bool randomFill, int32_t extraPitch)
     : rowBytes_(rowBytes), rows_(rows) {
   const int64_t pitch = ((rowBytes + 63) & ~63) + extraPitch;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frame/cpu.h"
+#include "test_images.h"
 
 namespace kcheck {
 
@@ -29,31 +30,11 @@ struct Registrar {
   Registrar(const char* name, CaseBody body);
 };
 
-struct LevelInfo {
-  const char* name;
-  CpuLevel level;
-  uint32_t flags;  // the host flags of this level, masked by this processor
-};
+using LevelInfo = kevra_test::CpuLevelInfo;
+using Rng = kevra_test::Rng;
 
 // The levels this processor can run, plain first.
-std::vector<LevelInfo> AvailableLevels();
-
-class Rng {
- public:
-  explicit Rng(uint64_t seed) : s_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
-  uint64_t Next() {
-    s_ ^= s_ << 13;
-    s_ ^= s_ >> 7;
-    s_ ^= s_ << 17;
-    return s_;
-  }
-  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
-  void Fill(uint8_t* p, size_t n, uint32_t maxValue = 255);
-  void Fill16(uint16_t* p, size_t n, uint32_t maxValue = 65535);
-
- private:
-  uint64_t s_;
-};
+inline const std::vector<LevelInfo>& AvailableLevels() { return kevra_test::CpuLevels(); }
 
 // A plane of rows with padding up to a 64-byte multiple (plus extra), a guard
 // zone around it, optionally bottom-up. Row 0 is at Row(0) whatever the order.

@@ -8,6 +8,7 @@
 
 #include "ivtc_support.h"
 #include "pool_support.h"
+#include "test_images.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using ivtctest::Settings;
 using ivtctest::StartFor;
 
 khost::Image Frame(int32_t width, int32_t height, int32_t format, uint32_t seed) {
-  khost::Image img = pooltest::MakeSource(width, height, format, seed);
+  khost::Image img = kevra_test::SeededImage(width, height, format, seed);
   // Every other row brighter in the middle of the frame, so that the maps have combed points to keep.
   for (int32_t y = height / 4; y < height / 2; y += 2)
     for (int32_t x = 0; x < img.Shape(0).rowBytes / 2; ++x) img.Row(0, y)[x] = static_cast<uint8_t>(img.Row(0, y)[x] | 0xC0);

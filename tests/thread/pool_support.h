@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "filters/interlace/slicing/plan_slices.h"
+#include "frame/plan_slices.h"
 #include "khost/host.h"
 #include "platform/topology.h"
 #include "threadpool/pooled_filter.h"

@@ -84,7 +84,7 @@ std::vector<Result> RunColumn(CorrectGroupKernel kernel, const ColumnCase& c, in
   const CrossConversionTables t = Tables();
   const CorrectionArgs args{&t, uint8_t(c.full ? 0 : 16), uint8_t(c.full ? 255 : 235), 1};
   std::memcpy(&dst[pitch], &src[pitch], width);  // row g is the caller's copy
-  kernel(&src[pitch], &dst[pitch], pitch, pitch, width, args);
+  kernel(&src[pitch], pitch, &dst[pitch], pitch, args, width, 1);
   std::vector<Result> out(width);
   for (int x = 0; x < width; ++x)
     for (int k = 0; k < 6; ++k) out[x][k] = dst[(1 + k) * pitch + x];
@@ -137,7 +137,7 @@ KEVRA_KERNEL_CASE(CrossConversionCorrectPlane) {
         };
         run(plain, &CorrectGroup_u8_plain);
         run(weights, &CorrectGroup_u8_weights);
-        const CorrectGroupKernel chosen = SelectCorrectGroup(ctx.Caps());
+        const CorrectGroupKernel chosen = SelectCorrection(ctx.Caps()).planar;
         run(got, chosen);
         const std::string what = "width " + std::to_string(width) + " phase " + std::to_string(phase) +
                                  (full ? " full" : " limited");
@@ -162,7 +162,7 @@ KEVRA_KERNEL_CASE(CrossConversionCorrectPlane) {
 // as they were. Samples of 0 and 255 only reach the ends of M and of the sums.
 KEVRA_KERNEL_CASE(CrossConversionPacked) {
   const CrossConversionTables t = Tables();
-  const CorrectGroupKernel chosen = SelectCorrectPacked(ctx.Caps());
+  const CorrectGroupKernel chosen = SelectCorrection(ctx.Caps()).packed;
   for (int32_t width : ctx.Widths()) {
     const int32_t pairs = (width + 1) / 2, rowBytes = 4 * pairs, count = 2 * pairs;
     for (int lumaOffset : {0, 1}) {
@@ -196,9 +196,9 @@ KEVRA_KERNEL_CASE(CrossConversionPacked) {
           kcheck::Plane want(ctx, rowBytes, 9), got(ctx, rowBytes, 9, false);
           for (int y = 0; y < 9; ++y) std::memcpy(got.Row(y), want.Row(y), static_cast<size_t>(rowBytes));
           const auto padding = got.Padding();
-          CorrectGroup_u8_plain(src.Row(1) + lumaOffset, want.Row(1) + lumaOffset, src.Pitch(), want.Pitch(), count,
-                                args);
-          chosen(src.Row(1) + lumaOffset, got.Row(1) + lumaOffset, src.Pitch(), got.Pitch(), count, args);
+          CorrectGroup_u8_plain(src.Row(1) + lumaOffset, src.Pitch(), want.Row(1) + lumaOffset, want.Pitch(), args,
+                                count, 1);
+          chosen(src.Row(1) + lumaOffset, src.Pitch(), got.Row(1) + lumaOffset, got.Pitch(), args, count, 1);
           ctx.ExpectSame(want, got, "bare kernel " + what);
           ctx.ExpectPaddingUntouched(got, padding, "bare kernel " + what);
           ctx.ExpectUntouched(src, before, what);
@@ -207,9 +207,9 @@ KEVRA_KERNEL_CASE(CrossConversionPacked) {
           // or g+7 and the destination's row g+5 end where memory ends.
           kcheck::FencedRows fsrc(ctx, rowBytes, 9), fwant(ctx, rowBytes, 6), fgot(ctx, rowBytes, 6);
           for (int y = 0; y < 6; ++y) std::memcpy(fgot.Row(y), fwant.Row(y), static_cast<size_t>(rowBytes));
-          CorrectGroup_u8_plain(fsrc.Row(1) + lumaOffset, fwant.Row(0) + lumaOffset, fsrc.Pitch(), fwant.Pitch(),
-                                count, args);
-          chosen(fsrc.Row(1) + lumaOffset, fgot.Row(0) + lumaOffset, fsrc.Pitch(), fgot.Pitch(), count, args);
+          CorrectGroup_u8_plain(fsrc.Row(1) + lumaOffset, fsrc.Pitch(), fwant.Row(0) + lumaOffset, fwant.Pitch(), args,
+                                count, 1);
+          chosen(fsrc.Row(1) + lumaOffset, fsrc.Pitch(), fgot.Row(0) + lumaOffset, fgot.Pitch(), args, count, 1);
           ctx.ExpectSame(fwant, fgot, "fenced " + what);
         }
       }

@@ -100,19 +100,19 @@ KEVRA_KERNEL_CASE(DeinterlaceRowKernels) {
       // Two-row average over every other row (the field step of modes 3 and 4).
       kcheck::Plane want(ctx, bytes, 4, false), got(ctx, bytes, 4, false);
       model.FieldAverage(src, want);
-      k.average(src.Row(0), src.Row(2), got.Row(0), count, 4, 2 * sp, got.Pitch());
+      k.average(src.Row(0), 2 * sp, got.Row(0), got.Pitch(), {src.Row(2)}, count, 4);
       ctx.ExpectSame(want, got, "average " + what);
 
       // [1 2 1] whole plane, and the same plane built from top, middle and bottom bands.
       kcheck::Plane wantBlend(ctx, bytes, kRows, false), whole(ctx, bytes, kRows, false),
           bands(ctx, bytes, kRows, false);
       model.WholeBlend(src, wantBlend);
-      k.blend.whole(src.Row(0), whole.Row(0), count, kRows - 2, sp, whole.Pitch());
+      k.blend.whole(src.Row(0), sp, whole.Row(0), whole.Pitch(), {}, count, kRows - 2);
       ctx.ExpectSame(wantBlend, whole, "blend whole " + what);
       const int64_t dp = bands.Pitch();
-      k.blend.top(src.Row(0), bands.Row(0), count, 2, sp, dp);
-      k.blend.middle(src.Row(2), bands.Row(3), count, 3, sp, dp);
-      k.blend.bottom(src.Row(5), bands.Row(6), count, 2, sp, dp);
+      k.blend.top(src.Row(0), sp, bands.Row(0), dp, {}, count, 2);
+      k.blend.middle(src.Row(2), sp, bands.Row(3), dp, {}, count, 3);
+      k.blend.bottom(src.Row(5), sp, bands.Row(6), dp, {}, count, 2);
       ctx.ExpectSame(wantBlend, bands, "blend bands " + what);
       ctx.ExpectUntouched(src, before, "source " + what);
 
@@ -121,7 +121,8 @@ KEVRA_KERNEL_CASE(DeinterlaceRowKernels) {
       kcheck::Plane line0(ctx, bytes, 1, false), line1(ctx, bytes, 1, false);
       plainModel.WholeBlend(src, wantPlain);
       for (int32_t r = 0; r < kRows; ++r) std::memcpy(inPlace.Row(r), src.Row(r), static_cast<size_t>(bytes));
-      k.inPlace(inPlace.Row(0), line0.Row(0), line1.Row(0), count, kRows - 2, inPlace.Pitch());
+      k.inPlace(inPlace.Row(0), inPlace.Pitch(), inPlace.Row(0), inPlace.Pitch(), {line0.Row(0), line1.Row(0)}, count,
+                kRows - 2);
       ctx.ExpectSame(wantPlain, inPlace, "blend in place " + what);
       EXPECT_TRUE(line0.GuardsIntact() && line1.GuardsIntact()) << what;
     }
@@ -152,8 +153,9 @@ KEVRA_KERNEL_CASE(DeinterlaceBlendInPlace) {
           for (int32_t y = 0; y < rows; ++y) std::memcpy(got.Row(y), want.Row(y), static_cast<size_t>(bytes));
           kcheck::Plane wantLines(ctx, bytes, 2), gotLines(ctx, bytes, 2);
           const auto padding = got.Padding(), linePadding = gotLines.Padding();
-          plain.inPlace(want.Row(0), wantLines.Row(0), wantLines.Row(1), plainCount, rows - 2, want.Pitch());
-          k.inPlace(got.Row(0), gotLines.Row(0), gotLines.Row(1), count, rows - 2, got.Pitch());
+          plain.inPlace(want.Row(0), want.Pitch(), want.Row(0), want.Pitch(), {wantLines.Row(0), wantLines.Row(1)},
+                        plainCount, rows - 2);
+          k.inPlace(got.Row(0), got.Pitch(), got.Row(0), got.Pitch(), {gotLines.Row(0), gotLines.Row(1)}, count, rows - 2);
           ctx.ExpectSame(want, got, "in place " + what);
           ctx.ExpectPaddingUntouched(got, padding, "in place " + what);
           ctx.ExpectPaddingUntouched(gotLines, linePadding, "line buffers " + what);
@@ -163,8 +165,9 @@ KEVRA_KERNEL_CASE(DeinterlaceBlendInPlace) {
           for (int32_t y = 0; y < rows; ++y) std::memcpy(fgot.Row(y), fwant.Row(y), static_cast<size_t>(bytes));
           kcheck::FencedRows wantLine0(ctx, bytes, 1), wantLine1(ctx, bytes, 1), line0(ctx, bytes, 1),
               line1(ctx, bytes, 1);
-          plain.inPlace(fwant.Row(0), wantLine0.Row(0), wantLine1.Row(0), plainCount, rows - 2, fwant.Pitch());
-          k.inPlace(fgot.Row(0), line0.Row(0), line1.Row(0), count, rows - 2, fgot.Pitch());
+          plain.inPlace(fwant.Row(0), fwant.Pitch(), fwant.Row(0), fwant.Pitch(), {wantLine0.Row(0), wantLine1.Row(0)},
+                        plainCount, rows - 2);
+          k.inPlace(fgot.Row(0), fgot.Pitch(), fgot.Row(0), fgot.Pitch(), {line0.Row(0), line1.Row(0)}, count, rows - 2);
           ctx.ExpectSame(fwant, fgot, "fenced in place " + what);
         }
       }
@@ -175,37 +178,40 @@ KEVRA_KERNEL_CASE(DeinterlaceBlendInPlace) {
 // The stated values where the plain and the SIMD rounding part.
 TEST(DeinterlaceKernels, PlainAndSimdRounding) {
   const deint::PlainKernels& rgb = deint::PlainKernelsFor(RowLayout::Rgb, false);
-  const deint::SimdKernels& sse2 = deint::Kernels_sse2(false);
+  const deint::SimdKernels& sse2 = deint::Deinterlace_u8_sse2();
   alignas(16) uint8_t a[16] = {10, 20, 30, 255}, b[16] = {11, 21, 31, 0}, d[16] = {};
-  rgb.average(a, b, d, 1, 1, 0, 0);
+  rgb.average(a, 0, d, 0, {b}, 1, 1);
   EXPECT_EQ((std::vector<int>{10, 20, 30, 0}), (std::vector<int>{d[0], d[1], d[2], d[3]}));
-  sse2.average(a, b, d, 16, 1, 0, 0);
+  sse2.average(a, 0, d, 0, {b}, 16, 1);
   EXPECT_EQ((std::vector<int>{11, 21, 31, 128}), (std::vector<int>{d[0], d[1], d[2], d[3]}));
 
   const deint::PlainKernels& plane = deint::PlainKernelsFor(RowLayout::Plane, false);
   uint8_t lo = 0, hi = 255, out = 0;
-  plane.average(&lo, &hi, &out, 1, 1, 0, 0);
+  plane.average(&lo, 0, &out, 0, {&hi}, 1, 1);
   EXPECT_EQ(127, out);
-  sse2.average(&lo, &hi, &out, 1, 1, 0, 0);
+  sse2.average(&lo, 0, &out, 0, {&hi}, 1, 1);
   EXPECT_EQ(128, out);
 
   // Three rows one byte apart: [1 2 1] of 0, 0, 1 and of 10, 20, 30.
   uint8_t col[3] = {0, 0, 1};
-  plane.blend.middle(col, &out, 1, 1, 1, 1);
+  plane.blend.middle(col, 1, &out, 1, {}, 1, 1);
   EXPECT_EQ(0, out);
-  sse2.blend.middle(col, &out, 1, 1, 1, 1);
+  sse2.blend.middle(col, 1, &out, 1, {}, 1, 1);
   EXPECT_EQ(1, out);
   uint8_t ramp[3] = {10, 20, 30};
-  plane.blend.middle(ramp, &out, 1, 1, 1, 1);
+  plane.blend.middle(ramp, 1, &out, 1, {}, 1, 1);
   EXPECT_EQ(20, out);
-  sse2.blend.middle(ramp, &out, 1, 1, 1, 1);
+  sse2.blend.middle(ramp, 1, &out, 1, {}, 1, 1);
   EXPECT_EQ(20, out);
 
   const uint16_t w1 = 65535, w2 = 65534;
   uint16_t w = 0;
-  deint::PlainKernelsFor(RowLayout::Plane, true).average(&w1, &w2, &w, 1, 1, 0, 0);
+  const auto* b1 = reinterpret_cast<const uint8_t*>(&w1);
+  const auto* b2 = reinterpret_cast<const uint8_t*>(&w2);
+  auto* bw = reinterpret_cast<uint8_t*>(&w);
+  deint::PlainKernelsFor(RowLayout::Plane, true).average(b1, 0, bw, 0, {b2}, 1, 1);
   EXPECT_EQ(65534, w);
-  deint::Kernels_sse2(true).average(&w1, &w2, &w, 2, 1, 0, 0);
+  deint::Deinterlace_u16_sse2().average(b1, 0, bw, 0, {b2}, 2, 1);
   EXPECT_EQ(65535, w);
 }
 

@@ -291,4 +291,53 @@ TEST(DefinitionRecord, FieldsMatchTheFilterTraits) {
   EXPECT_EQ(&EntryFilterModActivate, block.extension.activate);
 }
 
+// A filter whose script method comes from the shared script object.
+class ScriptedFilter final : public FilterImpl<ScriptedFilter> {
+ public:
+  uint32_t NegotiateFormat() override { return NegotiationFlags::Refuse; }
+  static constexpr const char* kScriptSignature = "0ii";
+  void ScriptConfig(const ScriptArguments& a) {
+    a.Store(0, first);
+    a.Store(1, second);
+  }
+  int32_t first = 0, second = 0;
+};
+
+TEST(ConfigScript, OneMethodWithTheSignatureAndNoTargetDoesNothing) {
+  const ScriptObjectRecord* script = ConfigScriptOf<ScriptedFilter>();
+  ASSERT_NE(nullptr, script->methods);
+  EXPECT_STREQ("Config", script->methods[0].name);
+  EXPECT_STREQ("0ii", script->methods[0].signature);
+  EXPECT_EQ(nullptr, script->methods[1].handler);  // the terminator
+
+  Harness h(TraitsOf<ScriptedFilter>("Scripted v1.0", "Test.", true, false, ConfigScriptOf<ScriptedFilter>()));
+  ScriptArgument args[2]{};
+  args[0].value.i = 4;
+  args[1].value.i = 9;
+  // A block without an object (as a failed Init leaves it), or no activation: nothing to configure.
+  std::memset(h.block.data(), 0, sizeof(void*));
+  script->methods[0].handler(nullptr, &h.activation, args, 2);
+  script->methods[0].handler(nullptr, nullptr, args, 2);
+  ASSERT_EQ(0, h.r().init(&h.activation, &kFunctions));
+  script->methods[0].handler(nullptr, &h.activation, args, 2);
+  const auto* f = static_cast<ScriptedFilter*>(h.object());
+  EXPECT_EQ(4, f->first);
+  EXPECT_EQ(9, f->second);
+  h.r().deinit(&h.activation, &kFunctions);
+}
+
+TEST(EscapeScriptPath, BackslashesDoubledUpToTheLimit) {
+  EXPECT_EQ("C:\\\\a\\\\b.txt", EscapeScriptPath("C:\\a\\b.txt", 1024, 100));
+  EXPECT_EQ("", EscapeScriptPath("", 1024, 100));
+  // The limit is checked before each character: a doubled backslash may end one past it.
+  EXPECT_EQ("abcd", EscapeScriptPath("abcdef", 1024, 4));
+  EXPECT_EQ("abc\\\\", EscapeScriptPath("abc\\def", 1024, 4));
+  EXPECT_EQ("ab\\\\", EscapeScriptPath("ab\\cdef", 1024, 4));
+  EXPECT_EQ(std::string(10, '\\'), EscapeScriptPath(std::string(9, '\\').c_str(), 1024, 9));
+  // No more of the field is read than its size, terminated or not.
+  const char field[4] = {'w', 'x', 'y', 'z'};
+  EXPECT_EQ("wxyz", EscapeScriptPath(field, sizeof field, 100));
+  EXPECT_EQ("wx", EscapeScriptPath(field, 2, 100));
+}
+
 }  // namespace

@@ -15,9 +15,9 @@ KEVRA_KERNEL_CASE(FrameRateBlurAverage) {
       kcheck::Plane a(ctx, rowBytes, rows), b(ctx, rowBytes, rows, true, 16);
       kcheck::Plane expected(ctx, rowBytes, rows, false), got(ctx, rowBytes, rows, false, 48);
       const auto beforeA = a.Snapshot(), beforeB = b.Snapshot();
-      want(a.Data(), a.Pitch(), b.Data(), b.Pitch(), expected.Data(), expected.Pitch(), rowBytes, rows);
-      SelectBlend(ctx.Caps(), xrgb)(a.Data(), a.Pitch(), b.Data(), b.Pitch(), got.Data(), got.Pitch(), rowBytes,
-                                    rows);
+      const BlendParams next{b.Data(), b.Pitch()};
+      want(a.Data(), a.Pitch(), expected.Data(), expected.Pitch(), next, rowBytes, rows);
+      SelectBlend(ctx.Caps(), xrgb)(a.Data(), a.Pitch(), got.Data(), got.Pitch(), next, rowBytes, rows);
       const std::string what = std::string(xrgb ? "xrgb" : "packed") + " width " + std::to_string(width);
       ctx.ExpectSame(expected, got, what);
       ctx.ExpectUntouched(a, beforeA, what);
@@ -31,9 +31,9 @@ TEST(FrameRateBlurKernels, RoundingOfEachForm) {
   const uint8_t a[8] = {0, 1, 254, 255, 10, 11, 0, 7};
   const uint8_t b[8] = {1, 2, 255, 0, 11, 10, 255, 200};
   uint8_t up[8], down[8], xrgb[8];
-  AverageUp_u8_plain(a, 8, b, 8, up, 8, 8, 1);
-  AverageDown_u8_plain(a, 8, b, 8, down, 8, 8, 1);
-  AverageDownXrgb_u8_plain(a, 8, b, 8, xrgb, 8, 8, 1);
+  AverageUp_u8_plain(a, 8, up, 8, {b, 8}, 8, 1);
+  AverageDown_u8_plain(a, 8, down, 8, {b, 8}, 8, 1);
+  AverageDownXrgb_u8_plain(a, 8, xrgb, 8, {b, 8}, 8, 1);
   const uint8_t wantUp[8] = {1, 2, 255, 128, 11, 11, 128, 104};
   const uint8_t wantDown[8] = {0, 1, 254, 127, 10, 10, 127, 103};
   const uint8_t wantXrgb[8] = {0, 1, 254, 0, 10, 10, 127, 200};

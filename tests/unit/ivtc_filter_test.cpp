@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ivtc_support.h"
+#include "test_images.h"
 
 namespace {
 
@@ -20,17 +21,7 @@ using ivtctest::Settings;
 using ivtctest::StartFor;
 
 khost::Image Noise(int32_t width, int32_t height, int32_t format, uint32_t seed) {
-  khost::Image img(width, height, format);
-  uint64_t s = 0x9E3779B97F4A7C15ull * (seed + 1);
-  for (int p = 0; p < img.PlaneCount(); ++p)
-    for (int32_t y = 0; y < img.Shape(p).rows; ++y)
-      for (int32_t x = 0; x < img.Shape(p).rowBytes; ++x) {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        img.Row(p, y)[x] = static_cast<uint8_t>(s);
-      }
-  return img;
+  return kevra_test::SeededImage(width, height, format, seed);
 }
 
 TEST(IvtcStart, HdModeIsForLarge420Only) {

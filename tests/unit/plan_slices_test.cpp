@@ -1,4 +1,4 @@
-#include "filters/interlace/slicing/plan_slices.h"
+#include "frame/plan_slices.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@ TEST(CopyPlane, ContiguousBottomUpPlaneIsOneBlockFromTheLastRow) {
   // Pointers address row 0, which sits at the end of a bottom-up buffer.
   uint8_t* s0 = src.data() + (rows - 1) * pitch;
   uint8_t* d0 = dst.data() + (rows - 1) * pitch;
-  CopyPlane(s0, d0, pitch, rows, -pitch, -pitch);
+  CopyPlane(s0, -pitch, d0, -pitch, pitch, rows);
   EXPECT_EQ(src, dst);
 }
 
@@ -31,7 +31,7 @@ TEST(CopyPlane, PaddedRowsCopyOnlyTheRowBytes) {
   constexpr int rows = 10, pitch = 4096, rowBytes = 4000;
   auto src = Pattern(rows * pitch);
   std::vector<uint8_t> dst(rows * pitch, 0xEE);
-  CopyPlane(src.data(), dst.data(), rowBytes, rows, pitch, pitch);
+  CopyPlane(src.data(), pitch, dst.data(), pitch, rowBytes, rows);
   for (int y = 0; y < rows; ++y) {
     EXPECT_EQ(0, std::memcmp(&src[y * pitch], &dst[y * pitch], rowBytes));
     for (int x = rowBytes; x < pitch; ++x) ASSERT_EQ(0xEE, dst[y * pitch + x]);
@@ -41,19 +41,19 @@ TEST(CopyPlane, PaddedRowsCopyOnlyTheRowBytes) {
 TEST(CopyPlane, OneRowWithDifferentPitchesAndNothingForNoRows) {
   auto src = Pattern(256);
   std::vector<uint8_t> dst(256, 0);
-  CopyPlane(src.data(), dst.data(), 100, 1, 128, 64);
+  CopyPlane(src.data(), 128, dst.data(), 64, 100, 1);
   EXPECT_EQ(0, std::memcmp(src.data(), dst.data(), 100));
   EXPECT_EQ(0, dst[100]);
   std::vector<uint8_t> untouched(256, 0);
-  CopyPlane(src.data(), untouched.data(), 100, 0, 128, 128);
-  CopyPlane(src.data(), untouched.data(), 100, -3, 128, 128);
+  CopyPlane(src.data(), 128, untouched.data(), 128, 100, 0);
+  CopyPlane(src.data(), 128, untouched.data(), 128, 100, -3);
   EXPECT_EQ(std::vector<uint8_t>(256, 0), untouched);
 }
 
 TEST(CopyPlane, SameSourceAndDestinationIsHarmless) {
   auto buf = Pattern(64 * 4);
   const auto before = buf;
-  CopyPlane(buf.data(), buf.data(), 64, 4, 64, 64);
+  CopyPlane(buf.data(), 64, buf.data(), 64, 64, 4);
   EXPECT_EQ(before, buf);
 }
 
@@ -64,7 +64,7 @@ TEST(WeaveFields, EvenRowsFromFieldAOddRowsFromFieldB) {
     std::memset(&a[y * pitch], 1 + y % 100, pitch);
     std::memset(&b[y * pitch], 101 + y % 100, pitch);
   }
-  WeaveFields(a.data(), b.data() + pitch, dst.data(), rowBytes, fieldRows, pitch, pitch);
+  WeaveFields(a.data(), b.data() + pitch, pitch, dst.data(), pitch, rowBytes, fieldRows);
   for (int y = 0; y < 2 * fieldRows; ++y) {
     const uint8_t want = (y % 2 == 0) ? a[y * pitch] : b[y * pitch];
     ASSERT_EQ(want, dst[y * pitch]) << "row " << y;
@@ -77,7 +77,7 @@ TEST(CopyField, CopiesEveryOtherRow) {
   constexpr int pitch = 8;
   auto src = Pattern(6 * pitch);
   std::vector<uint8_t> dst(6 * pitch, 0);
-  CopyField(src.data() + pitch, dst.data() + pitch, pitch, 3, pitch, pitch);
+  CopyField(src.data() + pitch, pitch, dst.data() + pitch, pitch, pitch, 3);
   for (int y = 0; y < 6; ++y)
     EXPECT_EQ(y % 2 ? src[y * pitch] : 0, dst[y * pitch]) << y;
 }

@@ -1,20 +1,29 @@
-// A chain of filter instances: the destination of each is the source of the next.
+// A chain of filter instances: the destination of each is the source of the
+// next. Frames stream through it in order: every filter runs its output
+// frames in ascending order, and keeps of its source frames only those that
+// its coming frames ask for.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "khost/clip.h"
+#include "khost/frames.h"
 #include "khost/host.h"
 
 namespace khost {
 
 class Chain {
  public:
-  // With no instances the chain hands the input through.
+  // With no instances the chain hands the input through. A FrameSource gives
+  // its frames in order; it must keep each one valid while the chain runs
+  // (a CachedSource's frames are copied as they come).
   Chain(std::vector<Instance*> filters, FrameSource& input, ColorInfoProvider* colour = nullptr);
+  Chain(std::vector<Instance*> filters, FrameReader& input, ColorInfoProvider* colour = nullptr);
+  ~Chain();
 
   // Negotiates each filter in order. A refusal throws std::runtime_error naming
   // the filter and the format and listing every code the host knows that the
@@ -25,21 +34,38 @@ class Chain {
   void End();
   // Ends what was started after a failure, keeping quiet about further ones.
   void Abandon() noexcept;
-  // One output frame of the last filter.
+  // The next output frame of the last filter, or null after the last. A
+  // filter's message, or a request for a frame outside what the host holds,
+  // comes out as a FilterError.
+  FrameRef Next();
+  // One output frame, valid until the next call: frames come in ascending
+  // order, and those passed over are made and dropped.
   const Image& Frame(int64_t number);
 
-  // The output, after Negotiate.
+  // Told once per filter when it asks for more source frames for one frame
+  // than the host hands a filter (FrameRequests::kMaxFrames).
+  std::function<void(const std::string&)> notice;
+
+  // The output, after Negotiate. The count is -1 where the input's is unknown.
   const FrameLayout& Layout() const { return layout_; }
   int64_t Count() const { return count_; }
   uint32_t RateNumerator() const { return rateNumerator_; }
   uint32_t RateDenominator() const { return rateDenominator_; }
+  // The frames the chain's own pool holds at most at once (destinations and copies).
+  size_t PeakFrames() const { return pool_.PeakAlive(); }
 
  private:
+  class Entry;
+  class Link;
+
   std::vector<Instance*> filters_;
-  FrameSource& input_;
+  std::unique_ptr<FrameReader> adapter_;  // for a FrameSource input
+  std::unique_ptr<Entry> entry_;
+  FramePool pool_;
   ColorInfoProvider* colour_;
-  std::vector<std::unique_ptr<ChainSource>> links_;
-  FrameSource* last_;  // the last filter's source
+  std::vector<std::unique_ptr<Link>> links_;
+  FrameReader* last_;
+  FrameRef current_;
   size_t started_ = 0;
   FrameLayout layout_{};
   int64_t count_ = 0;
@@ -48,6 +74,6 @@ class Chain {
 
 // The codes the host knows that a filter accepts from a source of this size
 // and timing, as FormatName texts separated by commas.
-std::string AcceptedFormats(Instance& instance, const FrameSource& source);
+std::string AcceptedFormats(Instance& instance, const FrameReader& source);
 
 }  // namespace khost

@@ -1,16 +1,19 @@
-// Clips on disk and in a chain: Y4M and raw video files read frame by frame
-// with random access, the frames of an upstream filter made on demand, and
+// Clips on disk and in pipes: Y4M and raw video read frame by frame, and
 // output files that never stay behind half-written.
 #pragma once
+
+#include <sys/uio.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "khost/formats.h"
+#include "khost/frames.h"
 #include "khost/host.h"
 #include "khost/y4m.h"
 
@@ -63,8 +66,11 @@ struct RawSpec {
 // "WxH:FORMAT[:RATE]" with an ffmpeg pix_fmt name; throws std::invalid_argument.
 RawSpec ParseRawSpec(const std::string& text, const ColourChoice& choice);
 
-// An input clip. "-" reads standard input, spooled to a temporary file first so
-// that frames ahead and behind can be read.
+// An input clip: a Y4M or raw video file, or a pipe ("-" is standard input).
+// Frames are read in order with ordinary reads, straight into the host's
+// frames; a file also gives any frame by number. A file's frames are counted
+// when it is opened, so a truncated file fails before anything is written; a
+// pipe's count is unknown (-1) until its end is read.
 class InputClip final : public CachedSource {
  public:
   // The choice's matrix and range pick the code; `range` when set overrides the
@@ -75,43 +81,64 @@ class InputClip final : public CachedSource {
 
   bool IsY4m() const { return y4m_; }
   const Y4mHeader& Header() const { return header_; }
+  // The Y4M header line as it came, newline included.
+  const std::string& HeaderLine() const { return headerLine_; }
   const ClipFormat& Format() const { return format_; }
   bool FullRange() const { return fullRange_; }
   bool Bt709() const { return bt709_; }
   int32_t Width() const { return layout_.width; }
   int32_t Height() const { return layout_.height; }
   size_t FrameBytes() const { return frameBytes_; }
-  // Bytes of the stream up to the end of its last frame: the whole valid file.
-  uint64_t StreamBytes() const { return streamBytes_; }
-  // Frames whose end lies at or before a byte offset of the stream.
-  int64_t FramesWithin(uint64_t bytes) const;
-  // The stream's bytes as they are (StreamBytes() of them), for a pass-through.
-  const uint8_t* Bytes() const { return map_; }
 
-  int64_t Count() const override { return static_cast<int64_t>(offsets_.size()); }
+  // Reads the next frame in order into a frame laid out as Layout() (its
+  // number and Y4M frame line too); false at the end. A stream that ends
+  // inside a frame is a truncated input.
+  bool Read(khost::Frame& into);
+  // While reading a pipe, a byte written to this descriptor makes Read throw
+  // ReadInterrupted instead of waiting for more input.
+  void InterruptWith(int fd) { interrupt_ = fd; }
+  struct ReadInterrupted {};
+
+  int64_t Count() const override { return count_; }
   uint32_t RateNumerator() const override { return rateNumerator_; }
   uint32_t RateDenominator() const override { return rateDenominator_; }
   const FrameLayout& Layout() const override { return layout_; }
+  // Any frame of a file by number (not of a pipe, which is read in order).
   const Image& Frame(int64_t number) override;
 
  private:
   InputClip();
   void Attach(const std::string& path);
-  void Index();
+  void CountFrames();
+  size_t Fill(size_t wanted);
+  size_t ReadSome(const iovec* parts, int count);
+  std::string_view Buffered() const;
+  [[noreturn]] void Truncated(int64_t frame, uint64_t have) const;
+  uint64_t SamplesAt(int64_t number);
 
   int fd_ = -1;
-  const uint8_t* map_ = nullptr;
-  uint64_t size_ = 0;
+  bool file_ = false;
+  uint64_t size_ = 0;  // of a file
+  int interrupt_ = -1;
+  std::vector<uint8_t> buffer_;  // bytes read ahead of the next frame's samples
+  size_t begin_ = 0, end_ = 0;
+  uint64_t consumed_ = 0;        // bytes of the stream before buffer_[0]
+  bool ended_ = false;           // the stream has no more bytes
+  int64_t read_ = 0;             // frames read in order so far
+  std::vector<iovec> rows_;
+
   bool y4m_ = false;
   Y4mHeader header_;
+  std::string headerLine_;
   uint64_t headerBytes_ = 0;
   ClipFormat format_;
   bool fullRange_ = false, bt709_ = false;
   FrameLayout layout_{};
   size_t frameBytes_ = 0;
-  uint64_t streamBytes_ = 0;
+  int64_t count_ = -1;
   uint32_t rateNumerator_ = 25, rateDenominator_ = 1;
-  std::vector<uint64_t> offsets_;  // of each frame's samples
+  bool plainLines_ = true;         // every frame line of the file is "FRAME\n"
+  std::vector<uint64_t> offsets_;  // of each frame's samples, where they are not
 };
 
 // A message a filter raised, with the filter's name.
@@ -121,28 +148,9 @@ struct FilterError : std::runtime_error {
   std::string filter, message;
 };
 
-// Runs one output frame; a message the filter raises comes out as a FilterError.
-const Image& RunNaming(Instance& instance, int64_t frame, FrameSource& source);
-
-// The output frames of an upstream instance, run on demand, with a small cache.
-// With a colour-info provider, a cached frame carries the record its filter left.
-class ChainSource final : public CachedSource {
- public:
-  ChainSource(Instance& upstream, FrameSource& input, ColorInfoProvider* colour = nullptr);
-  int64_t Count() const override { return count_; }
-  uint32_t RateNumerator() const override { return rateNumerator_; }
-  uint32_t RateDenominator() const override { return rateDenominator_; }
-  const FrameLayout& Layout() const override { return layout_; }
-  const Image& Frame(int64_t number) override;
-
- private:
-  Instance& upstream_;
-  FrameSource& input_;
-  ColorInfoProvider* colour_;
-  FrameLayout layout_{};
-  int64_t count_;
-  uint32_t rateNumerator_, rateDenominator_;
-};
+// The rows of an image's planes as parts for readv and writev, rows that
+// follow each other in memory joined, added to `parts`.
+void AddPlaneRows(const Image& image, std::vector<iovec>& parts);
 
 // The layout the host gives a frame of this format and size.
 FrameLayout HostLayout(int32_t format, int32_t width, int32_t height);
@@ -158,7 +166,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(const void* data, size_t size);
-  void Write(const void* first, size_t firstSize, const void* second, size_t secondSize);
+  // Every byte of every part, in as few calls as the system takes.
+  void Write(const iovec* parts, size_t count);
   void Commit();
 
  private:

@@ -120,6 +120,29 @@ class ColorInfoProvider final : public FrameInfoProvider {
 // One script argument: an integer or a text.
 using ScriptValue = std::variant<int32_t, std::string>;
 
+// The source frames a filter asked for one output frame, as it asked for them
+// (not yet clamped to the clip), in request order. Only the first kMaxFrames
+// are kept: the interface counts a frame's sources in 32 bits, and a filter
+// may ask for billions (RemoveFrames with a huge period does).
+struct FrameRequests {
+  static constexpr size_t kMaxFrames = 4096;
+  std::vector<int64_t> frames;
+  bool more = false;  // the filter asked for more than these
+};
+
+// One source frame as Run is given it.
+struct SourceFrame {
+  const Image* image;
+  int64_t number;
+};
+
+// The rate and count the source frames carry (a count of -1: not known yet).
+struct SourceTiming {
+  uint32_t rateNumerator;
+  uint32_t rateDenominator;
+  int64_t count;
+};
+
 class Instance {
  public:
   Instance(Module& module, const FilterDefinitionRecord* record, LayoutOptions layout = {});
@@ -161,9 +184,28 @@ class Instance {
 
   void Start();
   void End();
-  // Runs one output frame and returns the destination image.
+  // Runs one output frame and returns the destination image. An in-place
+  // filter works on a copy of its source frame, so the source stays as it is.
   const Image& Run(int64_t outputFrame, FrameSource& source);
-  const std::vector<int64_t>& LastRequests() const { return requests_; }
+  const std::vector<int64_t>& LastRequests() const { return requests_.frames; }
+
+  // The frames an output frame asks for: the frame itself when the filter does not say.
+  void Ask(int64_t outputFrame, FrameRequests& into);
+  // Runs one output frame on the given source frames (one per kept request, in
+  // request order) into `destination`. For an in-place filter the destination
+  // must be the first source frame's image. Duplicates share one source entry.
+  void RunOn(int64_t outputFrame, const std::vector<SourceFrame>& sources, const SourceTiming& timing,
+             Image& destination);
+  bool SeparateOutput() const {
+    return flags_ != NegotiationFlags::Refuse && (flags_ & NegotiationFlags::SeparateOutput) != 0;
+  }
+  // The separate destination as negotiated (a pitch of 0 is the host's to
+  // choose), and the layout options the host's frames for it get.
+  const FrameLayout& NegotiatedDestination() const { return negotiatedDst_; }
+  const LayoutOptions& FrameOptions() const { return layoutOptions_; }
+  // Readies a separate destination for Run: the colour information the filter
+  // gave its destination, and the fill when one is set.
+  void PrepareDestination(Image& destination);
   bool Event(uint32_t event);
 
   // Copies through the copy entries into a new instance of the same record.
@@ -172,7 +214,7 @@ class Instance {
  private:
   struct Requester;
   Instance(Module& module, const FilterDefinitionRecord* record, LayoutOptions layout, bool construct);
-  void CheckGuards(const char* stage) const;
+  void CheckGuards(const char* stage, const Image& destination) const;
 
   Module& module_;
   const FilterDefinitionRecord* record_;
@@ -192,7 +234,7 @@ class Instance {
   std::vector<FrameLayout> sourceLayouts_;
   std::vector<FramePlanes> sourcePlanes_;
   std::vector<HostFrame*> sourcePointers_;
-  std::vector<int64_t> requests_;
+  FrameRequests requests_;
   Image work_;  // in-place frame, or the separate destination
   FrameLayout workLayout_{};      // the layout work_ was laid out from
   FrameLayout negotiatedDst_{};   // the destination as the last negotiation left it

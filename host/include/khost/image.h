@@ -34,6 +34,8 @@ class Image {
   Image(int32_t width, int32_t height, int32_t format, LayoutOptions options = {});
   // Lays out a frame after a negotiated layout: a pitch of 0 is chosen by the host.
   static Image FromLayout(const FrameLayout& layout, LayoutOptions options = {});
+  // The layout FromLayout gives, pitches chosen, without laying out a frame.
+  static FrameLayout LayoutFor(const FrameLayout& layout, LayoutOptions options = {});
 
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;

@@ -2,15 +2,6 @@
 
 #include <cstring>
 
-bool IsWordSampledFormat(int32_t code) {
-  switch (code) {
-    case 8: case 10: case 11: case 22: case 25: case 31: case 32: case 38: case 39:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool SampledWordsEqual(const uint8_t* a, int64_t pitchA, const uint8_t* b, int64_t pitchB, int32_t words,
                        int32_t rows) {
   for (int32_t y = 0; y < rows; y += 4) {

@@ -3,11 +3,8 @@
 
 #include <cstdint>
 
-// XRGB and the packed 4:2:2 formats at 8 bits, in every matrix and range: the
-// frames whose plane 1 the repeat test reads as 32-bit words.
-bool IsWordSampledFormat(int32_t code);
-
-// Whether two planes agree on a sample of their 32-bit words: rows 0, 4, 8 ...
+// The frames of Formats::PackedFormats8, whose plane 1 is read as 32-bit words:
+// whether two planes agree on a sample of their 32-bit words: rows 0, 4, 8 ...
 // below `rows`, and in each of them words 0, 4, 8 ... below `words`. Stops at
 // the first difference. Each plane steps by its own pitch.
 bool SampledWordsEqual(const uint8_t* a, int64_t pitchA, const uint8_t* b, int64_t pitchB, int32_t words,

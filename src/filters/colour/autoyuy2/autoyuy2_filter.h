@@ -5,5 +5,6 @@
 class AutoYUY2Filter final : public FilterImpl<AutoYUY2Filter> {
  public:
   uint32_t NegotiateFormat() override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  static constexpr const char* kScriptSignature = "0iiii";
+  void ScriptConfig(const ScriptArguments& args);
 };

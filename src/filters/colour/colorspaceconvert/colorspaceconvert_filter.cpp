@@ -4,17 +4,8 @@
 
 uint32_t ColorSpaceConvertFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
-void ColorSpaceConvertFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
+void ColorSpaceConvertFilter::ScriptConfig(const ScriptArguments&) {}
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&ColorSpaceConvertFilter::ScriptConfig, "Config", "0iiiii"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gColorSpaceConvertDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gColorSpaceConvertDefinition,
-                                          TraitsOf<ColorSpaceConvertFilter>("ColorSpaceConvert v2.6.3",
-                                                        "YCbCr color space convertion.\n[SSE2][AVX] Optimised.", true, false, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gColorSpaceConvertDefinition, ColorSpaceConvertFilter, "ColorSpaceConvert v2.6.3",
+                    "YCbCr color space convertion.\n[SSE2][AVX] Optimised.", true, false,
+                    ConfigScriptOf<ColorSpaceConvertFilter>())

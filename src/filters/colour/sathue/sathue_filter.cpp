@@ -4,17 +4,7 @@
 
 uint32_t SatHueBrightContrFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
-void SatHueBrightContrFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
+void SatHueBrightContrFilter::ScriptConfig(const ScriptArguments&) {}
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&SatHueBrightContrFilter::ScriptConfig, "Config", "0iiiiiiiiii"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gSatHueBrightContrDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gSatHueBrightContrDefinition,
-                                          TraitsOf<SatHueBrightContrFilter>("Sat/Hue/Bright/Contr v4.5.3",
-                                                        "[SSE2][AVX] Optimised.", true, false, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gSatHueBrightContrDefinition, SatHueBrightContrFilter, "Sat/Hue/Bright/Contr v4.5.3",
+                    "[SSE2][AVX] Optimised.", true, false, ConfigScriptOf<SatHueBrightContrFilter>())

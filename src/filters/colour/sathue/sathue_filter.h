@@ -5,5 +5,6 @@
 class SatHueBrightContrFilter final : public FilterImpl<SatHueBrightContrFilter> {
  public:
   uint32_t NegotiateFormat() override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  static constexpr const char* kScriptSignature = "0iiiiiiiiii";
+  void ScriptConfig(const ScriptArguments& args);
 };

@@ -3,14 +3,16 @@
 #include "filters/interlace/crossconversion/crossconversion_params.h"
 #include "frame/filter_dialog.h"
 
-class CrossConversionCorrectionDialog final : public SettingsDialog<CrossConversionCorrectionParams> {
+class CrossConversionCorrectionDialog final
+    : public SettingsDialog<CrossConversionCorrectionParams, CrossConversionCorrectionDialog> {
  public:
-  static constexpr int32_t kTemplate = 111;
-  static constexpr int32_t kPhase = 1101;
-  static constexpr int32_t kShowPreview = 1103;
+  // Dialog 111 and its controls.
+  enum Id : int32_t {
+    kTemplate = 111,
+    kPhase = 1101, kPhaseLabel = 1102, kShowPreview = 1103,
+  };
 
-  CrossConversionCorrectionDialog(CrossConversionCorrectionParams& live, HostPreview* preview)
-      : SettingsDialog(kTemplate, live, preview, kShowPreview) {}
+  using SettingsDialog::SettingsDialog;
 
  private:
   void Show() override;

@@ -8,9 +8,11 @@ namespace {
 
 constexpr int32_t kRequiredHeight = 1080;
 
-bool Accepted(HostPixelFormat code) {
-  return code == 9 || code == 10 || code == 11 || (code >= 13 && code <= 17) || code == 22 ||
-         (code >= 24 && code <= 56);
+// The field formats at 8 bits without alpha that carry luma: all but RGB.
+const FormatSet& Accepted() {
+  static const FormatSet set =
+      Formats::FieldFormats8().Keep([](const PixelFormatInfo& f) { return f.family != FormatFamily::Rgb; });
+  return set;
 }
 
 CorrectionArgs ArgsFor(const CrossConversionTables& tables, bool fullRange, int32_t step) {
@@ -23,14 +25,12 @@ CorrectionArgs ArgsFor(const CrossConversionTables& tables, bool fullRange, int3
 bool CrossConversionCorrectionFilter::Init() {
   // SSE2 for planar luma, whose integer weights have one form; AVX2 too for the packed kernels, whose
   // every level gives the plain result.
-  caps_ = CpuCaps::FromFlags(CpuFeatures() & (CpuFeatureFlags::Sse2 | CpuFeatureFlags::Avx2), false);
+  caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
   return true;
 }
 
 uint32_t CrossConversionCorrectionFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  colourInfo_ = HasFrameInfoProvider();
-  if (!Accepted(activation_->src->layout->format)) return NegotiationFlags::Refuse;
+  if (!AcceptSource(Accepted())) return NegotiationFlags::Refuse;
   NegotiateSameLayout(image_);
   uint32_t flags = NegotiationFlags::SeparateOutput | NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
   if (HostApiVersion() >= HostVersion::FrameRequests) flags |= NegotiationFlags::StatelessTransform;
@@ -48,14 +48,14 @@ void CrossConversionCorrectionFilter::Start() {
 
 void CrossConversionCorrectionFilter::CorrectLuma(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp,
                                                   int32_t width, int32_t rows, bool fullRange) const {
-  CorrectPlane(src, dst, sp, dp, width, rows, params_.phase, width, 0, SelectCorrectGroup(caps_),
+  CorrectPlane(src, dst, sp, dp, width, rows, params_.phase, width, 0, SelectCorrection(caps_).planar,
                ArgsFor(tables_, fullRange, 1));
 }
 
 void CrossConversionCorrectionFilter::CorrectPacked(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp,
                                                     int32_t pairs, int32_t rows, bool fullRange,
                                                     int32_t lumaOffset) const {
-  CorrectPlane(src, dst, sp, dp, pairs * 4, rows, params_.phase, pairs * 2, lumaOffset, SelectCorrectPacked(caps_),
+  CorrectPlane(src, dst, sp, dp, pairs * 4, rows, params_.phase, pairs * 2, lumaOffset, SelectCorrection(caps_).packed,
                ArgsFor(tables_, fullRange, 2));
 }
 
@@ -66,43 +66,20 @@ void CrossConversionCorrectionFilter::Run() {
   const HostFrame& dstFrame = *activation_->dst;
   const int32_t w = srcFrame.layout->width, h = srcFrame.layout->height;
   if (w == 0 || h == 0) return;
-  ImageSide& s = image_.source;
-  ImageSide& d = image_.destination;
-  for (int p = 0; p < 4; ++p) {
-    s.planes[p] = srcFrame.planes->data[p];
-    d.planes[p] = dstFrame.planes->data[p];
-  }
-  const bool full = d.fullRange != 0;
-  const auto* sy = static_cast<const uint8_t*>(s.planes[kPlaneY]);
-  auto* dy = static_cast<uint8_t*>(d.planes[kPlaneY]);
-  const int64_t sp = s.pitch[kPlaneY], dp = d.pitch[kPlaneY];
-  switch (image_.sourceFamily) {
-    case FormatFamily::Yuyv:
-      CorrectPacked(sy, dy, sp, dp, (w + 1) >> 1, h, full, 0);
-      break;
-    case FormatFamily::Uyvy:
-      CorrectPacked(sy, dy, sp, dp, (w + 1) >> 1, h, full, 1);
-      break;
-    case FormatFamily::Grey:
-      CorrectLuma(sy, dy, sp, dp, w, h, full);
-      break;
-    case FormatFamily::Planar444:
-    case FormatFamily::Planar422:
-    case FormatFamily::Planar420:
-    case FormatFamily::Planar411:
-    case FormatFamily::Planar410:
-      CorrectLuma(sy, dy, sp, dp, w, h, full);
-      for (int p : {kPlaneU, kPlaneV})
-        CopyPlane(s.planes[p], d.planes[p], s.width[p], s.height[p], s.pitch[p], d.pitch[p]);
-      break;
-    default:
-      break;
+  const FramePlaneView s = ViewOf(srcFrame, image_.source), d = ViewOf(dstFrame, image_.source);
+  const bool full = image_.destination.fullRange != 0;
+  const FamilyRow& row = RowOf(image_.sourceFamily);
+  if (row.layout == RowLayout::Packed422) {
+    CorrectPacked(s.plane[0], d.plane[0], s.pitch[0], d.pitch[0], (w + 1) >> 1, h, full, row.lumaOffset);
+  } else if (row.layout == RowLayout::Plane) {
+    CorrectLuma(s.plane[0], d.plane[0], s.pitch[0], d.pitch[0], w, h, full);
+    for (int p = 1; p < row.planes; ++p)
+      CopyPlane(s.plane[p], s.pitch[p], d.plane[p], d.pitch[p], s.rowBytes[p], s.rows[p]);
   }
 }
 
 bool CrossConversionCorrectionFilter::Configure(WindowHandle parent) {
-  CrossConversionCorrectionDialog dialog(params_, activation_->preview);
-  return dialog.ShowModal(parent);
+  return RunDialog<CrossConversionCorrectionDialog>(params_, parent);
 }
 
 void CrossConversionCorrectionFilter::DescribeSettings(char* buffer, int32_t capacity) {
@@ -113,24 +90,13 @@ void CrossConversionCorrectionFilter::WriteScriptCall(char* buffer, int32_t capa
   FormatString(buffer, capacity, "Config(%d)", params_.phase);
 }
 
-void CrossConversionCorrectionFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args,
-                                                   int32_t argc) {
-  auto* self = ScriptTarget<CrossConversionCorrectionFilter>(activation);
+void CrossConversionCorrectionFilter::ScriptConfig(const ScriptArguments& a) {
   int32_t v;
-  if (!ScriptArguments(args, argc, "0i").Int(0, v)) return;
+  if (!a.Int(0, v)) return;
   const auto phase = static_cast<uint8_t>(v);
-  self->params_.phase = phase > kMaxCrossConversionPhase ? kMaxCrossConversionPhase : phase;
+  params_.phase = phase > kMaxCrossConversionPhase ? kMaxCrossConversionPhase : phase;
 }
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&CrossConversionCorrectionFilter::ScriptConfig, "Config", "0i"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gCrossConversionCorrectionDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gCrossConversionCorrectionDefinition,
-                                          TraitsOf<CrossConversionCorrectionFilter>("Cross-Conversion Correction v1.4.2",
-                                                        "Restore interlaced 720->1080 upscale. SSE optimized.", true, false, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gCrossConversionCorrectionDefinition, CrossConversionCorrectionFilter,
+                    "Cross-Conversion Correction v1.4.2", "Restore interlaced 720->1080 upscale. SSE optimized.", true,
+                    false, ConfigScriptOf<CrossConversionCorrectionFilter>())

@@ -11,10 +11,7 @@ class CrossConversionCorrectionFilter final : public FilterImpl<CrossConversionC
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  KEVRA_FILTER_SETTINGS("0i");
 
   const CrossConversionCorrectionParams& Params() const { return params_; }
 
@@ -27,7 +24,6 @@ class CrossConversionCorrectionFilter final : public FilterImpl<CrossConversionC
   ImageDescription image_;
   CrossConversionTables tables_{};
   CpuCaps caps_{};
-  bool colourInfo_ = false;
   bool started_ = false;
   CrossConversionCorrectionParams params_{};
 };

@@ -4,10 +4,8 @@ namespace {
 bool Interpolates(uint8_t mode) { return mode == DeinterlaceMode::DropTop || mode == DeinterlaceMode::DropBottom; }
 }  // namespace
 
-void DeinterlaceDialog::Show() {
+void DeinterlaceDialog::ShowOthers() {
   const DeinterlaceParams& p = Live();
-  ShowCheck(kFileMode, p.fileMode != 0);
-  if (p.fileMode) ShowText(kPath, p.path);
   ShowCheck(kMt, p.mt != 0);
   ShowCheck(kBilinear, p.mode == DeinterlaceMode::Bilinear);
   ShowCheck(kTrilinear, p.mode == DeinterlaceMode::Trilinear);
@@ -19,27 +17,21 @@ void DeinterlaceDialog::Show() {
   ShowCheck(kBottomField, bottom);
 }
 
-void DeinterlaceDialog::Read() {
+void DeinterlaceDialog::ReadOthers() {
   DeinterlaceParams& p = Live();
   p.mt = IsChecked(kMt) ? 1 : 0;
   p.discardedField = IsChecked(kBottomField) ? 1 : 0;
   if (p.mode == DeinterlaceMode::DropTop && p.discardedField == 1) p.mode = DeinterlaceMode::DropBottom;
   else if (p.mode == DeinterlaceMode::DropBottom && p.discardedField == 0) p.mode = DeinterlaceMode::DropTop;
-  p.fileMode = IsChecked(kFileMode) ? 1 : 0;
-  if (p.fileMode) ReadText(kPath, p.path, sizeof p.path);
-  else p.path[0] = 0;
 }
 
-void DeinterlaceDialog::ApplyRules() {
-  const bool file = Live().fileMode != 0;
+void DeinterlaceDialog::ApplyOtherRules(bool file) {
   const bool field = !file && Interpolates(Live().mode);
-  Enable(kPath, file);
-  Enable(kBrowse, file);
   for (int32_t id : {kModeGroup, kBilinear, kTrilinear, kInterpolate, kMt}) Enable(id, !file);
   for (int32_t id : {kDiscardGroup, kTopField, kBottomField}) Enable(id, field);
 }
 
-bool DeinterlaceDialog::Command(int32_t id) {
+bool DeinterlaceDialog::OtherCommand(int32_t id) {
   DeinterlaceParams& p = Live();
   switch (id) {
     case kBilinear: p.mode = DeinterlaceMode::Bilinear; return false;
@@ -48,13 +40,6 @@ bool DeinterlaceDialog::Command(int32_t id) {
     case kTopField:
     case kBottomField:
     case kMt: return false;
-    case kFileMode:
-      p.fileMode = IsChecked(kFileMode) ? 1 : 0;
-      if (p.fileMode) ReadText(kPath, p.path, sizeof p.path);
-      return true;
-    case kBrowse:
-      BrowseTextFile(Window(), p.path, kPath);
-      return true;
     default:
       return true;  // nothing else changes the settings
   }

@@ -3,29 +3,21 @@
 #include "filters/interlace/deinterlace/deinterlace_params.h"
 #include "frame/filter_dialog.h"
 
-class DeinterlaceDialog final : public SettingsDialog<DeinterlaceParams> {
+class DeinterlaceDialog final : public RangeFileDialog<DeinterlaceParams, DeinterlaceDialog> {
  public:
-  static constexpr int32_t kTemplate = 201;
-  static constexpr int32_t kBilinear = 2000;
-  static constexpr int32_t kInterpolate = 2001;
-  static constexpr int32_t kPath = 2002;
-  static constexpr int32_t kBrowse = 2003;
-  static constexpr int32_t kFileMode = 2004;
-  static constexpr int32_t kTrilinear = 2005;
-  static constexpr int32_t kModeGroup = 2006;
-  static constexpr int32_t kTopField = 2008;
-  static constexpr int32_t kBottomField = 2009;
-  static constexpr int32_t kDiscardGroup = 2012;
-  static constexpr int32_t kPreview = 2014;
-  static constexpr int32_t kMt = 2015;
+  // Dialog 201 and its controls.
+  enum Id : int32_t {
+    kTemplate = 201,
+    kBilinear = 2000, kInterpolate = 2001, kPath = 2002, kBrowse = 2003, kFileMode = 2004, kTrilinear = 2005,
+    kModeGroup = 2006, kTopField = 2008, kBottomField = 2009, kDiscardGroup = 2012, kShowPreview = 2014, kMt = 2015,
+  };
 
-  DeinterlaceDialog(DeinterlaceParams& live, HostPreview* preview)
-      : SettingsDialog(kTemplate, live, preview, kPreview) {}
+  using RangeFileDialog::RangeFileDialog;
 
  private:
-  void Show() override;
-  void Read() override;
-  void ApplyRules() override;
-  bool Command(int32_t id) override;
+  void ShowOthers() override;
+  void ReadOthers() override;
+  void ApplyOtherRules(bool fileMode) override;
+  bool OtherCommand(int32_t id) override;
   PreviewChange ChangeOf(int32_t id) override;
 };

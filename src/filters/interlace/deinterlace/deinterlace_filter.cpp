@@ -1,7 +1,6 @@
 #include "filters/interlace/deinterlace/deinterlace_filter.h"
 
 #include <cstring>
-#include <string>
 
 #include "filters/interlace/deinterlace/deinterlace_dialog.h"
 #include "frame/entries.h"
@@ -12,29 +11,6 @@ namespace {
 constexpr const char* kTooOld = "This virtualdub version doesn't support this configuration filter!";
 // The longest escaped path the script call carries (a doubled backslash may pass it by one).
 constexpr size_t kEscapedPathLimit = 1198;
-
-bool AcceptsFormat(int32_t code) {
-  return (code >= 8 && code <= 11) || (code >= 13 && code <= 17) || code == 22 || (code >= 24 && code <= 61) ||
-         code == 78;
-}
-
-// Interlaced 4:2:0 comes out progressive, of the same matrix and range.
-int32_t ProgressiveCode(int32_t code) {
-  switch (code) {
-    case 45: case 49: case 53: return 15;
-    case 46: case 50: case 54: return 35;
-    case 47: case 51: case 55: return 28;
-    case 48: case 52: case 56: return 42;
-    default: return code;
-  }
-}
-
-bool IsPlanar(FormatFamily f) { return f >= FormatFamily::Planar444 && f <= FormatFamily::Planar410; }
-
-AlignedBytes AllocateAligned(int64_t bytes) {
-  const size_t n = static_cast<size_t>((bytes + 63) & ~int64_t{63});
-  return AlignedBytes(static_cast<uint8_t*>(std::aligned_alloc(64, n > 0 ? n : 64)));
-}
 
 const uint8_t* Row(const uint8_t* plane, int64_t pitch, int32_t r) { return plane + pitch * r; }
 uint8_t* Row(uint8_t* plane, int64_t pitch, int32_t r) { return plane + pitch * r; }
@@ -58,31 +34,28 @@ void DeinterlaceFilter::FreeBuffers() {
   savedValid_ = false;
 }
 
-int DeinterlaceFilter::PlaneCount() const { return IsPlanar(desc_.sourceFamily) ? 3 : 1; }
+int DeinterlaceFilter::PlaneCount() const { return RowOf(desc_.sourceFamily).planes; }
 
 uint32_t DeinterlaceFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  colorInfo_ = HasFrameInfoProvider();
-  const int32_t code = activation_->src->layout->format;
-  if (!AcceptsFormat(code)) return NegotiationFlags::Refuse;
-  RecordSourceColour(desc_);
-  CopyLayoutToDestination();
-  activation_->dst->layout->format = ProgressiveCode(code);
-  RecordDestinationColour(desc_);
+  if (!AcceptSource(Formats::FieldFormats())) return NegotiationFlags::Refuse;
+  // Interlaced 4:2:0 comes out progressive, of the same matrix and range.
+  NegotiateToFormat(desc_, ProgressiveFormat(activation_->src->layout->format));
 
+  const bool colorInfo = HasFrameInfoProvider();
   uint32_t flags = NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
-  const uint32_t colour = colorInfo_ ? NegotiationFlags::UsesFrameColorInfo : 0;
+  const uint32_t colour = colorInfo ? NegotiationFlags::UsesFrameColorInfo : 0;
   if (params_.fileMode) return flags | colour;
   const bool separate = params_.mode == DeinterlaceMode::Trilinear ||
                         (params_.mt && params_.mode == DeinterlaceMode::Bilinear);
   if (separate) flags |= NegotiationFlags::SeparateOutput;
-  if (HostApiVersion() >= HostVersion::FrameRequests || colorInfo_) flags |= NegotiationFlags::StatelessTransform;
+  if (HostApiVersion() >= HostVersion::FrameRequests || colorInfo) flags |= NegotiationFlags::StatelessTransform;
   return flags | colour;
 }
 
 void DeinterlaceFilter::Start() {
   const int32_t version = HostApiVersion();
-  if (version < HostVersion::Minimum || (version < HostVersion::FrameRequests && (params_.mode == 5 || params_.mode == 6)))
+  if (version < HostVersion::Minimum ||
+      (version < HostVersion::FrameRequests && (params_.mode == 5 || params_.mode == 6)))
     RaiseError(kTooOld);
   CheckPoolStatus();
   CheckPoolUserId();
@@ -95,16 +68,8 @@ void DeinterlaceFilter::Start() {
   const int32_t w = s.width[kPlaneY], h = s.height[kPlaneY];
   if (w < 8 || h < 8) RaiseError("Size must be at least 8x8!");
   const FormatFamily family = desc_.sourceFamily;
-  if (family == FormatFamily::Planar420 && h % 4 != 0) RaiseError("Vertical size must be multiple of 4 for 4:2:0!");
-  if (family == FormatFamily::Planar410 && h % 8 != 0) RaiseError("Vertical size must be multiple of 8 for 4:1:0!");
-  if (family != FormatFamily::Planar420 && family != FormatFamily::Planar410 && h % 2 != 0)
-    RaiseError("Vertical size must be multiple of 2!");
-
-  if (fileMode_) {
-    const FrameRangeStatus status =
-        ReadFrameRangeFile(params_.path, sizeof params_.path, kDeinterlaceRangeDialect, ranges_);
-    if (!status.Ok()) RaiseError(status.error.c_str());
-  }
+  if (const char* error = FieldHeightError(family, h)) RaiseError(error);
+  if (fileMode_) LoadRangeFile(params_.path, kDeinterlaceRangeDialect, ranges_);
 
   CheckPoolCpuInfo();
   uint64_t frameBytes = 0;
@@ -139,9 +104,7 @@ void DeinterlaceFilter::Start() {
   }
 
   CheckPoolAllocation(threadsUsed_);
-  layout_ = family == FormatFamily::Rgb                                      ? deint::RowLayout::Rgb
-            : (family == FormatFamily::Yuyv || family == FormatFamily::Uyvy) ? deint::RowLayout::Packed422
-                                                                             : deint::RowLayout::Plane;
+  layout_ = RowOf(family).layout;
   started_ = true;
 }
 
@@ -157,29 +120,29 @@ void DeinterlaceFilter::RunBand(const PlanePass& p, uint8_t mode, int32_t first,
   const int32_t hp = p.rows;
   const int64_t sp = p.srcPitch, dp = p.dstPitch;
   const auto copyRow = [&](int32_t from, int32_t to) {
-    CopyPlane(Row(p.dst, dp, from), Row(p.dst, dp, to), p.rowBytes, 1, dp, dp);
+    CopyPlane(Row(p.dst, dp, from), dp, Row(p.dst, dp, to), dp, p.rowBytes, 1);
   };
   switch (mode) {
     case DeinterlaceMode::Bilinear: {
       const int32_t stop = end < hp - 1 ? end : hp - 1;
       if (stop > first)
-        kernels_.average(Row(p.src, sp, first), Row(p.src, sp, first + 1), Row(p.dst, dp, first), p.count,
-                         stop - first, sp, dp);
+        kernels_.average(Row(p.src, sp, first), sp, Row(p.dst, dp, first), dp, {Row(p.src, sp, first + 1)}, p.count,
+                         stop - first);
       if (end == hp) copyRow(hp - 2, hp - 1);
       break;
     }
     case DeinterlaceMode::Trilinear: {
       const bool top = first == 0, bottom = end == hp;
       if (!p.separate) {  // only ever the whole plane
-        kernels_.inPlace(p.dst, p.line[0], p.line[1], p.count, hp - 2, dp);
+        kernels_.inPlace(p.dst, dp, p.dst, dp, {p.line[0], p.line[1]}, p.count, hp - 2);
         break;
       }
       const int32_t middle = (end - first) - (top ? 1 : 0) - (bottom ? 1 : 0);
       const deint::Blend121Set& b = kernels_.blend;
-      if (top && bottom) b.whole(p.src, p.dst, p.count, middle, sp, dp);
-      else if (top) b.top(p.src, p.dst, p.count, middle, sp, dp);
-      else if (bottom) b.bottom(Row(p.src, sp, first - 1), Row(p.dst, dp, first), p.count, middle, sp, dp);
-      else b.middle(Row(p.src, sp, first - 1), Row(p.dst, dp, first), p.count, middle, sp, dp);
+      if (top && bottom) b.whole(p.src, sp, p.dst, dp, {}, p.count, middle);
+      else if (top) b.top(p.src, sp, p.dst, dp, {}, p.count, middle);
+      else if (bottom) b.bottom(Row(p.src, sp, first - 1), sp, Row(p.dst, dp, first), dp, {}, p.count, middle);
+      else b.middle(Row(p.src, sp, first - 1), sp, Row(p.dst, dp, first), dp, {}, p.count, middle);
       break;
     }
     case DeinterlaceMode::DropTop:
@@ -187,24 +150,24 @@ void DeinterlaceFilter::RunBand(const PlanePass& p, uint8_t mode, int32_t first,
       const int parity = mode == DeinterlaceMode::DropTop ? 0 : 1;
       if (p.separate) {  // the kept field of the band, as it is
         const int32_t kept = (first % 2 == parity) ? first + 1 : first;
-        if (kept < end) CopyField(Row(p.src, sp, kept), Row(p.dst, dp, kept), p.rowBytes, (end - kept + 1) / 2, sp, dp);
+        if (kept < end) CopyField(Row(p.src, sp, kept), sp, Row(p.dst, dp, kept), dp, p.rowBytes, (end - kept + 1) / 2);
       }
       // Inner rows of the discarded field: the average of the kept rows around them.
       int32_t r = (first % 2 == parity) ? first : first + 1;
       if (r < 1) r += 2;
       const int32_t stop = end < hp - 1 ? end : hp - 1;
       if (stop > r)
-        kernels_.average(Row(p.src, sp, r - 1), Row(p.src, sp, r + 1), Row(p.dst, dp, r), p.count,
-                         (stop - r + 1) / 2, 2 * sp, 2 * dp);
+        kernels_.average(Row(p.src, sp, r - 1), 2 * sp, Row(p.dst, dp, r), 2 * dp, {Row(p.src, sp, r + 1)}, p.count,
+                         (stop - r + 1) / 2);
       // The edge row has a kept row on one side only: it repeats the rebuilt row
       // next to it, worked out again here so that no band waits for another.
       const int32_t edge = parity == 0 ? 0 : hp - 1;
       if (edge < first || edge >= end) break;
       if (hp >= 4) {
         const int32_t a = parity == 0 ? 1 : hp - 4;
-        kernels_.average(Row(p.src, sp, a), Row(p.src, sp, a + 2), Row(p.dst, dp, edge), p.count, 1, sp, dp);
+        kernels_.average(Row(p.src, sp, a), sp, Row(p.dst, dp, edge), dp, {Row(p.src, sp, a + 2)}, p.count, 1);
       } else {  // a plane of two rows: the one kept row
-        CopyPlane(Row(p.src, sp, 1 - edge), Row(p.dst, dp, edge), p.rowBytes, 1, sp, dp);
+        CopyPlane(Row(p.src, sp, 1 - edge), sp, Row(p.dst, dp, edge), dp, p.rowBytes, 1);
       }
       break;
     }
@@ -214,21 +177,24 @@ void DeinterlaceFilter::RunBand(const PlanePass& p, uint8_t mode, int32_t first,
 }
 
 FramePlaneView DeinterlaceFilter::SavedFrame() const {
-  return {{saved_[0].get(), saved_[1].get(), saved_[2].get()}, {savedPitch_[0], savedPitch_[1], savedPitch_[2]}};
+  const ImageSide& s = desc_.source;
+  return {{saved_[0].get(), saved_[1].get(), saved_[2].get()},
+          {savedPitch_[0], savedPitch_[1], savedPitch_[2]},
+          {s.rowBytes[0], s.rowBytes[1], s.rowBytes[2]},
+          {s.height[0], s.height[1], s.height[2]}};
 }
 
 void DeinterlaceFilter::CopyFrame(const FramePlaneView& from, const FramePlaneView& to) const {
   for (int p = 0; p < PlaneCount(); ++p)
-    CopyPlane(from.plane[p], to.plane[p], desc_.source.rowBytes[p], desc_.source.height[p], from.pitch[p],
-              to.pitch[p]);
+    CopyPlane(from.plane[p], from.pitch[p], to.plane[p], to.pitch[p], from.rowBytes[p], from.rows[p]);
 }
 
 void DeinterlaceFilter::RunPlanes(uint8_t mode, const HostFrame& src, const HostFrame& dst, bool separate,
                                   bool banded) {
-  const FramePlaneView s = ViewOf(src), d = ViewOf(dst);
   const ImageSide& side = desc_.source;
+  const FramePlaneView s = ViewOf(src, side), d = ViewOf(dst, side);
   for (int p = 0; p < PlaneCount(); ++p) {
-    const int32_t plainCount = p == 0 && layout_ != deint::RowLayout::Plane
+    const int32_t plainCount = p == 0 && layout_ != RowLayout::Plane
                                    ? deint::RowCount(false, layout_, side.width[kPlaneY], side.rowBytes[p])
                                    : side.width[p];
     passes_[p] = PlanePass{s.plane[p], d.plane[p], s.pitch[p], d.pitch[p], side.height[p], side.rowBytes[p],
@@ -243,8 +209,8 @@ void DeinterlaceFilter::RunPlanes(uint8_t mode, const HostFrame& src, const Host
   const uint8_t base = side.bitDepth > 8 ? 10 : 0;
   const bool blend = mode == DeinterlaceMode::Trilinear;
   uint8_t code;
-  if (layout_ == deint::RowLayout::Rgb) code = blend ? 4 : 1;
-  else if (layout_ == deint::RowLayout::Packed422) code = blend ? 5 : 2;
+  if (layout_ == RowLayout::Rgb) code = blend ? 4 : 1;
+  else if (layout_ == RowLayout::Packed422) code = blend ? 5 : 2;
   else code = blend ? 6 : 3;
   RunPass(threadsUsed_, static_cast<uint8_t>(code + base));
 }
@@ -265,7 +231,7 @@ void DeinterlaceFilter::Run() {
   const HostActivation& act = *activation_;
   const HostFrame& src = act.sourceCount > 0 && act.sources != nullptr ? *act.sources[0] : *act.src;
   const HostFrame& dst = *act.dst;
-  const FramePlaneView s = ViewOf(src), d = ViewOf(dst);
+  const FramePlaneView s = ViewOf(src, side), d = ViewOf(dst, side);
   // What the host handed decides, not the settings: a script may have changed
   // the mode since the format was negotiated.
   const bool separate = s.plane[0] != d.plane[0];
@@ -312,45 +278,24 @@ void DeinterlaceFilter::Run() {
   }
 }
 
-bool DeinterlaceFilter::Configure(WindowHandle parent) {
-  DeinterlaceDialog dialog(params_, activation_->preview);
-  return dialog.ShowModal(parent);
-}
+bool DeinterlaceFilter::Configure(WindowHandle parent) { return RunDialog<DeinterlaceDialog>(params_, parent); }
 
 void DeinterlaceFilter::DescribeSettings(char* buffer, int32_t capacity) {
-  if (params_.fileMode) FormatString(buffer, capacity, " File mode : %s", params_.path);
-  else FormatString(buffer, capacity, " Mode : %d", params_.mode);
+  DescribeModeOrFile(buffer, capacity, params_.fileMode, params_.path, params_.mode);
 }
 
 void DeinterlaceFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  std::string path;
-  for (size_t i = 0; i < sizeof params_.path && params_.path[i] != 0 && path.size() < kEscapedPathLimit; ++i) {
-    if (params_.path[i] == '\\') path += "\\\\";
-    else path += params_.path[i];
-  }
   FormatString(buffer, capacity, "Config(%d, %d, %d, \"%s\")", params_.mode, params_.fileMode, params_.mt,
-               path.c_str());
+               EscapeScriptPath(params_.path, sizeof params_.path, kEscapedPathLimit).c_str());
 }
 
-void DeinterlaceFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
-  DeinterlaceFilter* f = ScriptTarget<DeinterlaceFilter>(activation);
-  if (f == nullptr) return;
-  const ScriptArguments a(args, argc, "0iiis");
-  a.Store(0, f->params_.mode);
-  a.StoreSwitch(1, f->params_.fileMode);
-  a.StoreSwitch(2, f->params_.mt);
-  a.Text(3, f->params_.path, sizeof f->params_.path);
+void DeinterlaceFilter::ScriptConfig(const ScriptArguments& a) {
+  a.Store(0, params_.mode);
+  a.StoreSwitch(1, params_.fileMode);
+  a.StoreSwitch(2, params_.mt);
+  a.Text(3, params_.path, sizeof params_.path);
 }
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&DeinterlaceFilter::ScriptConfig, "Config", "0iiis"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gDeinterlaceDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gDeinterlaceDefinition,
-                                          TraitsOf<DeinterlaceFilter>("Deinterlace v6.1.3",
-                                                        "Deinterlace blending frames. [SSE2][AVX][AVX2] Optimised.", true, false, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gDeinterlaceDefinition, DeinterlaceFilter, "Deinterlace v6.1.3",
+                    "Deinterlace blending frames. [SSE2][AVX][AVX2] Optimised.", true, false,
+                    ConfigScriptOf<DeinterlaceFilter>())

@@ -1,21 +1,13 @@
 #pragma once
 
-#include <cstdlib>
-#include <memory>
-
 #include "filters/interlace/deinterlace/deinterlace_params.h"
 #include "filters/interlace/deinterlace/kernels/kernels.h"
-#include "filters/interlace/rangefile/frame_range_file.h"
+#include "frame/aligned_bytes.h"
 #include "frame/cpu.h"
-#include "filters/interlace/slicing/plan_slices.h"
-#include "frame/filter_base.h"
+#include "frame/frame_range_file.h"
+#include "frame/plan_slices.h"
 #include "frame/row_helpers.h"
 #include "threadpool/pooled_filter.h"
-
-struct AlignedFree {
-  void operator()(uint8_t* p) const { std::free(p); }
-};
-using AlignedBytes = std::unique_ptr<uint8_t[], AlignedFree>;
 
 class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
  public:
@@ -29,10 +21,7 @@ class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
   void Start() override;
   void Run() override;
   void End() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  KEVRA_FILTER_SETTINGS("0iiis");
   // Band k of the pass its job code names.
   static void RunJob(ThreadJob* job);
   // The band count the last Start planned.
@@ -69,8 +58,7 @@ class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
   AlignedBytes lines_[3][2];
   FrameRangeTable ranges_;
   CpuCaps caps_;
-  bool colorInfo_ = false;
-  deint::RowLayout layout_ = deint::RowLayout::Plane;
+  RowLayout layout_ = RowLayout::Plane;
   deint::RowKernels kernels_{};
   bool started_ = false;
   // The file mode Start prepared for (its table, saved frame and one band); a

@@ -3,22 +3,19 @@
 #include "filters/interlace/fieldshift/fieldshift_params.h"
 #include "frame/filter_dialog.h"
 
-class FieldShiftDialog final : public SettingsDialog<FieldShiftParams> {
+class FieldShiftDialog final : public RangeFileDialog<FieldShiftParams, FieldShiftDialog> {
  public:
-  static constexpr int32_t kTemplate = 501;
-  static constexpr int32_t kTopTop = 5000;  // 5000 .. 5003: modes 1 .. 4
-  static constexpr int32_t kFileMode = 5004;
-  static constexpr int32_t kPath = 5005;
-  static constexpr int32_t kBrowse = 5006;
-  static constexpr int32_t kShowPreview = 5007;
+  // Dialog 501 and its controls; 5000 .. 5003: modes 1 .. 4.
+  enum Id : int32_t {
+    kTemplate = 501,
+    kTopTop = 5000, kFileMode = 5004, kPath = 5005, kBrowse = 5006, kShowPreview = 5007, kModeGroup = 5008,
+  };
 
-  FieldShiftDialog(FieldShiftParams& live, HostPreview* preview)
-      : SettingsDialog(kTemplate, live, preview, kShowPreview) {}
+  using RangeFileDialog::RangeFileDialog;
 
  private:
-  void Show() override;
-  void Read() override;
-  void ApplyRules() override;
-  bool Command(int32_t id) override;
+  void ShowOthers() override;
+  void ReadOthers() override;
+  void ApplyOtherRules(bool fileMode) override;
   PreviewChange ChangeOf(int32_t id) override;
 };

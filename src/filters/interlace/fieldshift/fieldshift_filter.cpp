@@ -1,30 +1,23 @@
 #include "filters/interlace/fieldshift/fieldshift_filter.h"
 
 #include "filters/interlace/fieldshift/fieldshift_dialog.h"
-#include "filters/interlace/deinterlace/kernels/kernels.h"
 #include "frame/entries.h"
+#include "frame/kernels/row_blend.h"
 #include "frame/row_helpers.h"
 
 namespace {
 
-bool Accepted(HostPixelFormat code) {
-  return (code >= 8 && code <= 11) || (code >= 13 && code <= 17) || code == 22 || (code >= 24 && code <= 56);
-}
-
 // Frame 0 has no predecessor: the rows between the first and the last take
-// Deinterlace's plain [1 2 1] blend (RGB32 keeps the middle row's fourth byte),
+// the plain [1 2 1] blend (RGB32 keeps the middle row's fourth byte),
 // the first and last rows are copied.
 void BlendFrame0(const uint8_t* src, uint8_t* dst, int32_t bytes, int32_t rows, int64_t sp, int64_t dp,
                  FormatFamily family) {
-  CopyPlane(src, dst, bytes, 1, sp, dp);
+  CopyPlane(src, sp, dst, dp, bytes, 1);
   if (rows < 2) return;
-  const bool packed = family == FormatFamily::Yuyv || family == FormatFamily::Uyvy;
-  const deint::RowLayout layout = family == FormatFamily::Rgb ? deint::RowLayout::Rgb
-                                  : packed                    ? deint::RowLayout::Packed422
-                                                              : deint::RowLayout::Plane;
-  const int32_t count = layout == deint::RowLayout::Plane ? bytes : bytes / 4;
-  deint::PlainKernelsFor(layout, false).blend.middle(src, dst + dp, count, rows - 2, sp, dp);
-  CopyPlane(src + sp * (rows - 1), dst + dp * (rows - 1), bytes, 1, sp, dp);
+  const RowLayout layout = RowOf(family).layout;
+  const int32_t count = layout == RowLayout::Plane ? bytes : bytes / 4;
+  rowblend::PlainKernelsFor(layout, false).blend.middle(src, sp, dst + dp, dp, {}, count, rows - 2);
+  CopyPlane(src + sp * (rows - 1), sp, dst + dp * (rows - 1), dp, bytes, 1);
 }
 
 // Longest doubled path the script call carries; a doubled backslash may end one past it.
@@ -33,9 +26,7 @@ constexpr size_t kScriptPathLimit = 1398;
 }  // namespace
 
 uint32_t FieldShiftFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  colourInfo_ = HasFrameInfoProvider();
-  if (!Accepted(activation_->src->layout->format)) return NegotiationFlags::Refuse;
+  if (!AcceptSource(Formats::FieldFormats8())) return NegotiationFlags::Refuse;
   NegotiateSameLayout(image_);
   return NegotiationFlags::SeparateOutput | NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
 }
@@ -50,42 +41,9 @@ void FieldShiftFilter::Start() {
   started_ = false;
   RequireHostVersion(HostVersion::FrameRequests);
   DescribeImages(image_, false);
-  const int32_t h = image_.source.height[kPlaneY];
-  switch (image_.sourceFamily) {
-    case FormatFamily::Planar420:
-      if (h % 4 != 0) RaiseError("Vertical size must be multiple of 4 for 4:2:0!");
-      break;
-    case FormatFamily::Planar410:
-      if (h % 8 != 0) RaiseError("Vertical size must be multiple of 8 for 4:1:0!");
-      break;
-    default:
-      if (h % 2 != 0) RaiseError("Vertical size must be multiple of 2!");
-      break;
-  }
-  if (params_.fileMode) {
-    const FrameRangeStatus status =
-        ReadFrameRangeFile(params_.path, sizeof params_.path, kFieldShiftRangeDialect, table_);
-    if (!status.Ok()) RaiseError(status.error.c_str());
-  }
+  if (const char* error = FieldHeightError(image_.sourceFamily, image_.source.height[kPlaneY])) RaiseError(error);
+  if (params_.fileMode) LoadRangeFile(params_.path, kFieldShiftRangeDialect, table_);
   started_ = true;
-}
-
-int FieldShiftFilter::PlaneCount() const {
-  switch (image_.sourceFamily) {
-    case FormatFamily::Rgb:
-    case FormatFamily::Yuyv:
-    case FormatFamily::Uyvy:
-    case FormatFamily::Grey:
-      return 1;
-    case FormatFamily::Planar444:
-    case FormatFamily::Planar422:
-    case FormatFamily::Planar420:
-    case FormatFamily::Planar411:
-    case FormatFamily::Planar410:
-      return 3;
-    default:
-      return 0;
-  }
 }
 
 uint8_t FieldShiftFilter::ModeFor(int64_t frame) const {
@@ -105,14 +63,14 @@ void FieldShiftFilter::Run() {
   const HostActivation& act = *activation_;
   const HostFrame& current = act.sourceCount > 0 ? *act.sources[0] : *act.src;
   const HostFrame& previous = act.sourceCount > 1 ? *act.sources[1] : current;
-  const FramePlaneView cur = ViewOf(current), prev = ViewOf(previous), dst = ViewOf(*act.dst);
-  const int planes = PlaneCount();
+  const FramePlaneView cur = ViewOf(current, side), prev = ViewOf(previous, side), dst = ViewOf(*act.dst, side);
+  const int planes = RowOf(image_.sourceFamily).planes;
   const uint8_t mode = ModeFor(current.frameNumber);
 
   for (int p = 0; p < planes; ++p) {
-    const int32_t bytes = side.rowBytes[p], rows = side.height[p];
+    const int32_t bytes = cur.rowBytes[p], rows = cur.rows[p];
     if (mode == 0) {
-      CopyPlane(cur.plane[p], dst.plane[p], bytes, rows, cur.pitch[p], dst.pitch[p]);
+      CopyPlane(cur.plane[p], cur.pitch[p], dst.plane[p], dst.pitch[p], bytes, rows);
     } else if (current.frameNumber == 0) {
       BlendFrame0(cur.plane[p], dst.plane[p], bytes, rows, cur.pitch[p], dst.pitch[p], image_.sourceFamily);
     } else {
@@ -123,53 +81,29 @@ void FieldShiftFilter::Run() {
       const FramePlaneView& a = evenFromPrevious ? prev : cur;
       const FramePlaneView& b = evenFromPrevious ? cur : prev;
       const int32_t fieldRows = rows / 2;
-      CopyField(a.plane[p] + a.pitch[p] * evenParity, dst.plane[p], bytes, fieldRows, a.pitch[p], dst.pitch[p]);
-      CopyField(b.plane[p] + b.pitch[p] * oddParity, dst.plane[p] + dst.pitch[p], bytes, fieldRows, b.pitch[p],
-                dst.pitch[p]);
+      CopyField(a.plane[p] + a.pitch[p] * evenParity, a.pitch[p], dst.plane[p], dst.pitch[p], bytes, fieldRows);
+      CopyField(b.plane[p] + b.pitch[p] * oddParity, b.pitch[p], dst.plane[p] + dst.pitch[p], dst.pitch[p], bytes,
+                fieldRows);
     }
   }
 }
 
-bool FieldShiftFilter::Configure(WindowHandle parent) {
-  FieldShiftDialog dialog(params_, activation_->preview);
-  return dialog.ShowModal(parent);
-}
+bool FieldShiftFilter::Configure(WindowHandle parent) { return RunDialog<FieldShiftDialog>(params_, parent); }
 
 void FieldShiftFilter::DescribeSettings(char* buffer, int32_t capacity) {
-  if (params_.fileMode)
-    FormatString(buffer, capacity, " File mode : %s", params_.path);
-  else
-    FormatString(buffer, capacity, " Mode : %d", params_.mode);
+  DescribeModeOrFile(buffer, capacity, params_.fileMode, params_.path, params_.mode);
 }
 
 void FieldShiftFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  char doubled[kScriptPathLimit + 2];
-  size_t n = 0;
-  for (size_t i = 0; i < sizeof params_.path && params_.path[i] != 0 && n < kScriptPathLimit; ++i) {
-    if (params_.path[i] == '\\') doubled[n++] = '\\';
-    doubled[n++] = params_.path[i];
-  }
-  doubled[n] = 0;
-  FormatString(buffer, capacity, "Config(%d, %d, \"%s\")", params_.mode, params_.fileMode, doubled);
+  FormatString(buffer, capacity, "Config(%d, %d, \"%s\")", params_.mode, params_.fileMode,
+               EscapeScriptPath(params_.path, sizeof params_.path, kScriptPathLimit).c_str());
 }
 
-void FieldShiftFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
-  auto* self = ScriptTarget<FieldShiftFilter>(activation);
-  const ScriptArguments a(args, argc, "0iis");
-  a.Store(0, self->params_.mode);
-  a.StoreSwitch(1, self->params_.fileMode);
-  a.Text(2, self->params_.path, sizeof self->params_.path);
+void FieldShiftFilter::ScriptConfig(const ScriptArguments& a) {
+  a.Store(0, params_.mode);
+  a.StoreSwitch(1, params_.fileMode);
+  a.Text(2, params_.path, sizeof params_.path);
 }
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&FieldShiftFilter::ScriptConfig, "Config", "0iis"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gFieldShiftDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gFieldShiftDefinition,
-                                          TraitsOf<FieldShiftFilter>("FieldShift v3.2.2",
-                                                        "Shift Field from previous and current frame.", true, true, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gFieldShiftDefinition, FieldShiftFilter, "FieldShift v3.2.2",
+                    "Shift Field from previous and current frame.", true, true, ConfigScriptOf<FieldShiftFilter>())

@@ -1,30 +1,25 @@
 #pragma once
 
 #include "filters/interlace/fieldshift/fieldshift_params.h"
-#include "filters/interlace/rangefile/frame_range_file.h"
 #include "frame/filter_base.h"
+#include "frame/frame_range_file.h"
 
 class FieldShiftFilter final : public FilterImpl<FieldShiftFilter> {
  public:
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
   bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  KEVRA_FILTER_SETTINGS("0iis");
 
   FieldShiftParams& Params() { return params_; }
 
  private:
   // The pairing for a frame, 0 when it has none.
   uint8_t ModeFor(int64_t frame) const;
-  int PlaneCount() const;
 
   ImageDescription image_;
   FrameRangeTable table_;
-  bool colourInfo_ = false;
   bool started_ = false;
   FieldShiftParams params_{};
 };

@@ -6,13 +6,12 @@
 #include "frame/row_helpers.h"
 
 bool CorrectFrameRateBlurFilter::Init() {
-  caps_ = CpuCaps::FromFlags(CpuFeatures() & CpuFeatureFlags::Sse2, false);
+  caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
   return true;
 }
 
 uint32_t CorrectFrameRateBlurFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  if (!IsWordSampledFormat(activation_->src->layout->format)) return NegotiationFlags::Refuse;
+  if (!AcceptSource(Formats::PackedFormats8())) return NegotiationFlags::Refuse;
   CopyLayoutToDestination();
   return NegotiationFlags::SeparateOutput | NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
 }
@@ -58,21 +57,12 @@ void CorrectFrameRateBlurFilter::Run() {
   const bool repeat =
       hasPredecessor && SampledWordsEqual(plane(current), pitchN, plane(previous), pitchP, words, h);
   if (!repeat) {
-    CopyPlane(plane(current), dst, rowBytes, h, pitchN, pitchD);
+    CopyPlane(plane(current), pitchN, dst, pitchD, rowBytes, h);
     return;
   }
   const bool xrgb = description_.sourceFamily == FormatFamily::Rgb;
-  SelectBlend(caps_, xrgb)(plane(current), pitchN, plane(next), pitchS, dst, pitchD, rowBytes, h);
+  SelectBlend(caps_, xrgb)(plane(current), pitchN, dst, pitchD, {plane(next), pitchS}, rowBytes, h);
 }
 
-namespace {
-ScriptObjectRecord kScript{nullptr, nullptr, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gCorrectFrameRateBlurDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gCorrectFrameRateBlurDefinition,
-                                          TraitsOf<CorrectFrameRateBlurFilter>("Correct Frame Rate Blur v3.2.1",
-                                                        "Blur added frames after changing frame rate. [SSE2] Optimized.", false, true, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gCorrectFrameRateBlurDefinition, CorrectFrameRateBlurFilter, "Correct Frame Rate Blur v3.2.1",
+                    "Blur added frames after changing frame rate. [SSE2] Optimized.", false, true, NoScriptObject())

@@ -1,14 +1,11 @@
 #include "filters/interlace/interlacemotion/interlacemotion_filter.h"
 
-#include <new>
-
 #include "filters/interlace/sampled_compare.h"
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
 uint32_t InterlaceMotionFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  if (!IsWordSampledFormat(activation_->src->layout->format)) return NegotiationFlags::Refuse;
+  if (!AcceptSource(Formats::PackedFormats8())) return NegotiationFlags::Refuse;
   CopyLayoutToDestination();
   return NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
 }
@@ -22,7 +19,7 @@ void InterlaceMotionFilter::Start() {
   referencePitch_ = side.alignedRowBytes[kPlaneY];
   const int64_t size = referencePitch_ * side.height[kPlaneY];
   if (size > 0) {
-    reference_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    reference_ = AllocateAligned(size);
     if (!reference_) RaiseOutOfMemory();
   }
   counter_ = 0;
@@ -45,27 +42,18 @@ void InterlaceMotionFilter::Run() {
   uint8_t* ref = reference_.get();
 
   if (counter_ == 0) {
-    CopyPlane(frame, ref, rowBytes, h, pitch, referencePitch_);
-    CopyPlane(ref, out, rowBytes, h, referencePitch_, outPitch);
+    CopyPlane(frame, pitch, ref, referencePitch_, rowBytes, h);
+    CopyPlane(ref, referencePitch_, out, outPitch, rowBytes, h);
   } else if (SampledWordsEqual(frame, pitch, ref, referencePitch_, rowBytes / 4, h)) {
     // The reference's even rows, the frame's own odd rows.
-    CopyField(ref, out, rowBytes, (h + 1) / 2, referencePitch_, outPitch);
-    if (out != frame) CopyField(frame + pitch, out + outPitch, rowBytes, h / 2, pitch, outPitch);
-    CopyPlane(out, ref, rowBytes, h, outPitch, referencePitch_);
+    CopyField(ref, referencePitch_, out, outPitch, rowBytes, (h + 1) / 2);
+    if (out != frame) CopyField(frame + pitch, pitch, out + outPitch, outPitch, rowBytes, h / 2);
+    CopyPlane(out, outPitch, ref, referencePitch_, rowBytes, h);
   } else {
-    CopyPlane(frame, out, rowBytes, h, pitch, outPitch);
+    CopyPlane(frame, pitch, out, outPitch, rowBytes, h);
   }
   ++counter_;
 }
 
-namespace {
-ScriptObjectRecord kScript{nullptr, nullptr, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gInterlaceMotionDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gInterlaceMotionDefinition,
-                                          TraitsOf<InterlaceMotionFilter>("InterlaceMotion v2.4.1",
-                                                        "Interlace inter frame after x2 frame rate.", false, false, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gInterlaceMotionDefinition, InterlaceMotionFilter, "InterlaceMotion v2.4.1",
+                    "Interlace inter frame after x2 frame rate.", false, false, NoScriptObject())

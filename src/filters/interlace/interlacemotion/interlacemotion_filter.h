@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
+#include "frame/aligned_bytes.h"
 #include "frame/filter_base.h"
 #include "frame/image_description.h"
 
@@ -19,7 +19,7 @@ class InterlaceMotionFilter final : public FilterImpl<InterlaceMotionFilter> {
   void End() override;
 
   ImageDescription description_;
-  std::unique_ptr<uint8_t[]> reference_;  // one plane-1 image, rows 64-byte rounded apart
+  AlignedBytes reference_;  // one plane-1 image, rows 64-byte rounded apart
   int64_t referencePitch_ = 0;
   int32_t counter_ = 0;  // frames run since Start
 };

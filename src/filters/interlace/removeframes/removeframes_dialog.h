@@ -3,14 +3,15 @@
 #include "filters/interlace/removeframes/removeframes_params.h"
 #include "frame/filter_dialog.h"
 
-class RemoveFramesDialog final : public SettingsDialog<RemoveFramesParams> {
+class RemoveFramesDialog final : public SettingsDialog<RemoveFramesParams, RemoveFramesDialog> {
  public:
-  static constexpr int32_t kTemplate = 751;
-  static constexpr int32_t kOffset = 7051;
-  static constexpr int32_t kRemoved = 7053;
-  static constexpr int32_t kPeriod = 7055;
+  // Dialog 751 and its controls.
+  enum Id : int32_t {
+    kTemplate = 751,
+    kOffset = 7051, kRemoved = 7053, kPeriod = 7055,
+  };
 
-  RemoveFramesDialog(RemoveFramesParams& live, HostPreview* preview) : SettingsDialog(kTemplate, live, preview) {}
+  using SettingsDialog::SettingsDialog;
 
  private:
   void Show() override;

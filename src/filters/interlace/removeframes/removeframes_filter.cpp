@@ -6,9 +6,16 @@
 
 namespace {
 
-bool AcceptsFormat(int32_t code) {
-  return (code >= 5 && code <= 11) || (code >= 13 && code <= 17) || (code >= 21 && code <= 85) ||
-         code == PixelFormat::Accelerated1 || code == PixelFormat::Accelerated2;
+// The filter only drops frames: it takes codes by number, among them ones the
+// format table does not describe (5 to 7, 23, 79) and the accelerated two.
+const FormatSet& Accepted() {
+  static const FormatSet set = FormatSet()
+                                   .AddSpan(5, 11)
+                                   .AddSpan(13, 17)
+                                   .AddSpan(21, 85)
+                                   .Add(PixelFormat::Accelerated1)
+                                   .Add(PixelFormat::Accelerated2);
+  return set;
 }
 
 }  // namespace
@@ -20,8 +27,7 @@ bool RemoveFramesFilter::Processable() const {
 }
 
 uint32_t RemoveFramesFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  if (!AcceptsFormat(activation_->src->layout->format)) return NegotiationFlags::Refuse;
+  if (!AcceptSource(Accepted())) return NegotiationFlags::Refuse;
   if (Processable()) {
     HostFrame& dst = *activation_->dst;
     const int64_t period = params_.period, removed = params_.removed, offset = params_.offset;
@@ -68,10 +74,7 @@ bool RemoveFramesFilter::RequestSourceFrames(int64_t n, FrameRequester* requeste
   return true;
 }
 
-bool RemoveFramesFilter::Configure(WindowHandle parent) {
-  RemoveFramesDialog dialog(params_, activation_->preview);
-  return dialog.ShowModal(parent);
-}
+bool RemoveFramesFilter::Configure(WindowHandle parent) { return RunDialog<RemoveFramesDialog>(params_, parent); }
 
 void RemoveFramesFilter::DescribeSettings(char* buffer, int32_t capacity) {
   FormatString(buffer, capacity, " Offset : %d Removed : %d Period : %d", params_.offset, params_.removed,
@@ -82,24 +85,11 @@ void RemoveFramesFilter::WriteScriptCall(char* buffer, int32_t capacity) {
   FormatString(buffer, capacity, "Config(%d, %d , %d)", params_.offset, params_.removed, params_.period);
 }
 
-void RemoveFramesFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
-  RemoveFramesFilter* f = ScriptTarget<RemoveFramesFilter>(activation);
-  if (f == nullptr) return;
-  const ScriptArguments a(args, argc, "0iii");
-  a.Store(0, f->params_.offset);
-  a.Store(1, f->params_.removed);
-  a.Store(2, f->params_.period);
+void RemoveFramesFilter::ScriptConfig(const ScriptArguments& a) {
+  a.Store(0, params_.offset);
+  a.Store(1, params_.removed);
+  a.Store(2, params_.period);
 }
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&RemoveFramesFilter::ScriptConfig, "Config", "0iii"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gRemoveFramesDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gRemoveFramesDefinition,
-                                          TraitsOf<RemoveFramesFilter>("RemoveFrames v1.3.2",
-                                                        "Filter to remove frames.", true, true, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gRemoveFramesDefinition, RemoveFramesFilter, "RemoveFrames v1.3.2", "Filter to remove frames.",
+                    true, true, ConfigScriptOf<RemoveFramesFilter>())

@@ -7,12 +7,9 @@ class RemoveFramesFilter final : public FilterImpl<RemoveFramesFilter> {
  public:
   uint32_t NegotiateFormat() override;
   void Start() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
   int64_t MapSourceFrame(int64_t outputFrame) override;
   bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  KEVRA_FILTER_SETTINGS("0iii");
 
   RemoveFramesParams params_;
 

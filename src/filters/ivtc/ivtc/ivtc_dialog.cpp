@@ -9,7 +9,6 @@ struct Box {
 };
 constexpr Box kBoxes[] = {
     {IVTCDialog::kMt, &IVTCParams::mt},
-    {IVTCDialog::kManualMode, &IVTCParams::manualMode},
     {IVTCDialog::kOutputFiltering, &IVTCParams::outputFiltering},
     {IVTCDialog::kYOnly, &IVTCParams::yOnly},
     {IVTCDialog::kInvertPolarity, &IVTCParams::invertPolarity},
@@ -34,9 +33,13 @@ constexpr Number kNumbers[] = {
 
 }  // namespace
 
+// Manual mode and its file: the range-file trio over the manual switch.
+constexpr RangeFileControls kManualFile{IVTCDialog::kManualMode, IVTCDialog::kPath, IVTCDialog::kBrowse};
+
 void IVTCDialog::Show() {
   const IVTCParams& p = Live();
   for (const Box& b : kBoxes) ShowCheck(b.id, p.*b.field != 0);
+  ShowRangeFile(kManualFile, p.manualMode, p.path);
   // A mode the dialog does not offer checks neither of its buttons.
   ShowCheck(kProgressive, p.outputMode == IVTCOutputMode::Progressive);
   ShowCheck(kStableTelecine, p.outputMode == IVTCOutputMode::StableTelecine);
@@ -45,7 +48,6 @@ void IVTCDialog::Show() {
   ShowCheck(kBilinear, p.trilinear == 0);
   ShowCheck(kTrilinear, p.trilinear != 0);
   for (const Number& n : kNumbers) ShowNumber(n.id, p.*n.field);
-  if (p.manualMode) ShowText(kPath, p.path);
 }
 
 void IVTCDialog::Read() {
@@ -58,30 +60,20 @@ void IVTCDialog::Read() {
   if (IsChecked(kSmart)) p.deinterlaceMode = IVTCDeinterlaceMode::Smart;
   else if (IsChecked(kStandard)) p.deinterlaceMode = IVTCDeinterlaceMode::Standard;
   p.trilinear = IsChecked(kTrilinear) ? 1 : 0;
+  // Out of manual mode the file name stays as it was.
   if (p.manualMode) ReadText(kPath, p.path, sizeof p.path);
 }
 
 void IVTCDialog::ApplyRules() {
-  const IVTCParams& p = Live();
-  Enable(kBrowse, p.manualMode != 0);
-  Enable(kPath, p.manualMode != 0);
-  Enable(kYOnly, p.outputFiltering != 0);
+  EnableRangeFile(kManualFile);
+  Enable(kYOnly, Live().outputFiltering != 0);
 }
 
 bool IVTCDialog::Command(int32_t id) {
   IVTCParams& p = Live();
-  switch (id) {
-    case kOutputFiltering:
-      p.outputFiltering = IsChecked(kOutputFiltering) ? 1 : 0;
-      return true;
-    case kManualMode:
-      p.manualMode = IsChecked(kManualMode) ? 1 : 0;
-      if (p.manualMode) ReadText(kPath, p.path, sizeof p.path);
-      return true;
-    case kBrowse:
-      BrowseTextFile(Window(), p.path, kPath);
-      return true;
-    default:
-      return false;
+  if (id == kOutputFiltering) {
+    p.outputFiltering = IsChecked(kOutputFiltering) ? 1 : 0;
+    return true;
   }
+  return RangeFileCommand(kManualFile, id, p.manualMode, p.path);
 }

@@ -3,36 +3,21 @@
 #include "filters/ivtc/ivtc/ivtc_params.h"
 #include "frame/filter_dialog.h"
 
-// Dialog 301: the settings are read back at OK only, and the dialog never asks
-// the preview for a redraw.
-class IVTCDialog final : public SettingsDialog<IVTCParams> {
+// The settings are read back at OK only, and the dialog never asks the preview
+// for a redraw.
+class IVTCDialog final : public SettingsDialog<IVTCParams, IVTCDialog> {
  public:
-  static constexpr int32_t kTemplate = 301;
-  static constexpr int32_t kProgressive = 3000;
-  static constexpr int32_t kStableTelecine = 3001;
-  static constexpr int32_t kOutputFiltering = 3002;
-  static constexpr int32_t kTelecineThreshold = 3003;
-  static constexpr int32_t kOutputFilterLabel = 3004;
-  static constexpr int32_t kOutputFilterThreshold = 3005;
-  static constexpr int32_t kLinesRemoved = 3006;
-  static constexpr int32_t kInvertPolarity = 3007;
-  static constexpr int32_t kStableSequence = 3008;
-  static constexpr int32_t kDisableDeinterlace = 3009;
-  static constexpr int32_t kSmart = 3010;
-  static constexpr int32_t kStandard = 3011;
-  static constexpr int32_t kBlendAnime = 3013;
-  static constexpr int32_t kDeinterlaceThreshold = 3014;
-  static constexpr int32_t kDisableZeroMode = 3015;
-  static constexpr int32_t kDisableMapFiltering = 3016;
-  static constexpr int32_t kManualMode = 3017;
-  static constexpr int32_t kBilinear = 3018;
-  static constexpr int32_t kTrilinear = 3019;
-  static constexpr int32_t kPath = 3021;
-  static constexpr int32_t kBrowse = 3022;
-  static constexpr int32_t kYOnly = 3023;
-  static constexpr int32_t kMt = 3024;
+  // Dialog 301 and its controls.
+  enum Id : int32_t {
+    kTemplate = 301,
+    kProgressive = 3000, kStableTelecine = 3001, kOutputFiltering = 3002, kTelecineThreshold = 3003,
+    kOutputFilterLabel = 3004, kOutputFilterThreshold = 3005, kLinesRemoved = 3006, kInvertPolarity = 3007,
+    kStableSequence = 3008, kDisableDeinterlace = 3009, kSmart = 3010, kStandard = 3011, kBlendAnime = 3013,
+    kDeinterlaceThreshold = 3014, kDisableZeroMode = 3015, kDisableMapFiltering = 3016, kManualMode = 3017,
+    kBilinear = 3018, kTrilinear = 3019, kPath = 3021, kBrowse = 3022, kYOnly = 3023, kMt = 3024,
+  };
 
-  IVTCDialog(IVTCParams& live, HostPreview* preview) : SettingsDialog(kTemplate, live, preview) {}
+  using SettingsDialog::SettingsDialog;
 
  private:
   void Show() override;

@@ -8,39 +8,14 @@
 #include <string>
 
 #include "filters/ivtc/ivtc/ivtc_dialog.h"
+#include "filters/ivtc/telecine_formats.h"
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
 namespace {
 
-constexpr const char* kSignature = "0iiiiiiiiiiiiiiiis";
 // The longest escaped path the script call carries (a doubled backslash may pass it by one).
 constexpr size_t kEscapedPathLimit = 1398;
-
-bool AcceptsFormat(int32_t code) {
-  switch (code) {
-    case 8:                                    // RGB32
-    case 10: case 22: case 31: case 38:        // UYVY
-    case 11: case 25: case 32: case 39:        // YUYV
-    case 15: case 28: case 35: case 42:        // 4:2:0
-      return true;
-    default:
-      return code >= 45 && code <= 56;         // interlaced 4:2:0
-  }
-}
-
-// A 4:2:0 source comes out progressive in progressive mode and in the first
-// interlaced layout otherwise, of its own matrix and range.
-int32_t DestinationFormat(int32_t code, uint8_t outputMode) {
-  const bool progressive = outputMode == IVTCOutputMode::Progressive;
-  switch (code) {
-    case 15: case 45: case 49: case 53: return progressive ? 15 : 45;
-    case 28: case 47: case 51: case 55: return progressive ? 28 : 47;
-    case 35: case 46: case 50: case 54: return progressive ? 35 : 46;
-    case 42: case 48: case 52: case 56: return progressive ? 42 : 48;
-    default: return code;
-  }
-}
 
 int64_t RoundUp64(int64_t n) { return (n + 63) & ~int64_t{63}; }
 
@@ -60,13 +35,9 @@ bool IVTCFilter::Init() {
 }
 
 uint32_t IVTCFilter::NegotiateFormat() {
-  if (HostApiVersion() < HostVersion::Minimum) return NegotiationFlags::Refuse;
-  const int32_t code = activation_->src->layout->format;
-  if (!AcceptsFormat(code)) return NegotiationFlags::Refuse;
-  RecordSourceColour(desc_);
-  CopyLayoutToDestination();
-  activation_->dst->layout->format = DestinationFormat(code, params_.outputMode);
-  RecordDestinationColour(desc_);
+  if (!AcceptSource(IVTCFormats())) return NegotiationFlags::Refuse;
+  NegotiateToFormat(desc_, TelecineOutputFormat(activation_->src->layout->format,
+                                                params_.outputMode == IVTCOutputMode::Progressive));
   // Deinterlacing and output filtering write frames the host must not take as its source.
   separateOutput_ = params_.outputFiltering != 0 || params_.disableDeinterlace == 0;
   const uint32_t flags = NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
@@ -210,8 +181,7 @@ void IVTCFilter::Start() {
   const ImageSide& s = desc_.source;
   const int32_t w = s.width[kPlaneY], h = s.height[kPlaneY];
   const FormatFamily family = desc_.sourceFamily;
-  if (family == FormatFamily::Planar420 && h % 4 != 0) RaiseError("Vertical size must be multiple of 4 for 4:2:0!");
-  if (family != FormatFamily::Planar420 && h % 2 != 0) RaiseError("Vertical size must be multiple of 2!");
+  if (const char* error = FieldHeightError(family, h)) RaiseError(error);
   if (h < 8 || w < 4) RaiseError("Size must be at least 4x8!");
   // Large 4:2:0 frames are measured on 720x480 copies, their lines removed in
   // proportion: those too must leave rows to measure.
@@ -248,20 +218,14 @@ void IVTCFilter::Run() {
   if (s.width[kPlaneY] == 0 || s.height[kPlaneY] == 0) return;
   const HostActivation& act = *activation_;
   const HostFrame& current = act.sourceCount > 0 && act.sources != nullptr ? *act.sources[0] : *act.src;
-  const HostFrame& dst = *act.dst;
-  const int planes = desc_.sourceFamily == FormatFamily::Planar420 ? 3 : 1;
-  const int64_t srcPitch[3] = {current.layout->pitch, current.layout->pitch2, current.layout->pitch3};
-  const int64_t dstPitch[3] = {dst.layout->pitch, dst.layout->pitch2, dst.layout->pitch3};
-  for (int p = 0; p < planes; ++p) {
-    if (current.planes->data[p] == dst.planes->data[p]) continue;
-    CopyPlane(current.planes->data[p], dst.planes->data[p], s.rowBytes[p], s.height[p], srcPitch[p], dstPitch[p]);
+  const FramePlaneView from = ViewOf(current, desc_.source), to = ViewOf(*act.dst, desc_.destination);
+  for (int p = 0; p < RowOf(desc_.sourceFamily).planes; ++p) {
+    if (from.plane[p] == to.plane[p]) continue;
+    CopyPlane(from.plane[p], from.pitch[p], to.plane[p], to.pitch[p], from.rowBytes[p], from.rows[p]);
   }
 }
 
-bool IVTCFilter::Configure(WindowHandle parent) {
-  IVTCDialog dialog(params_, activation_->preview);
-  return dialog.ShowModal(parent);
-}
+bool IVTCFilter::Configure(WindowHandle parent) { return RunDialog<IVTCDialog>(params_, parent); }
 
 void IVTCFilter::DescribeSettings(char* buffer, int32_t capacity) {
   const IVTCParams& p = params_;
@@ -287,11 +251,7 @@ void IVTCFilter::DescribeSettings(char* buffer, int32_t capacity) {
 
 void IVTCFilter::WriteScriptCall(char* buffer, int32_t capacity) {
   const IVTCParams& p = params_;
-  std::string path;
-  for (size_t i = 0; i < sizeof p.path && p.path[i] != 0 && path.size() < kEscapedPathLimit; ++i) {
-    if (p.path[i] == '\\') path += "\\\\";
-    else path += p.path[i];
-  }
+  const std::string path = EscapeScriptPath(p.path, sizeof p.path, kEscapedPathLimit);
   FormatString(buffer, capacity,
                "Config(%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, \"%s\")", p.outputMode,
                p.telecineThreshold, p.outputFiltering + 2 * p.yOnly, p.outputFilterThreshold, p.deinterlaceThreshold,
@@ -299,11 +259,8 @@ void IVTCFilter::WriteScriptCall(char* buffer, int32_t capacity) {
                p.disableZeroMode, p.disableMapFiltering, p.stableSequence, p.manualMode, p.mt, path.c_str());
 }
 
-void IVTCFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
-  IVTCFilter* f = ScriptTarget<IVTCFilter>(activation);
-  if (f == nullptr) return;
-  IVTCParams& p = f->params_;
-  const ScriptArguments a(args, argc, kSignature);
+void IVTCFilter::ScriptConfig(const ScriptArguments& a) {
+  IVTCParams& p = params_;
   a.Store(0, p.outputMode);
   a.Store(1, p.telecineThreshold);
   if (int32_t packed = 0; a.Int(2, packed)) {
@@ -326,15 +283,5 @@ void IVTCFilter::ScriptConfig(void*, HostActivation* activation, const ScriptArg
   a.Text(16, p.path, sizeof p.path);
 }
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&IVTCFilter::ScriptConfig, "Config", kSignature}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gIVTCDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered =
-    (BuildDefinition(gIVTCDefinition, TraitsOf<IVTCFilter>("IVTC v6.6.3", "IVTC Filter. [SSE2][AVX] Optimised.", true,
-                                                           true, &kScript)),
-     true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gIVTCDefinition, IVTCFilter, "IVTC v6.6.3", "IVTC Filter. [SSE2][AVX] Optimised.", true, true,
+                    ConfigScriptOf<IVTCFilter>())

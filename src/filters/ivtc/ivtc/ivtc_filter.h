@@ -14,13 +14,13 @@
 
 #include <cstdint>
 
-#include "filters/interlace/rangefile/frame_range_file.h"
-#include "filters/interlace/slicing/plan_slices.h"
 #include "filters/ivtc/ivtc/ivtc_params.h"
 #include "filters/ivtc/ivtc/kernels/kernels.h"
 #include "frame/aligned_bytes.h"
 #include "frame/cpu.h"
 #include "frame/filter_base.h"
+#include "frame/frame_range_file.h"
+#include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
 
 // The job codes of IVTC's band passes (0: nothing; codes no pass issues do nothing).
@@ -112,11 +112,8 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   void Start() override;
   void Run() override;
   void End() override;
-  bool Configure(WindowHandle parent) override;
-  void DescribeSettings(char* buffer, int32_t capacity) override;
-  void WriteScriptCall(char* buffer, int32_t capacity) override;
   bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  KEVRA_FILTER_SETTINGS("0iiiiiiiiiiiiiiiis");
   // Band k of the pass its job code names.
   static void RunJob(ThreadJob* job);
 

@@ -4,17 +4,7 @@
 
 uint32_t IVTCManualFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
-void IVTCManualFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
+void IVTCManualFilter::ScriptConfig(const ScriptArguments&) {}
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&IVTCManualFilter::ScriptConfig, "Config", "0iis"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gIVTCManualDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gIVTCManualDefinition,
-                                          TraitsOf<IVTCManualFilter>("IVTC Manual v3.2.2",
-                                                        "IVTC Filter (Manual). [ASM] Optimised.", true, true, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gIVTCManualDefinition, IVTCManualFilter, "IVTC Manual v3.2.2",
+                    "IVTC Filter (Manual). [ASM] Optimised.", true, true, ConfigScriptOf<IVTCManualFilter>())

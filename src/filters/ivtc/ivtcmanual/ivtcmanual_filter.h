@@ -5,5 +5,6 @@
 class IVTCManualFilter final : public FilterImpl<IVTCManualFilter> {
  public:
   uint32_t NegotiateFormat() override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  static constexpr const char* kScriptSignature = "0iis";
+  void ScriptConfig(const ScriptArguments& args);
 };

@@ -4,17 +4,7 @@
 
 uint32_t AddBorderFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
-void AddBorderFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
+void AddBorderFilter::ScriptConfig(const ScriptArguments&) {}
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&AddBorderFilter::ScriptConfig, "Config", "0iiiiiii"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gAddBorderDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gAddBorderDefinition,
-                                          TraitsOf<AddBorderFilter>("AddBorder v1.4.3",
-                                                        "Add boder to picture.", true, false, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gAddBorderDefinition, AddBorderFilter, "AddBorder v1.4.3", "Add boder to picture.", true, false,
+                    ConfigScriptOf<AddBorderFilter>())

@@ -4,17 +4,7 @@
 
 uint32_t ChromaShiftFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
-void ChromaShiftFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
+void ChromaShiftFilter::ScriptConfig(const ScriptArguments&) {}
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&ChromaShiftFilter::ScriptConfig, "Config", "0iiiiiiiiiiii"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gChromaShiftDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gChromaShiftDefinition,
-                                          TraitsOf<ChromaShiftFilter>("ChromaShift v2.2.1",
-                                                        "Shift chrominace channels", true, false, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gChromaShiftDefinition, ChromaShiftFilter, "ChromaShift v2.2.1", "Shift chrominace channels", true,
+                    false, ConfigScriptOf<ChromaShiftFilter>())

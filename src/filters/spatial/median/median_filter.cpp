@@ -4,17 +4,7 @@
 
 uint32_t MedianFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
 
-void MedianFilter::ScriptConfig(void*, HostActivation*, const ScriptArgument*, int32_t) {}
+void MedianFilter::ScriptConfig(const ScriptArguments&) {}
 
-namespace {
-const ScriptMethodEntry kMethods[] = {{&MedianFilter::ScriptConfig, "Config", "0iiiiiiiiiiiii"}, {}};
-ScriptObjectRecord kScript{nullptr, kMethods, nullptr};
-}  // namespace
-
-FilterDefinitionBlock gMedianDefinition;
-namespace {
-[[maybe_unused]] const bool kRegistered = (BuildDefinition(gMedianDefinition,
-                                          TraitsOf<MedianFilter>("Median v3.5.3",
-                                                        "Median filter with threshold.", true, false, &kScript)),
-                          true);
-}  // namespace
+KEVRA_DEFINE_FILTER(gMedianDefinition, MedianFilter, "Median v3.5.3", "Median filter with threshold.", true, false,
+                    ConfigScriptOf<MedianFilter>())

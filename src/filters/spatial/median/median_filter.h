@@ -5,5 +5,6 @@
 class MedianFilter final : public FilterImpl<MedianFilter> {
  public:
   uint32_t NegotiateFormat() override;
-  static void ScriptConfig(void* interpreter, HostActivation* activation, const ScriptArgument* args, int32_t argc);
+  static constexpr const char* kScriptSignature = "0iiiiiiiiiiiii";
+  void ScriptConfig(const ScriptArguments& args);
 };

@@ -2,10 +2,16 @@
 
 // Planar luma has one SIMD form, whose integer weights round differently from
 // the tables; it stays the only form of its level.
-CorrectGroupKernel SelectCorrectGroup(const CpuCaps& caps) {
-  return caps.sse2 ? &CorrectGroup_u8_sse2 : &CorrectGroup_u8_plain;
-}
-
-CorrectGroupKernel SelectCorrectPacked(const CpuCaps& caps) {
-  return caps.avx2 ? &CorrectPacked_u8_avx2 : caps.sse2 ? &CorrectPacked_u8_sse2 : &CorrectGroup_u8_plain;
+CorrectionKernels SelectCorrection(const CpuCaps& caps) {
+  switch (caps.Best(CpuLevel::Avx2)) {
+    case CpuLevel::Avx2:
+      return {&CorrectGroup_u8_sse2, &CorrectPacked_u8_avx2};
+    case CpuLevel::Avx:
+    case CpuLevel::Sse41:
+    case CpuLevel::Sse2:
+      return {&CorrectGroup_u8_sse2, &CorrectPacked_u8_sse2};
+    case CpuLevel::Plain:
+      break;
+  }
+  return {&CorrectGroup_u8_plain, &CorrectGroup_u8_plain};
 }

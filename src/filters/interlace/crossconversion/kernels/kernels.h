@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
+#include "frame/row_kernel.h"
 
 // Fixed-point fractions of every sample value, 6 fraction bits.
 struct CrossConversionTables {
@@ -22,20 +23,17 @@ struct CorrectionArgs {
   int32_t step;  // bytes from one luma sample to the next (1 planar, 2 packed)
 };
 
-// Writes rows g+1 .. g+5 of one group from source rows g-1 .. g+7; src and dst
-// address row g. count luma samples per row, each `step` bytes apart.
-using CorrectGroupKernel = void (*)(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch,
-                                    int32_t count, const CorrectionArgs& args);
+// Writes rows g+1 .. g+5 of each group from source rows g-1 .. g+7, for
+// `groups` groups six rows apart; src and dst address row g of the first.
+// count luma samples per row, each `step` bytes apart.
+using CorrectGroupKernel = RowKernel<CorrectionArgs>;
 
-void CorrectGroup_u8_plain(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t count,
-                           const CorrectionArgs& args);
+KEVRA_ROW_KERNEL(CorrectGroup_u8_plain, CorrectionArgs);
 // The integer weights 53, 11 and 22 in place of the tables, one sample at a
 // time: the SSE2 kernel's arithmetic, used for its tail.
-void CorrectGroup_u8_weights(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t count,
-                             const CorrectionArgs& args);
+KEVRA_ROW_KERNEL(CorrectGroup_u8_weights, CorrectionArgs);
 // Planar rows (step 1) only; touches no byte past the row's count.
-void CorrectGroup_u8_sse2(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t count,
-                          const CorrectionArgs& args);
+KEVRA_ROW_KERNEL(CorrectGroup_u8_sse2, CorrectionArgs);
 
 // Packed rows (step 2) with the plain tables' results, bit for bit: each table
 // is an exact integer function of its sample (T1 = floor((160v + 1) / 3),
@@ -43,16 +41,16 @@ void CorrectGroup_u8_sse2(const uint8_t* src, uint8_t* dst, int64_t srcPitch, in
 // worked out in 16-bit lanes. They read and write only the bytes from the first
 // luma byte to the last (2 * count - 1 bytes from src and dst, whatever the
 // layout) and rewrite the chroma bytes between with the destination's own.
-void CorrectPacked_u8_sse2(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t count,
-                           const CorrectionArgs& args);
-void CorrectPacked_u8_avx2(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t count,
-                           const CorrectionArgs& args);
+KEVRA_ROW_KERNEL(CorrectPacked_u8_sse2, CorrectionArgs);
+KEVRA_ROW_KERNEL(CorrectPacked_u8_avx2, CorrectionArgs);
 
-// The kernel for planar and grey luma at the given CPU level (SSE2 or plain).
-CorrectGroupKernel SelectCorrectGroup(const CpuCaps& caps);
-// The kernel for packed luma at the given CPU level: AVX2, SSE2 or plain, all
-// with the plain result.
-CorrectGroupKernel SelectCorrectPacked(const CpuCaps& caps);
+// The kernels of a CPU level: planar and grey luma (SSE2 or plain, which
+// round differently), packed luma (AVX2, SSE2 or plain, all with the plain result).
+struct CorrectionKernels {
+  CorrectGroupKernel planar;
+  CorrectGroupKernel packed;
+};
+CorrectionKernels SelectCorrection(const CpuCaps& caps);
 
 // Number of groups that fit in `rows` rows at `phase` with their reads inside.
 int32_t CorrectionGroupCount(int32_t rows, int32_t phase);

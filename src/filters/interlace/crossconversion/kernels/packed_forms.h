@@ -14,8 +14,6 @@
 #include "filters/interlace/crossconversion/kernels/kernels.h"
 
 namespace ccc {
-// Each kernel file compiles this with its own instruction set: internal
-// linkage keeps the linker from handing one file's copy to another.
 namespace {
 
 // floor(x / 3) for 0 <= x < 32768 is the high half of x * 21846; for any
@@ -67,7 +65,13 @@ struct PackedGroup {
     put(5, V::template Sar<6>(V::Add(T3(l6), a)));
   }
 
-  static void Run(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count, const CorrectionArgs& args) {
+  static void Run(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const CorrectionArgs& args, int32_t count,
+                  int32_t groups) {
+    for (int32_t g = 0; g < groups; ++g) Group(src + 6 * g * sp, dst + 6 * g * dp, sp, dp, count, args);
+  }
+
+  static void Group(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
+                    const CorrectionArgs& args) {
     constexpr int32_t n = V::kSamples;
     const R low = V::Set(args.low), high = V::Set(args.high);
     // A block at sample i spans bytes 2i .. 2i + 2n - 1; the last luma byte is 2 count - 2.
@@ -79,7 +83,7 @@ struct PackedGroup {
       Block(src + 2 * (count - 1 - n), dst + 2 * (count - 1 - n), sp, dp, low, high);
       i = count - 1;
     }
-    if (i < count) CorrectGroup_u8_plain(src + 2 * i, dst + 2 * i, sp, dp, count - i, args);
+    if (i < count) CorrectGroup_u8_plain(src + 2 * i, sp, dst + 2 * i, dp, args, count - i, 1);
   }
 };
 

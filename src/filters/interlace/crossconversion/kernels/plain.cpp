@@ -50,29 +50,33 @@ void GroupByTables(const uint8_t* __restrict src, uint8_t* __restrict dst, int64
 
 }  // namespace
 
-void CorrectGroup_u8_plain(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
-                           const CorrectionArgs& a) {
-  if (a.step == 1)
-    GroupByTables<1>(src, dst, sp, dp, count, *a.tables, a);
-  else
-    GroupByTables<2>(src, dst, sp, dp, count, *a.tables, a);
+void CorrectGroup_u8_plain(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const CorrectionArgs& a,
+                           int32_t count, int32_t groups) {
+  for (int32_t g = 0; g < groups; ++g, src += 6 * sp, dst += 6 * dp) {
+    if (a.step == 1)
+      GroupByTables<1>(src, dst, sp, dp, count, *a.tables, a);
+    else
+      GroupByTables<2>(src, dst, sp, dp, count, *a.tables, a);
+  }
 }
 
-void CorrectGroup_u8_weights(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
-                             const CorrectionArgs& a) {
-  for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* s = src + static_cast<int64_t>(i) * a.step;
-    uint8_t* d = dst + static_cast<int64_t>(i) * a.step;
-    const int lm1 = s[-sp], l0 = s[0], l1 = s[sp], l2 = s[2 * sp], l4 = s[4 * sp], l5 = s[5 * sp],
-              l6 = s[6 * sp], l7 = s[7 * sp];
-    const int m = (3 * l2 + 3 * l4 - l0 - l6 + 2) >> 2;
-    const int b = 53 * l1 - 11 * lm1;
-    const int above = 53 * l5 - 11 * l7;
-    d[dp] = Clamp((22 * l0 + b + 32) >> 6, a);
-    d[2 * dp] = Clamp((22 * m + b + 32) >> 6, a);
-    d[3 * dp] = Clamp(m, a);
-    d[4 * dp] = Clamp((22 * m + above + 32) >> 6, a);
-    d[5 * dp] = Clamp((22 * l6 + above + 32) >> 6, a);
+void CorrectGroup_u8_weights(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const CorrectionArgs& a,
+                             int32_t count, int32_t groups) {
+  for (int32_t g = 0; g < groups; ++g, src += 6 * sp, dst += 6 * dp) {
+    for (int32_t i = 0; i < count; ++i) {
+      const uint8_t* s = src + static_cast<int64_t>(i) * a.step;
+      uint8_t* d = dst + static_cast<int64_t>(i) * a.step;
+      const int lm1 = s[-sp], l0 = s[0], l1 = s[sp], l2 = s[2 * sp], l4 = s[4 * sp], l5 = s[5 * sp],
+                l6 = s[6 * sp], l7 = s[7 * sp];
+      const int m = (3 * l2 + 3 * l4 - l0 - l6 + 2) >> 2;
+      const int b = 53 * l1 - 11 * lm1;
+      const int above = 53 * l5 - 11 * l7;
+      d[dp] = Clamp((22 * l0 + b + 32) >> 6, a);
+      d[2 * dp] = Clamp((22 * m + b + 32) >> 6, a);
+      d[3 * dp] = Clamp(m, a);
+      d[4 * dp] = Clamp((22 * m + above + 32) >> 6, a);
+      d[5 * dp] = Clamp((22 * l6 + above + 32) >> 6, a);
+    }
   }
 }
 
@@ -88,15 +92,16 @@ void CorrectPlane(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int3
   const int32_t end = first + 6 * groups;
   // Packed rows carry their chroma: the whole group is copied before its luma is rebuilt.
   const int32_t copied = args.step != 1 ? 6 : 1;
+  // Group by group, so that the rows the kernel rewrites are still in the cache from their copy.
   int32_t y = 0;
   while (y < rows) {
     if (y < first || y >= end) {
-      CopyPlane(src + sp * y, dst + dp * y, rowBytes, 1, sp, dp);
+      CopyPlane(src + sp * y, sp, dst + dp * y, dp, rowBytes, 1);
       ++y;
       continue;
     }
-    CopyPlane(src + sp * y, dst + dp * y, rowBytes, copied, sp, dp);
-    kernel(src + sp * y + lumaOffset, dst + dp * y + lumaOffset, sp, dp, count, args);
+    CopyPlane(src + sp * y, sp, dst + dp * y, dp, rowBytes, copied);
+    kernel(src + sp * y + lumaOffset, sp, dst + dp * y + lumaOffset, dp, args, count, 1);
     y += 6;
   }
 }

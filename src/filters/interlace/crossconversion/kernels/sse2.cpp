@@ -2,6 +2,7 @@
 
 #include "filters/interlace/crossconversion/kernels/kernels.h"
 #include "filters/interlace/crossconversion/kernels/packed_forms.h"
+#include "frame/kernels/vector128.h"
 
 namespace {
 
@@ -35,8 +36,9 @@ inline __m128i Clamp(__m128i lo, __m128i hi, __m128i low, __m128i high) {
 
 }  // namespace
 
-void CorrectGroup_u8_sse2(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
-                          const CorrectionArgs& args) {
+namespace {
+
+void GroupSse2(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count, const CorrectionArgs& args) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i low = _mm_set1_epi8(static_cast<char>(args.low));
   const __m128i high = _mm_set1_epi8(static_cast<char>(args.high));
@@ -74,37 +76,17 @@ void CorrectGroup_u8_sse2(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t 
     x += 8;
   }
   // The last columns with the same arithmetic, so no byte past the row is touched.
-  if (x < count) CorrectGroup_u8_weights(src + x, dst + x, sp, dp, count - x, args);
+  if (x < count) CorrectGroup_u8_weights(src + x, sp, dst + x, dp, args, count - x, 1);
 }
-
-namespace {
-
-// Eight 16-bit lanes for the packed kernel.
-struct V128 {
-  using R = __m128i;
-  static constexpr int32_t kSamples = 8;
-  static R Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static void Store(uint8_t* p, R v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-  static R Set(int16_t v) { return _mm_set1_epi16(v); }
-  static R Add(R a, R b) { return _mm_add_epi16(a, b); }
-  static R Sub(R a, R b) { return _mm_sub_epi16(a, b); }
-  static R Mul(R a, R b) { return _mm_mullo_epi16(a, b); }
-  static R MulHiU(R a, R b) { return _mm_mulhi_epu16(a, b); }
-  static R And(R a, R b) { return _mm_and_si128(a, b); }
-  static R Or(R a, R b) { return _mm_or_si128(a, b); }
-  static R Min(R a, R b) { return _mm_min_epi16(a, b); }
-  static R Max(R a, R b) { return _mm_max_epi16(a, b); }
-  template <int N>
-  static R Shl(R a) { return _mm_slli_epi16(a, N); }
-  template <int N>
-  static R Shr(R a) { return _mm_srli_epi16(a, N); }
-  template <int N>
-  static R Sar(R a) { return _mm_srai_epi16(a, N); }
-};
 
 }  // namespace
 
-void CorrectPacked_u8_sse2(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int32_t count,
-                           const CorrectionArgs& args) {
-  ccc::PackedGroup<V128>::Run(src, dst, sp, dp, count, args);
+void CorrectGroup_u8_sse2(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const CorrectionArgs& args,
+                          int32_t count, int32_t groups) {
+  for (int32_t g = 0; g < groups; ++g) GroupSse2(src + 6 * g * sp, dst + 6 * g * dp, sp, dp, count, args);
+}
+
+void CorrectPacked_u8_sse2(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const CorrectionArgs& args,
+                           int32_t count, int32_t groups) {
+  ccc::PackedGroup<simd::V128>::Run(src, sp, dst, dp, args, count, groups);
 }

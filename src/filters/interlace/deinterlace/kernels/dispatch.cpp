@@ -4,12 +4,27 @@ namespace deint {
 
 RowKernels ChooseKernels(const CpuCaps& caps, RowLayout layout, bool sixteenBit) {
   const PlainKernels& plain = PlainKernelsFor(layout, sixteenBit);
-  const SimdKernels* simd = caps.avx2  ? &Kernels_avx2(sixteenBit)
-                            : caps.avx ? &Kernels_avx(sixteenBit)
-                            : caps.sse2 ? &Kernels_sse2(sixteenBit)
-                                        : nullptr;
-  if (simd == nullptr) return {plain.average, plain.blend, plain.inPlace, false};
+  const SimdKernels* simd = nullptr;
+  switch (caps.Best(CpuLevel::Avx2)) {
+    case CpuLevel::Avx2:
+      simd = sixteenBit ? &Deinterlace_u16_avx2() : &Deinterlace_u8_avx2();
+      break;
+    case CpuLevel::Avx:
+      simd = sixteenBit ? &Deinterlace_u16_avx() : &Deinterlace_u8_avx();
+      break;
+    case CpuLevel::Sse41:
+    case CpuLevel::Sse2:
+      simd = sixteenBit ? &Deinterlace_u16_sse2() : &Deinterlace_u8_sse2();
+      break;
+    case CpuLevel::Plain:
+      return {plain.average, plain.blend, plain.inPlace, false};
+  }
   return {simd->average, simd->blend, layout == RowLayout::Rgb ? simd->inPlaceRgb : simd->inPlace, true};
+}
+
+int32_t RowCount(bool simd, RowLayout layout, int32_t width, int32_t rowBytes) {
+  if (simd) return rowBytes;
+  return layout == RowLayout::Packed422 ? (width + 1) / 2 : width;
 }
 
 }  // namespace deint

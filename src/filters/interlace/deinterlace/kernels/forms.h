@@ -1,55 +1,17 @@
-// The row walks shared by every level: a level supplies its row operations
-// (Ops::Average, Ops::Blend, Ops::Edge on one row of `count` units) and gets
-// the kernel forms. Holds no instruction-set code itself.
+// Deinterlace's SIMD row operations, for the shared row walks. Holds no
+// instruction-set code itself.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 
 #include "filters/interlace/deinterlace/kernels/kernels.h"
+#include "frame/kernels/row_walks.h"
 
 namespace deint::forms {
-// Each kernel file compiles these with its own instruction set: internal
-// linkage keeps the linker from handing one file's copy to another.
 namespace {
 
-inline const uint8_t* At(const void* p, int64_t offset) { return static_cast<const uint8_t*>(p) + offset; }
-inline uint8_t* At(void* p, int64_t offset) { return static_cast<uint8_t*>(p) + offset; }
-
-template <class Ops>
-void AverageRows(const void* a, const void* b, void* dst, int32_t count, int32_t rows, int64_t sp, int64_t dp) {
-  for (int32_t r = 0; r < rows; ++r) Ops::Average(At(a, r * sp), At(b, r * sp), At(dst, r * dp), count);
-}
-
-template <class Ops>
-void Middle(const void* above, void* dst, int32_t count, int32_t m, int64_t sp, int64_t dp) {
-  for (int32_t i = 0; i < m; ++i)
-    Ops::Blend(At(above, i * sp), At(above, (i + 1) * sp), At(above, (i + 2) * sp), At(dst, i * dp), count);
-}
-
-template <class Ops>
-void Whole(const void* src, void* dst, int32_t count, int32_t m, int64_t sp, int64_t dp) {
-  Ops::Edge(At(src, 0), At(src, sp), At(dst, 0), count);
-  Middle<Ops>(src, At(dst, dp), count, m, sp, dp);
-  Ops::Edge(At(src, (m + 1) * sp), At(src, m * sp), At(dst, (m + 1) * dp), count);
-}
-
-template <class Ops>
-void Top(const void* src, void* dst, int32_t count, int32_t m, int64_t sp, int64_t dp) {
-  Ops::Edge(At(src, 0), At(src, sp), At(dst, 0), count);
-  Middle<Ops>(src, At(dst, dp), count, m, sp, dp);
-}
-
-template <class Ops>
-void Bottom(const void* src, void* dst, int32_t count, int32_t m, int64_t sp, int64_t dp) {
-  Middle<Ops>(src, dst, count, m, sp, dp);
-  Ops::Edge(At(src, (m + 1) * sp), At(src, m * sp), At(dst, m * dp), count);
-}
-
-template <class Ops>
-constexpr Blend121Set BlendSet() {
-  return {&Whole<Ops>, &Top<Ops>, &Middle<Ops>, &Bottom<Ops>};
-}
+using namespace rowblend::walks;
 
 // The SIMD rounding one sample at a time, for the bytes after the last whole vector.
 template <class T>
@@ -166,10 +128,11 @@ struct ExactRows {
 
   // The plain in-place walk, each row's copy taken block by block just before
   // the block is overwritten.
-  static void Plane(void* plane, void* line0, void* line1, int32_t bytes, int32_t m, int64_t pitch) {
+  static void Plane(const uint8_t*, int64_t, uint8_t* plane, int64_t pitch, const InPlaceParams& lines, int32_t bytes,
+                    int32_t m) {
     const auto row = [&](int32_t r) { return At(plane, r * pitch); };
-    uint8_t* above = static_cast<uint8_t*>(line0);
-    uint8_t* current = static_cast<uint8_t*>(line1);
+    uint8_t* above = lines.line0;
+    uint8_t* current = lines.line1;
     Edge(row(0), row(1), above, bytes);
     for (int32_t r = 1; r <= m; ++r) {
       Middle(above, row(r), row(r + 1), current, bytes);

@@ -19,29 +19,20 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
+#include "frame/kernels/row_blend.h"
+#include "frame/pixel_format.h"
 
 namespace deint {
 
-// Output row r = average of rows a + r and b + r (a and b step by the source pitch).
-using AverageRowsFn = void (*)(const void* a, const void* b, void* dst, int32_t count, int32_t rows,
-                               int64_t srcPitch, int64_t dstPitch);
-
-// The [1 2 1] blend in its forms. `middle` is the number of middle rows m:
-//   whole  (src = row 0):              edge row 0, m middle rows, edge row m + 1
-//   top    (src = row 0):              edge row 0, then m middle rows
-//   middle (src = the row above dst):  m middle rows
-//   bottom (src = the row above dst):  m middle rows, then the last (edge) row
-using Blend121Fn = void (*)(const void* src, void* dst, int32_t count, int32_t middle, int64_t srcPitch,
-                            int64_t dstPitch);
-// The whole-plane form over its own source, keeping the rows it still needs in
-// two line buffers of one row each: the source row above and the current source
-// row, used in turn, each taken before the row is overwritten.
-using Blend121InPlaceFn = void (*)(void* plane, void* line0, void* line1, int32_t count, int32_t middle,
-                                   int64_t pitch);
-
-struct Blend121Set {
-  Blend121Fn whole, top, middle, bottom;
-};
+using rowblend::AverageParams;
+using rowblend::AverageRowsFn;
+using rowblend::Blend121Fn;
+using rowblend::Blend121InPlaceFn;
+using rowblend::Blend121Params;
+using rowblend::Blend121Set;
+using rowblend::InPlaceParams;
+using rowblend::PlainKernels;
+using rowblend::PlainKernelsFor;
 
 struct SimdKernels {
   AverageRowsFn average;
@@ -52,18 +43,15 @@ struct SimdKernels {
   Blend121InPlaceFn inPlaceRgb;
 };
 
-struct PlainKernels {
-  AverageRowsFn average;
-  Blend121Set blend;
-  Blend121InPlaceFn inPlace;
-};
+using RowLayout = ::RowLayout;
 
-enum class RowLayout : uint8_t { Rgb, Packed422, Plane };
-
-const PlainKernels& PlainKernelsFor(RowLayout layout, bool sixteenBit);
-const SimdKernels& Kernels_sse2(bool sixteenBit);
-const SimdKernels& Kernels_avx(bool sixteenBit);
-const SimdKernels& Kernels_avx2(bool sixteenBit);
+// Each level's members for 8-bit (u8) and 16-bit (u16) samples.
+const SimdKernels& Deinterlace_u8_sse2();
+const SimdKernels& Deinterlace_u16_sse2();
+const SimdKernels& Deinterlace_u8_avx();
+const SimdKernels& Deinterlace_u16_avx();
+const SimdKernels& Deinterlace_u8_avx2();
+const SimdKernels& Deinterlace_u16_avx2();
 
 // The members one frame runs with: the most capable level present.
 struct RowKernels {
@@ -76,9 +64,6 @@ struct RowKernels {
 RowKernels ChooseKernels(const CpuCaps& caps, RowLayout layout, bool sixteenBit);
 
 // The count a chosen member takes for one row of a plane.
-inline int32_t RowCount(bool simd, RowLayout layout, int32_t width, int32_t rowBytes) {
-  if (simd) return rowBytes;
-  return layout == RowLayout::Packed422 ? (width + 1) / 2 : width;
-}
+int32_t RowCount(bool simd, RowLayout layout, int32_t width, int32_t rowBytes);
 
 }  // namespace deint

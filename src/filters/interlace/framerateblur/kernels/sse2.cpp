@@ -2,8 +2,10 @@
 
 #include "filters/interlace/framerateblur/kernels/kernels.h"
 
-void AverageUp_u8_sse2(const uint8_t* a, int64_t pitchA, const uint8_t* b, int64_t pitchB, uint8_t* dst,
-                       int64_t dstPitch, int32_t rowBytes, int32_t rows) {
+void AverageUp_u8_sse2(const uint8_t* a, int64_t pitchA, uint8_t* dst, int64_t dstPitch, const BlendParams& params,
+                       int32_t rowBytes, int32_t rows) {
+  const uint8_t* b = params.next;
+  const int64_t pitchB = params.nextPitch;
   const int32_t blocks = rowBytes & ~15;
   for (int32_t y = 0; y < rows; ++y) {
     int32_t x = 0;

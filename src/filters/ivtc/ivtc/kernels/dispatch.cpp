@@ -2,6 +2,9 @@
 
 namespace ivtc {
 
+// A byte a pixel and at least four more, in whole words.
+int64_t CombMapStride(int32_t width) { return ((width + 3) & ~3) + 4; }
+
 const LevelKernels& KernelsOf(Level level) {
   switch (level) {
     case Level::Avx: return Kernels_avx();

@@ -46,7 +46,7 @@ using PackedToRgbFn = void (*)(const uint8_t* src, int64_t srcPitch, uint8_t* ds
 // kChromaCombThreshold; the rows around it then take the field-based
 // interpolation, the others the frame-based one. Every row has (width + 1) / 2
 // pairs; an odd width repeats the last luma sample in the last pair.
-inline constexpr int kChromaCombThreshold = 4;
+constexpr int kChromaCombThreshold = 4;
 struct Planar420Args {
   const uint8_t* y;
   const uint8_t* u;
@@ -61,13 +61,13 @@ void Planar420ToYuyv(const Planar420Args& args, int32_t first, int32_t end, uint
 // The same rows converted as YUYV rows to RGB32 in one step (dst: the RGB32 image).
 using Planar420ToRgbFn = void (*)(const Planar420Args& args, int32_t first, int32_t end, uint8_t* scratch,
                                   int32_t scratchStride, const YuvToRgbTables& tables);
-inline constexpr int kPlanar420ScratchRows = 8;
+constexpr int kPlanar420ScratchRows = 8;
 
 // The nearest-neighbour maps of the 720x480 analysis of a large 4:2:0 frame.
 // Fields are resampled each on its own: output rows 2i and 2i + 1 take source
 // rows 2 fieldRow[i] and 2 fieldRow[i] + 1.
-inline constexpr int32_t kHdWidth = 720;
-inline constexpr int32_t kHdHeight = 480;
+constexpr int32_t kHdWidth = 720;
+constexpr int32_t kHdHeight = 480;
 struct HdIndexMaps {
   int32_t column[kHdWidth];
   int32_t chromaColumn[kHdWidth / 2];
@@ -113,7 +113,7 @@ struct CombArgs {
 using CombDifferenceFn = void (*)(const CombArgs& args, int32_t first, int32_t end);
 
 // The row stride of a comb map.
-inline int64_t CombMapStride(int32_t width) { return ((width + 3) & ~3) + 4; }
+int64_t CombMapStride(int32_t width);
 
 // The comb-map filter over H frame rows, in two passes. Keep: a combed point at
 // least two rows and columns inside the map stays when more than 9 of the 25

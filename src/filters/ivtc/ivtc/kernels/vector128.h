@@ -7,12 +7,15 @@
 #include <emmintrin.h>
 
 #include "filters/ivtc/ivtc/kernels/forms.h"
+#include "frame/kernels/vector128.h"
 
 namespace ivtc {
 namespace {
 
-inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+using simd::V128;
+
+inline __m128i Load(const uint8_t* p) { return V128::Load(p); }
+inline void Store(uint8_t* p, __m128i v) { V128::Store(p, v); }
 inline void Store4(uint8_t* p, __m128i v) {
   const int32_t low = _mm_cvtsi128_si32(v);
   std::memcpy(p, &low, 4);
@@ -158,7 +161,7 @@ struct VectorOps {
       }
       const __m128i frame = weigh(Load(s.c + x), Load(s.d + x), wc, wd, 2, 2);
       const __m128i neither = _mm_cmpeq_epi8(_mm_or_si128(Load(s.flagA + x), Load(s.flagB + x)), zero);
-      Store(out + x, _mm_or_si128(_mm_and_si128(neither, frame), _mm_andnot_si128(neither, field)));
+      Store(out + x, V128::Select(neither, frame, field));
     }
     for (; x < n; ++x) out[x] = s.At(x);
   }

@@ -30,11 +30,11 @@ struct SliceRecord {
   uint8_t firstBand, lastBand;
 };
 
-// How a row's length in 32-bit units follows from its width.
+// How a row's length in 32-bit units follows from its width: by the family's row layout.
 namespace RowRule {
-inline constexpr uint8_t PackedRgb = 0;
-inline constexpr uint8_t Packed422 = 1;
-inline constexpr uint8_t Planar = 2;
+inline constexpr uint8_t PackedRgb = static_cast<uint8_t>(RowLayout::Rgb);
+inline constexpr uint8_t Packed422 = static_cast<uint8_t>(RowLayout::Packed422);
+inline constexpr uint8_t Planar = static_cast<uint8_t>(RowLayout::Plane);
 }  // namespace RowRule
 
 struct SliceFormat {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "filters/interlace/deinterlace/kernels/forms.h"
+#include "frame/kernels/row_walks.h"
 
-namespace deint {
+namespace rowblend {
 namespace {
 
 template <class T>
@@ -77,11 +77,12 @@ struct RgbOps {
 // Each output row needs the source rows above and at it, which the row before
 // has already overwritten: both are kept in the two line buffers, taken in turn.
 template <class Ops>
-void InPlace(void* plane, void* line0, void* line1, int32_t count, int32_t m, int64_t pitch) {
-  const auto row = [&](int32_t r) { return forms::At(plane, r * pitch); };
+void InPlace(const uint8_t*, int64_t, uint8_t* plane, int64_t pitch, const InPlaceParams& lines, int32_t count,
+             int32_t m) {
+  const auto row = [&](int32_t r) { return walks::At(plane, r * pitch); };
   const size_t bytes = Ops::Bytes(count);
-  uint8_t* above = static_cast<uint8_t*>(line0);
-  uint8_t* current = static_cast<uint8_t*>(line1);
+  uint8_t* above = lines.line0;
+  uint8_t* current = lines.line1;
   std::memcpy(above, row(0), bytes);
   Ops::Edge(row(0), row(1), row(0), count);
   for (int32_t r = 1; r <= m; ++r) {
@@ -94,7 +95,7 @@ void InPlace(void* plane, void* line0, void* line1, int32_t count, int32_t m, in
 
 template <class Ops>
 constexpr PlainKernels Plain() {
-  return {&forms::AverageRows<Ops>, forms::BlendSet<Ops>(), &InPlace<Ops>};
+  return {&walks::AverageRows<Ops>, walks::BlendSet<Ops>(), &InPlace<Ops>};
 }
 
 constexpr PlainKernels kPlain[2][3] = {
@@ -108,4 +109,4 @@ const PlainKernels& PlainKernelsFor(RowLayout layout, bool sixteenBit) {
   return kPlain[sixteenBit ? 1 : 0][static_cast<int>(layout)];
 }
 
-}  // namespace deint
+}  // namespace rowblend

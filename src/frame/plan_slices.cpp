@@ -1,20 +1,12 @@
-#include "filters/interlace/slicing/plan_slices.h"
+#include "frame/plan_slices.h"
 
 #include <algorithm>
 
 SliceFormat SliceFormatFor(FormatFamily family) {
-  switch (family) {
-    case FormatFamily::Rgb: return {0, 0, RowRule::PackedRgb};
-    case FormatFamily::Yuyv:
-    case FormatFamily::Uyvy: return {1, 0, RowRule::Packed422};
-    case FormatFamily::Planar444:
-    case FormatFamily::Grey: return {0, 0, RowRule::Planar};
-    case FormatFamily::Planar422: return {1, 0, RowRule::Planar};
-    case FormatFamily::Planar420: return {1, 1, RowRule::Planar};
-    case FormatFamily::Planar411: return {2, 0, RowRule::Planar};
-    case FormatFamily::Planar410: return {2, 2, RowRule::Planar};
-    default: return {0, 0, RowRule::PackedRgb};
-  }
+  // The families of the field formats by their rows; any other plans as packed RGB.
+  if (family == FormatFamily::PlanarRgb) return {0, 0, RowRule::PackedRgb};
+  const FamilyRow& row = RowOf(family);
+  return {row.shiftX, row.shiftY, static_cast<uint8_t>(row.layout)};
 }
 
 BandPlan PlanBands(uint8_t threads, uint8_t threadsUsed, int32_t height) {

@@ -1,4 +1,4 @@
-#include "filters/interlace/rangefile/frame_range_file.h"
+#include "frame/frame_range_file.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,0 +1,66 @@
+// The 32-byte vector for SIMD kernels of the AVX2 level, included only
+// by their instruction-set files.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace simd {
+namespace {
+
+struct V256 {
+  using R = __m256i;
+  static constexpr int32_t kBytes = 32;
+  static constexpr int32_t kSamples = 16;  // 16-bit lanes
+  static R Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static void Store(uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+  // By sample size T (8 or 16 bits).
+  template <class T>
+  static R Avg(R a, R b) {
+    if constexpr (sizeof(T) == 1) return _mm256_avg_epu8(a, b);
+    else return _mm256_avg_epu16(a, b);
+  }
+  template <class T>
+  static R Sub(R a, R b) {
+    if constexpr (sizeof(T) == 1) return _mm256_sub_epi8(a, b);
+    else return _mm256_sub_epi16(a, b);
+  }
+  template <class T>
+  static R One() {
+    if constexpr (sizeof(T) == 1) return _mm256_set1_epi8(1);
+    else return _mm256_set1_epi16(1);
+  }
+  // The fourth sample of every RGB pixel.
+  template <class T>
+  static R FourthSample() {
+    if constexpr (sizeof(T) == 1) return _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    else return _mm256_set1_epi64x(static_cast<int64_t>(0xFFFF000000000000ull));
+  }
+
+  // 16-bit lanes.
+  static R Set(int16_t v) { return _mm256_set1_epi16(v); }
+  static R Add(R a, R b) { return _mm256_add_epi16(a, b); }
+  static R Sub(R a, R b) { return _mm256_sub_epi16(a, b); }
+  static R Mul(R a, R b) { return _mm256_mullo_epi16(a, b); }
+  static R MulHiU(R a, R b) { return _mm256_mulhi_epu16(a, b); }
+  static R Min(R a, R b) { return _mm256_min_epi16(a, b); }
+  static R Max(R a, R b) { return _mm256_max_epi16(a, b); }
+  template <int N>
+  static R Shl(R a) { return _mm256_slli_epi16(a, N); }
+  template <int N>
+  static R Shr(R a) { return _mm256_srli_epi16(a, N); }
+  template <int N>
+  static R Sar(R a) { return _mm256_srai_epi16(a, N); }
+
+  // Bits.
+  static R And(R a, R b) { return _mm256_and_si256(a, b); }
+  static R Or(R a, R b) { return _mm256_or_si256(a, b); }
+  static R Xor(R a, R b) { return _mm256_xor_si256(a, b); }
+  // mask ? a : b, bit by bit.
+  static R Select(R mask, R a, R b) { return _mm256_blendv_epi8(b, a, mask); }
+};
+
+}  // namespace
+}  // namespace simd
