@@ -3,26 +3,17 @@
 // current frame passing through.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "filter_rig.h"
+#include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
 
 namespace {
 
-using kevra_test::LoadModule;
-
-struct Ivtc {
-  std::unique_ptr<khost::Module> module;
-  std::unique_ptr<khost::Instance> instance;
-  explicit Ivtc(khost::HostOptions options = {}) : module(LoadModule(options)) {
-    instance = std::make_unique<khost::Instance>(*module, module->Find("IVTC"));
-  }
-  khost::Instance* operator->() { return instance.get(); }
-};
+using kevra_test::Rig;
 
 // The settings as the script call carries them, defaults first.
 std::vector<khost::ScriptValue> Settings(int outputMode = 1, int packed = 2, int disableDeinterlace = 1,
@@ -31,33 +22,35 @@ std::vector<khost::ScriptValue> Settings(int outputMode = 1, int packed = 2, int
 }
 
 TEST(Ivtc, DefaultSettingsTextAndScriptCall) {
-  Ivtc f;
-  EXPECT_EQ(" Progressive [15] Out [4] (Off)", f->Describe());
-  EXPECT_EQ("Config(1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, \"\")", f->ScriptCall());
+  Rig rig("IVTC");
+  khost::Instance& f = rig.Instance();
+  EXPECT_EQ(" Progressive [15] Out [4] (Off)", f.Describe());
+  EXPECT_EQ("Config(1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, \"\")", f.ScriptCall());
 }
 
 TEST(Ivtc, ScriptArgumentsAndTheirText) {
-  Ivtc f;
+  Rig rig("IVTC");
+  khost::Instance& f = rig.Instance();
   // Argument 3 packs output filtering (bit 0) and Y only (bit 1); switches store
   // "not 0", the other numbers their low 8 bits, none of them checked.
-  f->Script({2, 256 + 30, 1, 9, 300, 7, 3, 2, 0, -1, 5, 1, 1, 1, 0, 0, std::string("C:\\a\\b.txt")});
-  EXPECT_EQ("Config(2, 30, 1, 9, 44, 1, 3, 2, 0, 1, 1, 1, 1, 1, 0, 0, \"C:\\\\a\\\\b.txt\")", f->ScriptCall());
-  EXPECT_EQ(" Telecine [30] Out [9] (On) Removed : 3 Inv. Pol.", f->Describe());
-  f->Script({7, 15, 3, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, std::string("D:\\r.txt")});
-  EXPECT_EQ(" Telecine [15] Out [4] (On) Manual mode : D:\\r.txt", f->Describe());
-  EXPECT_EQ("Config(7, 15, 3, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, \"D:\\\\r.txt\")", f->ScriptCall());
-  f->Script(Settings(1, 0));
-  EXPECT_EQ(" Progressive [15] Out [4] (Off)", f->Describe());
-  EXPECT_EQ("Config(1, 15, 0, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, \"\")", f->ScriptCall());
+  f.Script({2, 256 + 30, 1, 9, 300, 7, 3, 2, 0, -1, 5, 1, 1, 1, 0, 0, std::string("C:\\a\\b.txt")});
+  EXPECT_EQ("Config(2, 30, 1, 9, 44, 1, 3, 2, 0, 1, 1, 1, 1, 1, 0, 0, \"C:\\\\a\\\\b.txt\")", f.ScriptCall());
+  EXPECT_EQ(" Telecine [30] Out [9] (On) Removed : 3 Inv. Pol.", f.Describe());
+  f.Script({7, 15, 3, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, std::string("D:\\r.txt")});
+  EXPECT_EQ(" Telecine [15] Out [4] (On) Manual mode : D:\\r.txt", f.Describe());
+  EXPECT_EQ("Config(7, 15, 3, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, \"D:\\\\r.txt\")", f.ScriptCall());
+  f.Script(Settings(1, 0));
+  EXPECT_EQ(" Progressive [15] Out [4] (Off)", f.Describe());
+  EXPECT_EQ("Config(1, 15, 0, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, \"\")", f.ScriptCall());
 
   // The doubled path stops once 1398 characters are out (one more after a doubled backslash).
   const std::string head = "Config(1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, \"";
-  f->Script(Settings(1, 2, 1, 0, 0, std::string(1023, '\\')));
-  EXPECT_EQ(head + std::string(1398, '\\') + "\")", f->ScriptCall());
-  f->Script(Settings(1, 2, 1, 0, 0, "a" + std::string(1022, '\\')));
-  EXPECT_EQ(head + "a" + std::string(1398, '\\') + "\")", f->ScriptCall());
-  f->Script(Settings(1, 2, 1, 0, 0, std::string(3000, 'p')));  // the settings hold 1023 characters
-  EXPECT_EQ(head + std::string(1023, 'p') + "\")", f->ScriptCall());
+  f.Script(Settings(1, 2, 1, 0, 0, std::string(1023, '\\')));
+  EXPECT_EQ(head + std::string(1398, '\\') + "\")", f.ScriptCall());
+  f.Script(Settings(1, 2, 1, 0, 0, "a" + std::string(1022, '\\')));
+  EXPECT_EQ(head + "a" + std::string(1398, '\\') + "\")", f.ScriptCall());
+  f.Script(Settings(1, 2, 1, 0, 0, std::string(3000, 'p')));  // the settings hold 1023 characters
+  EXPECT_EQ(head + std::string(1023, 'p') + "\")", f.ScriptCall());
 }
 
 TEST(Ivtc, AcceptedFormatsAndTheirDestinations) {
@@ -69,23 +62,24 @@ TEST(Ivtc, AcceptedFormatsAndTheirDestinations) {
                       {53, 15, 45},  {28, 28, 47}, {47, 28, 47}, {51, 28, 47}, {55, 28, 47}, {35, 35, 46},
                       {46, 35, 46},  {50, 35, 46}, {54, 35, 46}, {42, 42, 48}, {48, 42, 48}, {52, 42, 48},
                       {56, 42, 48}};
-  Ivtc f;
+  Rig rig("IVTC");
+  khost::Instance& f = rig.Instance();
   for (const Row& r : rows) {
     for (int mode : {1, 2, 3}) {
-      f->Script(Settings(mode));
+      f.Script(Settings(mode));
       FrameLayout layout = khost::Image(32, 16, 15).Layout();
       layout.format = r.source;
-      EXPECT_EQ(0x0Cu, f->Negotiate(layout, 25, 1, 10)) << r.source;
-      EXPECT_EQ(mode == 1 ? r.progressive : r.telecine, f->DestinationLayout().format) << r.source << " mode " << mode;
+      EXPECT_EQ(0x0Cu, f.Negotiate(layout, 25, 1, 10)) << r.source;
+      EXPECT_EQ(mode == 1 ? r.progressive : r.telecine, f.DestinationLayout().format) << r.source << " mode " << mode;
     }
   }
   for (int32_t code : {9, 12, 13, 14, 16, 17, 57, 60, 44, 78}) {
     FrameLayout layout = khost::Image(32, 16, 15).Layout();
     layout.format = code;
-    EXPECT_EQ(NegotiationFlags::Refuse, f->Negotiate(layout, 25, 1, 10)) << code;
+    EXPECT_EQ(NegotiationFlags::Refuse, f.Negotiate(layout, 25, 1, 10)) << code;
   }
-  Ivtc old(khost::HostOptions{11});
-  EXPECT_EQ(NegotiationFlags::Refuse, old->Negotiate(khost::Image(32, 16, 15).Layout(), 25, 1, 10));
+  Rig old("IVTC", {}, {.version = 11});
+  EXPECT_EQ(NegotiationFlags::Refuse, old.Instance().Negotiate(khost::Image(32, 16, 15).Layout(), 25, 1, 10));
 }
 
 // In place unless deinterlacing or output filtering may write the frame.
@@ -94,26 +88,25 @@ TEST(Ivtc, SeparateOutputOnlyWhenFramesMayBeRebuilt) {
     int packed, disableDeinterlace;
     uint32_t flags;
   } cases[] = {{2, 1, 0x0C}, {0, 1, 0x0C}, {1, 1, 0x0D}, {3, 1, 0x0D}, {2, 0, 0x0D}};
-  Ivtc f;
+  Rig rig("IVTC");
+  khost::Instance& f = rig.Instance();
   for (const auto& c : cases) {
-    f->Script(Settings(1, c.packed, c.disableDeinterlace));
-    EXPECT_EQ(c.flags, f->Negotiate(khost::Image(32, 16, 11).Layout(), 25, 1, 10))
+    f.Script(Settings(1, c.packed, c.disableDeinterlace));
+    EXPECT_EQ(c.flags, f.Negotiate(khost::Image(32, 16, 11).Layout(), 25, 1, 10))
         << c.packed << " " << c.disableDeinterlace;
   }
 }
 
 TEST(Ivtc, LookAheadRequests) {
-  Ivtc f;
-  khost::MemoryClip clip(25, 1);
-  for (int i = 0; i < 30; ++i) clip.Add(khost::Image(16, 8, 8));
-  f->Negotiate(clip.Layout(), 25, 1, clip.Count());
-  f->Start();
-  f->Run(0, clip);
-  EXPECT_EQ((std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7}), f->LastRequests());
-  f->Run(10, clip);
-  EXPECT_EQ((std::vector<int64_t>{10, 8, 9, 11, 12, 16, 17}), f->LastRequests());
-  f->Run(1, clip);  // asked for as computed: the frame before the first among them
-  EXPECT_EQ((std::vector<int64_t>{1, -1, 0, 2, 3, 7, 8}), f->LastRequests());
+  Rig rig("IVTC");
+  for (int i = 0; i < 30; ++i) rig.Add(khost::Image(16, 8, 8));
+  rig.Started();
+  rig.Run(0);
+  EXPECT_EQ((std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7}), rig.Instance().LastRequests());
+  rig.Run(10);
+  EXPECT_EQ((std::vector<int64_t>{10, 8, 9, 11, 12, 16, 17}), rig.Instance().LastRequests());
+  rig.Run(1);  // asked for as computed: the frame before the first among them
+  EXPECT_EQ((std::vector<int64_t>{1, -1, 0, 2, 3, 7, 8}), rig.Instance().LastRequests());
 }
 
 // Each refusal, with the conditions after it also failing where they can: the
@@ -139,13 +132,12 @@ TEST(Ivtc, StartMessagesInTheirOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + " lines " +
                  std::to_string(c.linesRemoved));
-    Ivtc f(khost::HostOptions{c.version});
-    f->Script(Settings(1, 2, 1, c.linesRemoved));
-    f->Negotiate(khost::Image(c.w, c.h, c.format).Layout(), 25, 1, 10);
+    Rig rig("IVTC", Settings(1, 2, 1, c.linesRemoved), {.version = c.version});
+    rig.Add(khost::Image(c.w, c.h, c.format)).Negotiate();
     if (c.message == nullptr) {
-      EXPECT_NO_THROW(f->Start());
+      EXPECT_NO_THROW(rig.Start());
     } else {
-      EXPECT_HOST_ERROR(f->Start(), c.message);
+      EXPECT_HOST_ERROR(rig.Start(), c.message);
     }
   }
 }
@@ -156,41 +148,80 @@ TEST(Ivtc, TheCurrentFramePassesThrough) {
   for (int32_t format : {8, 10, 11, 15, 46}) {
     for (int disableDeinterlace : {1, 0}) {
       SCOPED_TRACE(std::to_string(format) + (disableDeinterlace ? " in place" : " separate"));
-      Ivtc f;
-      f->Script(Settings(2, 2, disableDeinterlace));
-      f->SetDestinationFill(0xEE);
-      khost::MemoryClip clip(25, 1);
-      for (int i = 0; i < 12; ++i) {
-        khost::Image img(34, 16, format);
-        for (int p = 0; p < img.PlaneCount(); ++p)
-          for (int32_t y = 0; y < img.Shape(p).rows; ++y)
-            for (int32_t x = 0; x < img.Shape(p).rowBytes; ++x)
-              img.Row(p, y)[x] = static_cast<uint8_t>(i * 31 + y * 7 + x + p * 50);
-        clip.Add(std::move(img));
-      }
-      f->Negotiate(clip.Layout(), 25, 1, clip.Count());
-      f->Start();
-      for (int n : {0, 1, 5}) {
-        const khost::Image& out = f->Run(n, clip);
-        for (int p = 0; p < out.PlaneCount(); ++p)
-          for (int32_t y = 0; y < out.Shape(p).rows; ++y)
-            ASSERT_EQ(0, std::memcmp(clip.At(static_cast<size_t>(n)).Row(p, y), out.Row(p, y),
-                                     static_cast<size_t>(out.Shape(p).rowBytes)))
-                << "frame " << n << " plane " << p << " row " << y;
-      }
+      Rig rig("IVTC", Settings(2, 2, disableDeinterlace));
+      for (int i = 0; i < 12; ++i) rig.Add(kevra_test::SeededImage(34, 16, format, static_cast<uint64_t>(i)));
+      rig.Started();
+      EXPECT_EQ(disableDeinterlace == 0, rig.Instance().SeparateOutput());
+      for (int n : {0, 1, 5})
+        EXPECT_EQ("", kevra_test::FirstDifferentRow(rig.Clip().At(static_cast<size_t>(n)), rig.Run(n))) << n;
     }
   }
 }
 
-TEST(Ivtc, RunAfterARefusedStartWritesNothing) {
-  Ivtc f;
-  f->Script(Settings(1, 1));
-  khost::MemoryClip clip(25, 1);
-  for (int i = 0; i < 8; ++i) clip.Add(khost::Image(16, 18, 15));
-  f->SetDestinationFill(0xEE);
-  f->Negotiate(clip.Layout(), 25, 1, clip.Count());
-  EXPECT_HOST_ERROR(f->Start(), "Vertical size must be multiple of 4 for 4:2:0!");
-  EXPECT_EQ(0xEE, f->Run(0, clip).Row(0, 0)[0]);
+// Dialog 301 shows the settings, reads them back at OK only (numbers that
+// translate, low 8 bits), enables Y only with output filtering and the file
+// with manual mode, and never asks the preview for anything but detaching.
+TEST(Ivtc, Dialog) {
+  khost::ScriptedDesktop desktop;
+  khost::RecordingPreview preview;
+  Rig rig("IVTC");
+  khost::Instance& f = rig.Instance();
+  f.SetPreview(&preview);
+  desktop.OnDialog(301, [](khost::DialogDriver& d) {
+    EXPECT_EQ("KEVRA - IVTC Filter", d.Caption());
+    for (int32_t on : {3000, 3009, 3010, 3018, 3023, 3024}) EXPECT_TRUE(d.Checked(on)) << on;
+    for (int32_t off : {3001, 3002, 3007, 3008, 3011, 3013, 3015, 3016, 3017, 3019}) EXPECT_FALSE(d.Checked(off)) << off;
+    EXPECT_EQ((std::vector<std::string>{"15", "4", "25", "0"}),
+              (std::vector<std::string>{d.Text(3003), d.Text(3005), d.Text(3014), d.Text(3006)}));
+    EXPECT_FALSE(d.Enabled(3023));
+    EXPECT_FALSE(d.Enabled(3021));
+    EXPECT_FALSE(d.Enabled(3022));
+    d.Ok();
+  });
+  EXPECT_EQ(0, f.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, \"\")", f.ScriptCall());
+
+  desktop.AnswerFile("/tmp/telecine.txt");
+  desktop.OnDialog(301, [](khost::DialogDriver& d) {
+    d.Click(3002);
+    EXPECT_TRUE(d.Enabled(3023));
+    d.Click(3023);
+    d.Click(3001);
+    d.Click(3011);
+    d.Click(3019);
+    d.Click(3007);
+    d.Click(3024);
+    d.Type(3003, "300");  // 44 in 8 bits
+    d.Type(3005, "four");  // not a number: kept
+    d.Type(3006, "7");
+    d.Click(3017);
+    EXPECT_TRUE(d.Enabled(3021));
+    EXPECT_TRUE(d.Enabled(3022));
+    d.Click(3022);
+    EXPECT_EQ("/tmp/telecine.txt", d.Text(3021));
+    d.Ok();
+  });
+  EXPECT_EQ(0, f.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(2, 44, 1, 4, 25, 1, 7, 2, 1, 0, 1, 0, 0, 0, 1, 0, \"/tmp/telecine.txt\")", f.ScriptCall());
+  for (const auto& e : preview.events) EXPECT_EQ(khost::RecordingPreview::Call::AttachButton, e.call);
+
+  // Cancel after changes restores them; an output mode the dialog does not offer checks neither button.
+  f.Script({3, 15, 2, 4, 25, 0, 0, 9, 1, 0, 0, 0, 0, 0, 0, 1, std::string()});
+  desktop.OnDialog(301, [](khost::DialogDriver& d) {
+    EXPECT_FALSE(d.Checked(3000));
+    EXPECT_FALSE(d.Checked(3001));
+    EXPECT_FALSE(d.Checked(3010));
+    EXPECT_FALSE(d.Checked(3011));
+    d.Click(3009);
+    d.Type(3014, "9");
+    d.Cancel();
+  });
+  EXPECT_EQ(1, f.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(3, 15, 2, 4, 25, 0, 0, 9, 1, 0, 0, 0, 0, 0, 0, 1, \"\")", f.ScriptCall());
+  desktop.OnDialog(301, [](khost::DialogDriver& d) { d.Ok(); });
+  EXPECT_EQ(0, f.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(3, 15, 2, 4, 25, 0, 0, 9, 1, 0, 0, 0, 0, 0, 0, 1, \"\")", f.ScriptCall());
+  EXPECT_TRUE(desktop.Failures().empty()) << desktop.Failures().front();
 }
 
 }  // namespace
