@@ -134,7 +134,10 @@ void IVTCFilter::RunBand(uint8_t code, int k) {
     case IVTCJob::SadIsseSingle: {
       const SadPass& s = pass_.sad;
       const ivtc::FieldSadFn sad = code == IVTCJob::SadIsseSingle ? kernels.fieldSadSingle : kernels.fieldSad;
-      slices_[k].sad = sad(s.x, s.xPitch, s.y, s.yPitch, s.width, first, end);
+      for (int j = 0; j < s.count; ++j) {
+        const SadPair& p = s.pairs[j];
+        slices_[k].sad[j] = sad(p.x, p.xPitch, p.y, p.yPitch, s.width, first, end);
+      }
       break;
     }
     default:  // codes of passes that do not run here
@@ -151,11 +154,6 @@ ivtc::CombSums IVTCFilter::SumBands(uint8_t bands) const {
   return total;
 }
 
-uint32_t IVTCFilter::SadOfBands(uint8_t bands) const {
-  uint32_t total = 0;
-  for (int k = 0; k < bands; ++k) total += slices_[k].sad;
-  return total;
-}
 
 // --- Conversions
 
@@ -263,14 +261,24 @@ uint32_t IVTCFilter::MeasureFieldMatch(const uint8_t* fieldA, const uint8_t* fie
   return sums.differenceTotal;
 }
 
-uint32_t IVTCFilter::FieldSad(const uint8_t* x, const uint8_t* y, int32_t width, int32_t fieldRows, int64_t xPitch,
-                              int64_t yPitch) {
+void IVTCFilter::FieldSads(int32_t fieldRows, uint32_t* sums) {
+  const int32_t width = pass_.sad.width;
   const uint8_t bands = PlanSlices(width, fieldRows, false, false);
-  pass_.sad = {x, y, xPitch, yPitch, width};
   const Level level = ivtc::FieldSadLevel(caps_, width);
   const uint8_t isse = width % 2 == 0 ? IVTCJob::SadIssePairs : IVTCJob::SadIsseSingle;
   RunBands(ByLevel(level, IVTCJob::SadPlain, isse, IVTCJob::SadSse2, IVTCJob::SadAvx), bands);
-  return SadOfBands(bands);
+  for (int j = 0; j < pass_.sad.count; ++j) {
+    sums[j] = 0;
+    for (int k = 0; k < bands; ++k) sums[j] += slices_[k].sad[j];
+  }
+}
+
+uint32_t IVTCFilter::FieldSad(const uint8_t* x, const uint8_t* y, int32_t width, int32_t fieldRows, int64_t xPitch,
+                              int64_t yPitch) {
+  pass_.sad = {{{x, y, xPitch, yPitch}}, 1, width};
+  uint32_t sum = 0;
+  FieldSads(fieldRows, &sum);
+  return sum;
 }
 
 // --- One frame's analysis
@@ -333,9 +341,16 @@ PairMeasures IVTCFilter::MeasurePair(const AnalysisImage& earlier, const Analysi
   m.differenceTotal = MeasureFieldMatch(bottomOf.bottom, topOf.bottom + topOf.pitch, general_.get(), maps_[0].get(),
                                         maps_[1].get(), e.width, e.fieldRows, bottomOf.pitch, topOf.pitch,
                                         DiffPitch(), &m.combSum, params_.telecineThreshold);
-  m.bottomSad = FieldSad(e.bottom, l.bottom, e.width, e.fieldRows, e.pitch, l.pitch);
-  m.topSad = FieldSad(e.bottom + e.pitch, l.bottom + l.pitch, e.width, e.fieldRows, e.pitch, l.pitch);
-  m.maskSad = FieldSad(masked_[maskedEarlier].get(), masked_[maskedLater].get(), e.width, e.fieldRows,
-                       MaskedPitch(), MaskedPitch());
+  // The three SADs read only: one pass makes them all.
+  pass_.sad = {{{e.bottom, l.bottom, e.pitch, l.pitch},
+                {e.bottom + e.pitch, l.bottom + l.pitch, e.pitch, l.pitch},
+                {masked_[maskedEarlier].get(), masked_[maskedLater].get(), MaskedPitch(), MaskedPitch()}},
+               3,
+               e.width};
+  uint32_t sads[3];
+  FieldSads(e.fieldRows, sads);
+  m.bottomSad = sads[0];
+  m.topSad = sads[1];
+  m.maskSad = sads[2];
   return m;
 }

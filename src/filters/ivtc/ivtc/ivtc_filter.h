@@ -97,7 +97,7 @@ struct PairMeasures {
 // IVTC's band record: the rows PlanSlices gives, and what the band measured.
 struct IVTCSlice : SliceRecord {
   ivtc::CombSums sums;
-  uint32_t sad;
+  uint32_t sad[3];  // of each field pair of the pass
 };
 
 class IVTCFilter final : public PooledFilter<IVTCFilter> {
@@ -207,10 +207,15 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
     int64_t dstPitch;
     int32_t width;
   };
-  struct SadPass {
+  struct SadPair {
     const uint8_t* x;
     const uint8_t* y;
     int64_t xPitch, yPitch;
+  };
+  // Up to three field pairs of one width, summed in one pass.
+  struct SadPass {
+    SadPair pairs[3];
+    int count;
     int32_t width;
   };
   // What the bands of the running pass read, written before the pass starts.
@@ -235,7 +240,8 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   void RunBands(uint8_t code, uint8_t bands);
   void RunBand(uint8_t code, int k);
   ivtc::CombSums SumBands(uint8_t bands) const;
-  uint32_t SadOfBands(uint8_t bands) const;
+  // The SADs of the pairs of pass_.sad over field rows, each into sums[j].
+  void FieldSads(int32_t fieldRows, uint32_t* sums);
   // Rows measured: the analysed rows of an image, from its bottom field's first.
   struct Fields {
     const uint8_t* bottom;
