@@ -272,14 +272,12 @@ void IVTCFilter::ScriptConfig(const ScriptArguments& a) {
   a.StoreSwitch(5, p.invertPolarity);
   a.Store(6, p.linesRemoved);
   a.Store(7, p.deinterlaceMode);
-  a.StoreSwitch(8, p.disableDeinterlace);
-  a.StoreSwitch(9, p.blendAnime);
-  a.StoreSwitch(10, p.trilinear);
-  a.StoreSwitch(11, p.disableZeroMode);
-  a.StoreSwitch(12, p.disableMapFiltering);
-  a.StoreSwitch(13, p.stableSequence);
-  a.StoreSwitch(14, p.manualMode);
-  a.StoreSwitch(15, p.mt);
+  // Arguments 9 to 16: switches, in the order of the script call.
+  constexpr uint8_t IVTCParams::*kSwitches[] = {&IVTCParams::disableDeinterlace,  &IVTCParams::blendAnime,
+                                                &IVTCParams::trilinear,           &IVTCParams::disableZeroMode,
+                                                &IVTCParams::disableMapFiltering, &IVTCParams::stableSequence,
+                                                &IVTCParams::manualMode,          &IVTCParams::mt};
+  for (int i = 0; i < 8; ++i) a.StoreSwitch(8 + i, p.*kSwitches[i]);
   a.Text(16, p.path, sizeof p.path);
 }
 

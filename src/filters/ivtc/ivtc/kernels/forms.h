@@ -34,6 +34,22 @@ inline void DiffPixel(const uint8_t* p, const uint8_t* q, uint8_t* out) {
 
 inline uint32_t ColourSum(const uint8_t* p) { return uint32_t{p[0]} + p[1] + p[2]; }
 
+// Pixel x of the two rows of a field row into the sums, and its masked pixels
+// when masked0 is not null.
+inline void SumPixel(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t x,
+                     uint8_t* masked0, uint8_t* masked1, CombSums& s) {
+  const uint32_t even = ColourSum(d0 + 4 * x), odd = ColourSum(d1 + 4 * x);
+  s.differenceTotal += even;
+  if (m0[x] != 0) s.combSum += even;
+  if (m1[x] != 0) s.combSum += odd;
+  if (masked0 == nullptr) return;
+  for (int c = 0; c < 3; ++c) {
+    masked0[4 * x + c] = m0[x] != 0 ? d0[4 * x + c] : 0;
+    masked1[4 * x + c] = m1[x] != 0 ? d1[4 * x + c] : 0;
+  }
+  masked0[4 * x + 3] = masked1[4 * x + 3] = 0;
+}
+
 inline uint32_t SadPixel(const uint8_t* x, const uint8_t* y) {
   return (AbsDiff(x[0], y[0]) & 0xFC) + (AbsDiff(x[1], y[1]) & 0xFC) + (AbsDiff(x[2], y[2]) & 0xFC);
 }
@@ -55,6 +71,58 @@ inline void PackedPair(const uint8_t* s, uint8_t* d, const YuvToRgbTables& t) {
     p[3] = 0;
   }
 }
+
+// The row operations that read and write whole pixels, from a level's vector
+// V of V::kPixels pixels: Load, Store, And, AbsDiff, the ColourBytes and
+// DiffBits masks, MapPixels (a mask from that many map bytes), and a sum of
+// bytes in V::Acc (NewAcc, AddSad, Total). Rows end by the plain rule.
+template <class V>
+struct PixelRows {
+  static void Diff(const uint8_t* p, const uint8_t* q, uint8_t* out, int32_t w) {
+    int32_t x = 0;
+    for (; x + V::kPixels <= w; x += V::kPixels)
+      V::Store(out + 4 * x, V::And(V::AbsDiff(V::Load(p + 4 * x), V::Load(q + 4 * x)), V::DiffBits()));
+    for (; x < w; ++x) DiffPixel(p + 4 * x, q + 4 * x, out + 4 * x);
+  }
+
+  static CombSums Sum(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t w,
+                      uint8_t* masked0, uint8_t* masked1) {
+    auto total = V::NewAcc(), comb = V::NewAcc();
+    int32_t x = 0;
+    for (; x + V::kPixels <= w; x += V::kPixels) {
+      const auto even = V::And(V::Load(d0 + 4 * x), V::ColourBytes());
+      const auto odd = V::And(V::Load(d1 + 4 * x), V::ColourBytes());
+      const auto keptEven = V::And(even, V::MapPixels(m0 + x));
+      const auto keptOdd = V::And(odd, V::MapPixels(m1 + x));
+      total = V::AddSad(total, even);
+      comb = V::AddSad(V::AddSad(comb, keptEven), keptOdd);
+      if (masked0 != nullptr) {
+        V::Store(masked0 + 4 * x, keptEven);
+        V::Store(masked1 + 4 * x, keptOdd);
+      }
+    }
+    CombSums s{V::Total(total), V::Total(comb)};
+    for (; x < w; ++x) SumPixel(d0, d1, m0, m1, x, masked0, masked1, s);
+    return s;
+  }
+
+  static uint32_t Sad(const uint8_t* x, const uint8_t* y, int32_t w) {
+    const auto block = [&](int32_t p) {
+      return V::And(V::AbsDiff(V::Load(x + 4 * p), V::Load(y + 4 * p)), V::DiffBits());
+    };
+    constexpr int32_t k = V::kPixels;
+    auto sums = V::NewAcc(), more = V::NewAcc();
+    int32_t p = 0;
+    for (; p + 4 * k <= w; p += 4 * k) {
+      sums = V::AddSad(V::AddSad(sums, block(p)), block(p + k));
+      more = V::AddSad(V::AddSad(more, block(p + 2 * k)), block(p + 3 * k));
+    }
+    for (; p + k <= w; p += k) sums = V::AddSad(sums, block(p));
+    uint32_t s = V::Total(sums) + V::Total(more);
+    for (; p < w; ++p) s += SadPixel(x + 4 * p, y + 4 * p);
+    return s;
+  }
+};
 
 // Ops::Row<L>(src, dst, pairs, tables) converts one row.
 template <class Ops, int L>

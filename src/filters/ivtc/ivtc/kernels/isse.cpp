@@ -34,7 +34,31 @@ inline __m64 MapPixels(const uint8_t* map) {
   return _mm_andnot_si64(_mm_cmpeq_pi8(bytes, _mm_setzero_si64()), _mm_set1_pi8(-1));
 }
 
-struct IsseOps {
+// Two pixels in a 64-bit register.
+struct Pixels2 {
+  using R = __m64;
+  using Acc = uint32_t;
+  static constexpr int32_t kPixels = 2;
+  static R Load(const uint8_t* p) { return Load8(p); }
+  static void Store(uint8_t* p, R v) { Store8(p, v); }
+  static R And(R a, R b) { return _mm_and_si64(a, b); }
+  static R AbsDiff(R a, R b) { return ivtc::AbsDiff(a, b); }
+  static R ColourBytes() { return ivtc::ColourBytes(); }
+  static R DiffBits() { return ivtc::DiffBits(); }
+  static R MapPixels(const uint8_t* map) { return ivtc::MapPixels(map); }
+  static Acc NewAcc() { return 0; }
+  static Acc AddSad(Acc a, R bytes) {
+    return a + static_cast<uint32_t>(_mm_cvtsi64_si32(_mm_sad_pu8(bytes, _mm_setzero_si64())));
+  }
+  static uint32_t Total(Acc a) { return a; }
+};
+// One pixel in the low half, for the SAD of odd widths.
+struct Pixels1 : Pixels2 {
+  static constexpr int32_t kPixels = 1;
+  static R Load(const uint8_t* p) { return Load4(p); }
+};
+
+struct IsseOps : forms::PixelRows<Pixels2> {
   static void Comb(const uint8_t* x, const uint8_t* u, const uint8_t* d, uint8_t* map, int32_t w, uint8_t t) {
     const __m64 threshold = _mm_set1_pi8(static_cast<char>(t));
     int32_t p = 0;
@@ -50,68 +74,9 @@ struct IsseOps {
     }
     for (; p < w; ++p) map[p] = forms::CombPixel(x + 4 * p, u + 4 * p, d + 4 * p, t);
   }
-
-  static void Diff(const uint8_t* p, const uint8_t* q, uint8_t* out, int32_t w) {
-    int32_t x = 0;
-    for (; x + 2 <= w; x += 2) Store8(out + 4 * x, _mm_and_si64(AbsDiff(Load8(p + 4 * x), Load8(q + 4 * x)), DiffBits()));
-    for (; x < w; ++x) forms::DiffPixel(p + 4 * x, q + 4 * x, out + 4 * x);
-  }
-
-  static CombSums Sum(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t w,
-                      uint8_t* masked0, uint8_t* masked1) {
-    const __m64 zero = _mm_setzero_si64();
-    uint32_t total = 0, comb = 0;
-    int32_t x = 0;
-    for (; x + 2 <= w; x += 2) {
-      const __m64 even = _mm_and_si64(Load8(d0 + 4 * x), ColourBytes());
-      const __m64 odd = _mm_and_si64(Load8(d1 + 4 * x), ColourBytes());
-      const __m64 keptEven = _mm_and_si64(even, MapPixels(m0 + x));
-      const __m64 keptOdd = _mm_and_si64(odd, MapPixels(m1 + x));
-      total += static_cast<uint32_t>(_mm_cvtsi64_si32(_mm_sad_pu8(even, zero)));
-      comb += static_cast<uint32_t>(_mm_cvtsi64_si32(_mm_sad_pu8(keptEven, zero))) +
-              static_cast<uint32_t>(_mm_cvtsi64_si32(_mm_sad_pu8(keptOdd, zero)));
-      if (masked0 != nullptr) {
-        Store8(masked0 + 4 * x, keptEven);
-        Store8(masked1 + 4 * x, keptOdd);
-      }
-    }
-    for (; x < w; ++x) {
-      const uint32_t even = forms::ColourSum(d0 + 4 * x), odd = forms::ColourSum(d1 + 4 * x);
-      total += even;
-      if (m0[x] != 0) comb += even;
-      if (m1[x] != 0) comb += odd;
-      if (masked0 != nullptr) {
-        for (int c = 0; c < 3; ++c) {
-          masked0[4 * x + c] = m0[x] != 0 ? d0[4 * x + c] : 0;
-          masked1[4 * x + c] = m1[x] != 0 ? d1[4 * x + c] : 0;
-        }
-        masked0[4 * x + 3] = masked1[4 * x + 3] = 0;
-      }
-    }
-    return {total, comb};
-  }
-
-  static uint32_t Sad(const uint8_t* x, const uint8_t* y, int32_t w) {
-    uint32_t s = 0;
-    int32_t p = 0;
-    for (; p + 2 <= w; p += 2)
-      s += static_cast<uint32_t>(_mm_cvtsi64_si32(
-          _mm_sad_pu8(_mm_and_si64(AbsDiff(Load8(x + 4 * p), Load8(y + 4 * p)), DiffBits()), _mm_setzero_si64())));
-    if (p < w) s += forms::SadPixel(x + 4 * p, y + 4 * p);
-    return s;
-  }
 };
 
-// One pixel a step, for odd widths.
-struct IsseSingleOps {
-  static uint32_t Sad(const uint8_t* x, const uint8_t* y, int32_t w) {
-    uint32_t s = 0;
-    for (int32_t p = 0; p < w; ++p)
-      s += static_cast<uint32_t>(_mm_cvtsi64_si32(
-          _mm_sad_pu8(_mm_and_si64(AbsDiff(Load4(x + 4 * p), Load4(y + 4 * p)), DiffBits()), _mm_setzero_si64())));
-    return s;
-  }
-};
+using IsseSingleOps = forms::PixelRows<Pixels1>;
 
 void CombDifference(const CombArgs& args, int32_t first, int32_t end) {
   forms::CombDifference<IsseOps>(args, first, end);

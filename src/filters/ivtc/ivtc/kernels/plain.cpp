@@ -38,19 +38,7 @@ struct PlainOps {
   static CombSums Sum(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t w,
                       uint8_t* masked0, uint8_t* masked1) {
     CombSums s{0, 0};
-    for (int32_t x = 0; x < w; ++x) {
-      const uint32_t even = forms::ColourSum(d0 + 4 * x), odd = forms::ColourSum(d1 + 4 * x);
-      s.differenceTotal += even;
-      if (m0[x] != 0) s.combSum += even;
-      if (m1[x] != 0) s.combSum += odd;
-      if (masked0 != nullptr) {
-        for (int c = 0; c < 3; ++c) {
-          masked0[4 * x + c] = m0[x] != 0 ? d0[4 * x + c] : 0;
-          masked1[4 * x + c] = m1[x] != 0 ? d1[4 * x + c] : 0;
-        }
-        masked0[4 * x + 3] = masked1[4 * x + 3] = 0;
-      }
-    }
+    for (int32_t x = 0; x < w; ++x) forms::SumPixel(d0, d1, m0, m1, x, masked0, masked1, s);
     return s;
   }
   static uint32_t Sad(const uint8_t* x, const uint8_t* y, int32_t w) {

@@ -87,7 +87,24 @@ inline void Pixels8(__m128i y, __m128i c, uint8_t* d) {
 
 inline __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 
-struct VectorOps {
+// Four pixels in a 128-bit register.
+struct Pixels4 {
+  using R = __m128i;
+  using Acc = __m128i;
+  static constexpr int32_t kPixels = 4;
+  static R Load(const uint8_t* p) { return V128::Load(p); }
+  static void Store(uint8_t* p, R v) { V128::Store(p, v); }
+  static R And(R a, R b) { return V128::And(a, b); }
+  static R AbsDiff(R a, R b) { return ivtc::AbsDiff(a, b); }
+  static R ColourBytes() { return ivtc::ColourBytes(); }
+  static R DiffBits() { return ivtc::DiffBits(); }
+  static R MapPixels(const uint8_t* map) { return ivtc::MapPixels(map); }
+  static Acc NewAcc() { return _mm_setzero_si128(); }
+  static Acc AddSad(Acc a, R bytes) { return _mm_add_epi64(a, _mm_sad_epu8(bytes, _mm_setzero_si128())); }
+  static uint32_t Total(Acc a) { return Low32(a); }
+};
+
+struct VectorOps : forms::PixelRows<Pixels4> {
   // Four pixel pairs a step.
   template <int L>
   static void Row(const uint8_t* s, uint8_t* d, int32_t pairs, const YuvToRgbTables& t) {
@@ -219,63 +236,6 @@ struct VectorOps {
   static void CombBetween(const uint8_t* x, const uint8_t* u, const uint8_t* d, uint8_t* map, uint8_t* diffUp,
                           uint8_t* diffDown, int32_t w, uint8_t t) {
     CombRow<true>(x, u, d, map, diffUp, diffDown, w, t);
-  }
-
-  static void Diff(const uint8_t* p, const uint8_t* q, uint8_t* out, int32_t w) {
-    int32_t x = 0;
-    for (; x + 4 <= w; x += 4) Store(out + 4 * x, _mm_and_si128(AbsDiff(Load(p + 4 * x), Load(q + 4 * x)), DiffBits()));
-    for (; x < w; ++x) forms::DiffPixel(p + 4 * x, q + 4 * x, out + 4 * x);
-  }
-
-  static CombSums Sum(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t w,
-                      uint8_t* masked0, uint8_t* masked1) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i total = zero, comb = zero;
-    int32_t x = 0;
-    for (; x + 4 <= w; x += 4) {
-      const __m128i even = _mm_and_si128(Load(d0 + 4 * x), ColourBytes());
-      const __m128i odd = _mm_and_si128(Load(d1 + 4 * x), ColourBytes());
-      const __m128i keptEven = _mm_and_si128(even, MapPixels(m0 + x));
-      const __m128i keptOdd = _mm_and_si128(odd, MapPixels(m1 + x));
-      total = _mm_add_epi64(total, _mm_sad_epu8(even, zero));
-      comb = _mm_add_epi64(comb, _mm_add_epi64(_mm_sad_epu8(keptEven, zero), _mm_sad_epu8(keptOdd, zero)));
-      if (masked0 != nullptr) {
-        Store(masked0 + 4 * x, keptEven);
-        Store(masked1 + 4 * x, keptOdd);
-      }
-    }
-    CombSums s{Low32(total), Low32(comb)};
-    for (; x < w; ++x) {
-      const uint32_t e = forms::ColourSum(d0 + 4 * x), o = forms::ColourSum(d1 + 4 * x);
-      s.differenceTotal += e;
-      if (m0[x] != 0) s.combSum += e;
-      if (m1[x] != 0) s.combSum += o;
-      if (masked0 != nullptr) {
-        for (int c = 0; c < 3; ++c) {
-          masked0[4 * x + c] = m0[x] != 0 ? d0[4 * x + c] : 0;
-          masked1[4 * x + c] = m1[x] != 0 ? d1[4 * x + c] : 0;
-        }
-        masked0[4 * x + 3] = masked1[4 * x + 3] = 0;
-      }
-    }
-    return s;
-  }
-
-  static uint32_t Sad(const uint8_t* x, const uint8_t* y, int32_t w) {
-    const __m128i zero = _mm_setzero_si128();
-    const auto block = [&](int32_t p) {
-      return _mm_sad_epu8(_mm_and_si128(AbsDiff(Load(x + 4 * p), Load(y + 4 * p)), DiffBits()), zero);
-    };
-    __m128i sums = zero, more = zero;
-    int32_t p = 0;
-    for (; p + 16 <= w; p += 16) {
-      sums = _mm_add_epi64(sums, _mm_add_epi64(block(p), block(p + 4)));
-      more = _mm_add_epi64(more, _mm_add_epi64(block(p + 8), block(p + 12)));
-    }
-    for (; p + 4 <= w; p += 4) sums = _mm_add_epi64(sums, block(p));
-    uint32_t s = Low32(_mm_add_epi64(sums, more));
-    for (; p < w; ++p) s += forms::SadPixel(x + 4 * p, y + 4 * p);
-    return s;
   }
 };
 
