@@ -149,6 +149,27 @@ TEST(IvtcAnalysis, PolarityChoosesTheFieldsOfThePair) {
   }
 }
 
+// Frames measured where they are (RGB32) step each with its own pitch: a pair
+// of frames laid out top-down and bottom-up, with pitches of their own,
+// measures as the same pair laid out alike.
+TEST(IvtcAnalysis, EachFrameStepsWithItsOwnPitch) {
+  const auto frames = [](khost::LayoutOptions first, khost::LayoutOptions second) {
+    return std::pair{kevra_test::SeededImage(40, 32, 8, 7, first), kevra_test::SeededImage(40, 32, 8, 8, second)};
+  };
+  auto alike = frames({}, {});
+  auto mixed = frames({.bottomUp = true, .extraPitch = 64}, {.extraPitch = 192});
+  auto s = StartFor(alike.first.Layout());
+  const ivtctest::Analysis want = Analyse(*s.filter, alike.first, alike.second);
+  const ivtctest::Analysis got = Analyse(*s.filter, mixed.first, mixed.second);
+  EXPECT_EQ(want.image, got.image);
+  EXPECT_EQ(want.masked, got.masked);
+  EXPECT_EQ(want.pair.differenceTotal, got.pair.differenceTotal);
+  EXPECT_EQ(want.pair.combSum, got.pair.combSum);
+  EXPECT_EQ(want.pair.topSad, got.pair.topSad);
+  EXPECT_EQ(want.pair.bottomSad, got.pair.bottomSad);
+  EXPECT_NE(0u, want.pair.topSad);
+}
+
 // Codes that no pass issues, and codes past the table, run nothing.
 TEST(IvtcJobs, CodesOutsideThePassesDoNothing) {
   khost::Image img = Noise(16, 32, 11, 6);
