@@ -66,8 +66,7 @@ void RunAnalysis(benchmark::State& state, const Size& size, const char* level, b
   const auto analyse = [&] {
     const IVTCFilter::PoolHold pool(filter);
     const AnalysisImage current = filter.PrepareAnalysis(hostFrames[k], k);
-    filter.MeasureFrame(current, k, cumulative);
-    filter.MeasurePair(previous, current, 1 - k, k);
+    filter.MeasureNewest(previous, current, 1 - k, k, cumulative);
     previous = current;
     k = 1 - k;
   };

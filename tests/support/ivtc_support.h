@@ -77,8 +77,9 @@ inline Analysis Analyse(IVTCFilter& f, khost::Image& earlier, khost::Image& late
   uint32_t unused[256];
   f.MeasureFrame(first, 0, unused);
   const AnalysisImage second = f.PrepareAnalysis(l, 4);
-  a.frame = f.MeasureFrame(second, 1, a.cumulative);
-  a.pair = f.MeasurePair(first, second, 0, 1);
+  const NewestMeasures m = f.MeasureNewest(first, second, 0, 1, a.cumulative);
+  a.frame = m.frame;
+  a.pair = m.pair;
   a.image = Rows(second);
   for (int32_t y = 0; y < 2 * f.FieldRowsOf(second); ++y) {
     const uint8_t* r = f.MaskedImage(1) + y * f.MaskedPitch();

@@ -170,6 +170,49 @@ TEST(IvtcAnalysis, EachFrameStepsWithItsOwnPitch) {
   EXPECT_NE(0u, want.pair.topSad);
 }
 
+// The newest frame's measurements side by side in shared rounds are those of
+// the passes one after another, each in buffers of the test's own.
+TEST(IvtcAnalysis, TheNewestFrameMeasuresAsItsPassesOneByOne) {
+  for (int32_t format : {8, 11, 15}) {
+    for (int invert : {0, 1}) {
+      SCOPED_TRACE(std::to_string(format) + (invert ? " inverted" : ""));
+      const int32_t w = 37, h = 40;
+      khost::Image a = Noise(w, h, format, 11), b = Noise(w, h, format, 12);
+      auto s = StartFor(a.Layout(), Settings(0, invert));
+      const ivtctest::Analysis together = Analyse(*s.filter, a, b);
+
+      HostFrame fa = FrameOf(a), fb = FrameOf(b);
+      const AnalysisImage ea = s->PrepareAnalysis(fa, 5), eb = s->PrepareAnalysis(fb, 6);
+      const int64_t pitch = 4 * w + 12, stride = ivtc::CombMapStride(w);
+      std::vector<uint8_t> diff(static_cast<size_t>(pitch * h)), map(static_cast<size_t>(stride * h)),
+          work(map.size()), maskedA(diff.size()), maskedB(diff.size());
+      uint32_t cumulative[256], combSum = 0, pairComb = 0;
+      const int32_t f = h / 2;
+      s->MeasureFrameComb(ea.rows, ea.rows + ea.pitch, maskedA.data(), diff.data(), map.data(), work.data(),
+                          cumulative, w, f, ea.pitch, ea.pitch, pitch, pitch, &combSum, 15);
+      const uint32_t total = s->MeasureFrameComb(eb.rows, eb.rows + eb.pitch, maskedB.data(), diff.data(), map.data(),
+                                                 work.data(), cumulative, w, f, eb.pitch, eb.pitch, pitch, pitch,
+                                                 &combSum, 15);
+      const AnalysisImage& bottomOf = invert ? eb : ea;
+      const AnalysisImage& topOf = invert ? ea : eb;
+      const uint32_t pairTotal =
+          s->MeasureFieldMatch(bottomOf.rows, topOf.rows + topOf.pitch, diff.data(), map.data(), work.data(), w, f,
+                               bottomOf.pitch, topOf.pitch, pitch, &pairComb, 15);
+      EXPECT_EQ(total, together.frame.differenceTotal);
+      EXPECT_EQ(combSum, together.frame.combSum);
+      EXPECT_TRUE(std::equal(cumulative, cumulative + 256, together.cumulative));
+      EXPECT_EQ(pairTotal, together.pair.differenceTotal);
+      EXPECT_EQ(pairComb, together.pair.combSum);
+      EXPECT_EQ(s->FieldSad(ea.rows, eb.rows, w, f, ea.pitch, eb.pitch), together.pair.bottomSad);
+      EXPECT_EQ(s->FieldSad(ea.rows + ea.pitch, eb.rows + eb.pitch, w, f, ea.pitch, eb.pitch), together.pair.topSad);
+      EXPECT_EQ(s->FieldSad(maskedA.data(), maskedB.data(), w, f, pitch, pitch), together.pair.maskSad);
+      std::vector<uint8_t> masked;
+      for (int32_t y = 0; y < h; ++y) masked.insert(masked.end(), &maskedB[size_t(y * pitch)], &maskedB[size_t(y * pitch + 4 * w)]);
+      EXPECT_EQ(masked, together.masked);
+    }
+  }
+}
+
 // Codes that no pass issues, and codes past the table, run nothing.
 TEST(IvtcJobs, CodesOutsideThePassesDoNothing) {
   khost::Image img = Noise(16, 32, 11, 6);

@@ -57,31 +57,48 @@ IVTCFilter::PoolHold::PoolHold(IVTCFilter& filter) : filter_(filter), run_(filte
 
 IVTCFilter::PoolHold::~PoolHold() { filter_.framePool_ = nullptr; }
 
-void IVTCFilter::RunBands(uint8_t code, uint8_t bands) {
+IVTCFilter::Pass& IVTCFilter::AddPass(uint8_t code) {
+  roundCodes_[roundSize_] = code;
+  return passes_[roundSize_++];
+}
+
+void IVTCFilter::RunRound(uint8_t bands) {
   if (bands <= 1) {
-    RunBand(code, 0);
+    RunRoundBand(roundCodes_[0], 0);
   } else if (framePool_ != nullptr) {
-    framePool_->Pass(code, bands);
+    framePool_->Pass(roundCodes_[0], bands);
   } else {
-    for (int k = 0; k < bands; ++k) RunBand(code, k);
+    for (int k = 0; k < bands; ++k) RunRoundBand(roundCodes_[0], k);
   }
+  roundSize_ = 0;
 }
 
 void IVTCFilter::RunJob(ThreadJob* job) {
   if (job->code == 0 || job->code > IVTCJob::Last) return;
-  JobOwner(job).RunBand(job->code, job->threadIndex);
+  JobOwner(job).RunRoundBand(job->code, job->threadIndex);
 }
 
-void IVTCFilter::RunBand(uint8_t code, int k) {
+// Band k of every pass of the round, in the order they were added; a job
+// whose code does not open the round runs that code alone.
+void IVTCFilter::RunRoundBand(uint8_t code, int k) {
+  if (roundSize_ == 0 || code != roundCodes_[0]) {
+    RunBand(code, k, 0);
+    return;
+  }
+  for (int i = 0; i < roundSize_; ++i) RunBand(roundCodes_[i], k, i);
+}
+
+void IVTCFilter::RunBand(uint8_t code, int k, int i) {
   // A band works from its own copy of its record.
   const IVTCSlice band = slices_[k];
   const int32_t first = band.sourceFirstRow, end = band.sourceEndRow;
   const ivtc::LevelKernels& kernels = ivtc::KernelsOf(LevelOfCode(code));
+  const Pass& pass = passes_[i];
   switch (code) {
     case IVTCJob::Planar420ToRgb:
-      pass_.planarKernel(pass_.planar, first, end,
-                         At(planarScratch_.get(), int64_t{ivtc::kPlanar420ScratchRows} * planarScratchStride_ * k),
-                         planarScratchStride_, tables_);
+      pass.planarKernel(pass.planar, first, end,
+                        At(planarScratch_.get(), int64_t{ivtc::kPlanar420ScratchRows} * planarScratchStride_ * k),
+                        planarScratchStride_, tables_);
       break;
     case IVTCJob::YuyvToRgbSse2:
     case IVTCJob::YuyvToRgbPlain:
@@ -89,7 +106,7 @@ void IVTCFilter::RunBand(uint8_t code, int k) {
     case IVTCJob::UyvyToRgbSse2:
     case IVTCJob::UyvyToRgbPlain:
     case IVTCJob::UyvyToRgbAvx: {
-      const PackedPass& p = pass_.packed;
+      const PackedPass& p = pass.packed;
       const bool uyvy = code == IVTCJob::UyvyToRgbSse2 || code == IVTCJob::UyvyToRgbPlain ||
                         code == IVTCJob::UyvyToRgbAvx;
       (uyvy ? kernels.uyvyToRgb : kernels.yuyvToRgb)(At(p.src, first * p.srcPitch), p.srcPitch,
@@ -98,25 +115,25 @@ void IVTCFilter::RunBand(uint8_t code, int k) {
       break;
     }
     case IVTCJob::ResampleHd:
-      ivtc::ResampleHd(pass_.resample, first, end, band.sourceFirstChromaRow, band.sourceEndChromaRow);
+      ivtc::ResampleHd(pass.resample, first, end, band.sourceFirstChromaRow, band.sourceEndChromaRow);
       break;
     case IVTCJob::CombIsse:
     case IVTCJob::CombPlain:
     case IVTCJob::CombSse2:
     case IVTCJob::CombAvx:
-      kernels.combDifference(pass_.comb, first, end);
+      kernels.combDifference(pass.comb, first, end);
       break;
     case IVTCJob::KeepPoints:
-      ivtc::KeepCombPoints(pass_.filter, first, end);
+      ivtc::KeepCombPoints(pass.filter, first, end);
       break;
     case IVTCJob::GrowPoints:
-      ivtc::GrowCombPoints(pass_.filter, first, end);
+      ivtc::GrowCombPoints(pass.filter, first, end);
       break;
     case IVTCJob::SumIsse:
     case IVTCJob::SumPlain:
     case IVTCJob::SumSse2:
     case IVTCJob::SumAvx:
-      slices_[k].sums = kernels.mapSum(pass_.sums, first, end);
+      slices_[k].sums[i] = kernels.mapSum(pass.sums, first, end);
       break;
     case IVTCJob::SumHistogramIsse:
     case IVTCJob::SumHistogramPlain:
@@ -124,7 +141,7 @@ void IVTCFilter::RunBand(uint8_t code, int k) {
     case IVTCJob::SumHistogramAvx: {
       uint32_t* histogram = bandHistograms_.get() + 256 * k;
       std::memset(histogram, 0, 256 * sizeof(uint32_t));
-      slices_[k].sums = kernels.mapSumHistogram(pass_.sums, first, end, histogram);
+      slices_[k].sums[i] = kernels.mapSumHistogram(pass.sums, first, end, histogram);
       break;
     }
     case IVTCJob::SadIssePairs:
@@ -132,7 +149,7 @@ void IVTCFilter::RunBand(uint8_t code, int k) {
     case IVTCJob::SadSse2:
     case IVTCJob::SadAvx:
     case IVTCJob::SadIsseSingle: {
-      const SadPass& s = pass_.sad;
+      const SadPass& s = pass.sad;
       const ivtc::FieldSadFn sad = code == IVTCJob::SadIsseSingle ? kernels.fieldSadSingle : kernels.fieldSad;
       for (int j = 0; j < s.count; ++j) {
         const SadPair& p = s.pairs[j];
@@ -145,28 +162,18 @@ void IVTCFilter::RunBand(uint8_t code, int k) {
   }
 }
 
-ivtc::CombSums IVTCFilter::SumBands(uint8_t bands) const {
-  ivtc::CombSums total{0, 0};
-  for (int k = 0; k < bands; ++k) {
-    total.differenceTotal += slices_[k].sums.differenceTotal;
-    total.combSum += slices_[k].sums.combSum;
-  }
-  return total;
-}
-
-
 // --- Conversions
 
 void IVTCFilter::ConvertPacked(bool uyvy, const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
                                int64_t srcPitch, int64_t dstPitch) {
   const uint8_t bands = PlanSlices(width, height, true, false);
-  pass_.packed = {src, srcPitch, dst, dstPitch, width};
   const Level level = ivtc::PackedToRgbLevel(caps_);
   const uint8_t code = uyvy ? ByLevel(level, IVTCJob::UyvyToRgbPlain, IVTCJob::UyvyToRgbPlain, IVTCJob::UyvyToRgbSse2,
                                       IVTCJob::UyvyToRgbAvx)
                             : ByLevel(level, IVTCJob::YuyvToRgbPlain, IVTCJob::YuyvToRgbPlain, IVTCJob::YuyvToRgbSse2,
                                       IVTCJob::YuyvToRgbAvx);
-  RunBands(code, bands);
+  AddPass(code).packed = {src, srcPitch, dst, dstPitch, width};
+  RunRound(bands);
 }
 
 void IVTCFilter::ConvertYUYVToRGB32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
@@ -184,100 +191,140 @@ void IVTCFilter::ConvertUYVYToRGB32(const uint8_t* src, uint8_t* dst, int32_t wi
 void IVTCFilter::Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int32_t width,
                                    int32_t height, int64_t yPitch, int64_t uPitch, int64_t vPitch, int64_t dstPitch) {
   const uint8_t bands = PlanSlices(width, height, true, true);
-  pass_.planar = {y, u, v, yPitch, uPitch, vPitch, dst, dstPitch, width, height};
-  pass_.planarKernel = ivtc::KernelsOf(ivtc::PackedToRgbLevel(caps_)).planar420ToRgb;
-  RunBands(IVTCJob::Planar420ToRgb, bands);
+  Pass& pass = AddPass(IVTCJob::Planar420ToRgb);
+  pass.planar = {y, u, v, yPitch, uPitch, vPitch, dst, dstPitch, width, height};
+  pass.planarKernel = ivtc::KernelsOf(ivtc::PackedToRgbLevel(caps_)).planar420ToRgb;
+  RunRound(bands);
 }
 
 void IVTCFilter::ResampleHD(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch, int64_t uPitch,
                             int64_t vPitch) {
   // Bands of field rows, each writing both rows of its fields.
   const uint8_t bands = PlanSlices(ivtc::kHdWidth, ivtc::kHdHeight / 2, true, true);
-  pass_.resample = {{y, u, v},
-                    {yPitch, uPitch, vPitch},
-                    {hdPlane_[0], hdPlane_[1], hdPlane_[2]},
-                    {kHdLumaPitch, kHdChromaPitch, kHdChromaPitch},
-                    hdMaps_.get()};
-  RunBands(IVTCJob::ResampleHd, bands);
+  AddPass(IVTCJob::ResampleHd).resample = {{y, u, v},
+                                           {yPitch, uPitch, vPitch},
+                                           {hdPlane_[0], hdPlane_[1], hdPlane_[2]},
+                                           {kHdLumaPitch, kHdChromaPitch, kHdChromaPitch},
+                                           hdMaps_.get()};
+  RunRound(bands);
 }
 
 // --- Comb measurements
 
 void IVTCFilter::FilterCombMap(uint8_t* map, uint8_t* work, int32_t width, int32_t rows) {
-  pass_.filter = {map, work, ivtc::CombMapStride(width), width, rows};
+  CombJob job{};
+  job.comb.map = map;
+  job.comb.width = width;
+  job.comb.fieldRows = rows / 2;
+  job.work = work;
+  FilterCombMaps(&job, 1);
+}
+
+void IVTCFilter::FilterCombMaps(const CombJob* jobs, int count) {
+  const int32_t width = jobs[0].comb.width, rows = 2 * jobs[0].comb.fieldRows;
   // The grow step reads the kept points of the rows around its own, so every band's keep step comes first.
-  RunBands(IVTCJob::KeepPoints, PlanSlices(width, rows, false, false));
-  RunBands(IVTCJob::GrowPoints, PlanSlices(width, rows, false, false));
-}
-
-namespace {
-uint8_t CombCode(Level level) {
-  return ByLevel(level, IVTCJob::CombPlain, IVTCJob::CombIsse, IVTCJob::CombSse2, IVTCJob::CombAvx);
-}
-}  // namespace
-
-uint32_t IVTCFilter::MeasureFrameComb(const uint8_t* fieldA, const uint8_t* fieldB, uint8_t* masked, uint8_t* diff,
-                                      uint8_t* map, uint8_t* work, uint32_t (&cumulative)[256], int32_t width,
-                                      int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t diffPitch,
-                                      int64_t maskedPitch, uint32_t* combSum, uint8_t threshold) {
-  const int64_t stride = ivtc::CombMapStride(width);
-  pass_.comb = {fieldA, fieldB, aPitch, bPitch, map, stride, diff, diffPitch, width, fieldRows, threshold};
-  RunBands(CombCode(ivtc::CombDifferenceLevel(caps_, width)), PlanSlices(width, fieldRows, false, false));
-  FilterCombMap(map, work, width, 2 * fieldRows);
-
-  const uint8_t bands = PlanSlices(width, fieldRows, false, false);
-  pass_.sums = {diff, diffPitch, map, stride, masked, maskedPitch, width};
-  const Level level = ivtc::MapSumLevel(caps_, width);
-  RunBands(ByLevel(level, IVTCJob::SumHistogramPlain, IVTCJob::SumHistogramIsse, IVTCJob::SumHistogramSse2,
-                   IVTCJob::SumHistogramAvx),
-           bands);
-  uint32_t histogram[256] = {};
-  for (int k = 0; k < bands; ++k) {
-    const uint32_t* counts = bandHistograms_.get() + 256 * k;
-    for (int v = 0; v < 256; ++v) histogram[v] += counts[v];
+  for (uint8_t code : {IVTCJob::KeepPoints, IVTCJob::GrowPoints}) {
+    const uint8_t bands = PlanSlices(width, rows, false, false);
+    for (int j = 0; j < count; ++j)
+      AddPass(code).filter = {jobs[j].comb.map, jobs[j].work, ivtc::CombMapStride(width), width, rows};
+    RunRound(bands);
   }
-  uint32_t above = 0;
-  for (int v = 255; v >= 0; --v) cumulative[v] = above += histogram[v];
-  const ivtc::CombSums sums = SumBands(bands);
-  *combSum = sums.combSum;
-  return sums.differenceTotal;
 }
 
-uint32_t IVTCFilter::MeasureFieldMatch(const uint8_t* fieldA, const uint8_t* fieldB, uint8_t* diff, uint8_t* map,
-                                       uint8_t* work, int32_t width, int32_t fieldRows, int64_t aPitch,
-                                       int64_t bPitch, int64_t diffPitch, uint32_t* combSum, uint8_t threshold) {
+void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uint32_t* sadSums,
+                              uint32_t* cumulative) {
+  const int32_t width = jobs[0].comb.width, fieldRows = jobs[0].comb.fieldRows;
   const int64_t stride = ivtc::CombMapStride(width);
-  pass_.comb = {fieldA, fieldB, aPitch, bPitch, map, stride, diff, diffPitch, width, fieldRows, threshold};
-  RunBands(CombCode(ivtc::CombDifferenceLevel(caps_, width)), PlanSlices(width, fieldRows, false, false));
-  FilterCombMap(map, work, width, 2 * fieldRows);
+  // The comb map and the row differences.
+  uint8_t bands = PlanSlices(width, fieldRows, false, false);
+  const Level combLevel = ivtc::CombDifferenceLevel(caps_, width);
+  for (int j = 0; j < count; ++j)
+    AddPass(ByLevel(combLevel, IVTCJob::CombPlain, IVTCJob::CombIsse, IVTCJob::CombSse2, IVTCJob::CombAvx)).comb =
+        jobs[j].comb;
+  RunRound(bands);
+  // Always filtered, whatever the settings.
+  FilterCombMaps(jobs, count);
+  // The sums, each with its masked image and histogram when it has one, then the SADs.
+  bands = PlanSlices(width, fieldRows, false, false);
+  const Level sumLevel = ivtc::MapSumLevel(caps_, width);
+  for (int j = 0; j < count; ++j) {
+    const ivtc::CombArgs& c = jobs[j].comb;
+    const uint8_t code = jobs[j].masked != nullptr
+                             ? ByLevel(sumLevel, IVTCJob::SumHistogramPlain, IVTCJob::SumHistogramIsse,
+                                       IVTCJob::SumHistogramSse2, IVTCJob::SumHistogramAvx)
+                             : ByLevel(sumLevel, IVTCJob::SumPlain, IVTCJob::SumIsse, IVTCJob::SumSse2, IVTCJob::SumAvx);
+    AddPass(code).sums = {c.diff, c.diffPitch, c.map, stride, jobs[j].masked, jobs[j].maskedPitch, width};
+  }
+  if (sads != nullptr) AddPass(SadCode(width)).sad = *sads;
+  RunRound(bands);
 
-  const uint8_t bands = PlanSlices(width, fieldRows, false, false);
-  pass_.sums = {diff, diffPitch, map, stride, nullptr, 0, width};
-  RunBands(ByLevel(ivtc::MapSumLevel(caps_, width), IVTCJob::SumPlain, IVTCJob::SumIsse, IVTCJob::SumSse2,
-                   IVTCJob::SumAvx),
-           bands);
-  const ivtc::CombSums sums = SumBands(bands);
-  *combSum = sums.combSum;
-  return sums.differenceTotal;
+  for (int j = 0; j < count; ++j) {
+    jobs[j].sums = {0, 0};
+    for (int k = 0; k < bands; ++k) {
+      jobs[j].sums.differenceTotal += slices_[k].sums[j].differenceTotal;
+      jobs[j].sums.combSum += slices_[k].sums[j].combSum;
+    }
+  }
+  if (cumulative != nullptr) {
+    uint32_t histogram[256] = {};
+    for (int k = 0; k < bands; ++k) {
+      const uint32_t* counts = bandHistograms_.get() + 256 * k;
+      for (int v = 0; v < 256; ++v) histogram[v] += counts[v];
+    }
+    uint32_t above = 0;
+    for (int v = 255; v >= 0; --v) cumulative[v] = above += histogram[v];
+  }
+  if (sads != nullptr) AddSads(bands, sads->count, sadSums);
 }
 
-void IVTCFilter::FieldSads(int32_t fieldRows, uint32_t* sums) {
-  const int32_t width = pass_.sad.width;
-  const uint8_t bands = PlanSlices(width, fieldRows, false, false);
-  const Level level = ivtc::FieldSadLevel(caps_, width);
+uint8_t IVTCFilter::SadCode(int32_t width) const {
   const uint8_t isse = width % 2 == 0 ? IVTCJob::SadIssePairs : IVTCJob::SadIsseSingle;
-  RunBands(ByLevel(level, IVTCJob::SadPlain, isse, IVTCJob::SadSse2, IVTCJob::SadAvx), bands);
-  for (int j = 0; j < pass_.sad.count; ++j) {
+  return ByLevel(ivtc::FieldSadLevel(caps_, width), IVTCJob::SadPlain, isse, IVTCJob::SadSse2, IVTCJob::SadAvx);
+}
+
+void IVTCFilter::AddSads(uint8_t bands, int count, uint32_t* sums) const {
+  for (int j = 0; j < count; ++j) {
     sums[j] = 0;
     for (int k = 0; k < bands; ++k) sums[j] += slices_[k].sad[j];
   }
 }
 
+uint32_t IVTCFilter::MeasureFrameComb(const uint8_t* fieldA, const uint8_t* fieldB, uint8_t* masked, uint8_t* diff,
+                                      uint8_t* map, uint8_t* work, uint32_t (&cumulative)[256], int32_t width,
+                                      int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t diffPitch,
+                                      int64_t maskedPitch, uint32_t* combSum, uint8_t threshold) {
+  CombJob job{{fieldA, fieldB, aPitch, bPitch, map, ivtc::CombMapStride(width), diff, diffPitch, width, fieldRows,
+               threshold},
+              work,
+              masked,
+              maskedPitch,
+              {}};
+  MeasureCombs(&job, 1, nullptr, nullptr, cumulative);
+  *combSum = job.sums.combSum;
+  return job.sums.differenceTotal;
+}
+
+uint32_t IVTCFilter::MeasureFieldMatch(const uint8_t* fieldA, const uint8_t* fieldB, uint8_t* diff, uint8_t* map,
+                                       uint8_t* work, int32_t width, int32_t fieldRows, int64_t aPitch,
+                                       int64_t bPitch, int64_t diffPitch, uint32_t* combSum, uint8_t threshold) {
+  CombJob job{{fieldA, fieldB, aPitch, bPitch, map, ivtc::CombMapStride(width), diff, diffPitch, width, fieldRows,
+               threshold},
+              work,
+              nullptr,
+              0,
+              {}};
+  MeasureCombs(&job, 1, nullptr, nullptr, nullptr);
+  *combSum = job.sums.combSum;
+  return job.sums.differenceTotal;
+}
+
 uint32_t IVTCFilter::FieldSad(const uint8_t* x, const uint8_t* y, int32_t width, int32_t fieldRows, int64_t xPitch,
                               int64_t yPitch) {
-  pass_.sad = {{{x, y, xPitch, yPitch}}, 1, width};
+  const uint8_t bands = PlanSlices(width, fieldRows, false, false);
+  AddPass(SadCode(width)).sad = {{{x, y, xPitch, yPitch}}, 1, width};
+  RunRound(bands);
   uint32_t sum = 0;
-  FieldSads(fieldRows, &sum);
+  AddSads(bands, 1, &sum);
   return sum;
 }
 
@@ -319,38 +366,49 @@ AnalysisImage IVTCFilter::PrepareAnalysis(const HostFrame& frame, int entry) {
   }
 }
 
-FrameMeasures IVTCFilter::MeasureFrame(const AnalysisImage& image, int masked, uint32_t (&cumulative)[256]) {
-  const Fields f = AnalysedFields(image);
-  FrameMeasures m{};
-  m.differenceTotal =
-      MeasureFrameComb(f.bottom, f.bottom + f.pitch, masked_[masked].get(), general_.get(), maps_[0].get(),
-                       maps_[1].get(), cumulative, f.width, f.fieldRows, f.pitch, f.pitch, DiffPitch(), MaskedPitch(),
-                       &m.combSum, params_.telecineThreshold);
-  return m;
+IVTCFilter::CombJob IVTCFilter::FrameJob(const Fields& f, int masked) {
+  return {{f.bottom, f.bottom + f.pitch, f.pitch, f.pitch, maps_[0].get(), ivtc::CombMapStride(f.width),
+           general_.get(), DiffPitch(), f.width, f.fieldRows, params_.telecineThreshold},
+          maps_[1].get(),
+          masked_[masked].get(),
+          MaskedPitch(),
+          {}};
 }
 
-PairMeasures IVTCFilter::MeasurePair(const AnalysisImage& earlier, const AnalysisImage& later, int maskedEarlier,
-                                     int maskedLater) {
+FrameMeasures IVTCFilter::MeasureFrame(const AnalysisImage& image, int masked, uint32_t (&cumulative)[256]) {
+  CombJob job = FrameJob(AnalysedFields(image), masked);
+  MeasureCombs(&job, 1, nullptr, nullptr, cumulative);
+  return {job.sums.differenceTotal, job.sums.combSum};
+}
+
+// The frame's own measurement and its pairing with the earlier frame work in
+// buffers of their own, so that each step of both shares a round of the pool.
+NewestMeasures IVTCFilter::MeasureNewest(const AnalysisImage& earlier, const AnalysisImage& later, int maskedEarlier,
+                                         int maskedLater, uint32_t (&cumulative)[256]) {
   const Fields e = AnalysedFields(earlier), l = AnalysedFields(later);
   // The first field of the earlier frame with the second of the later: bottom
   // then top under normal polarity; the roles swap with it inverted.
   const bool inverted = params_.invertPolarity != 0;
   const Fields& bottomOf = inverted ? l : e;
   const Fields& topOf = inverted ? e : l;
-  PairMeasures m{};
-  m.differenceTotal = MeasureFieldMatch(bottomOf.bottom, topOf.bottom + topOf.pitch, general_.get(), maps_[0].get(),
-                                        maps_[1].get(), e.width, e.fieldRows, bottomOf.pitch, topOf.pitch,
-                                        DiffPitch(), &m.combSum, params_.telecineThreshold);
-  // The three SADs read only: one pass makes them all.
-  pass_.sad = {{{e.bottom, l.bottom, e.pitch, l.pitch},
-                {e.bottom + e.pitch, l.bottom + l.pitch, e.pitch, l.pitch},
-                {masked_[maskedEarlier].get(), masked_[maskedLater].get(), MaskedPitch(), MaskedPitch()}},
-               3,
-               e.width};
-  uint32_t sads[3];
-  FieldSads(e.fieldRows, sads);
-  m.bottomSad = sads[0];
-  m.topSad = sads[1];
-  m.maskSad = sads[2];
+  CombJob jobs[2] = {
+      FrameJob(l, maskedLater),
+      {{bottomOf.bottom, topOf.bottom + topOf.pitch, bottomOf.pitch, topOf.pitch, maps_[2].get(),
+        ivtc::CombMapStride(e.width), pairDiff_.get(), DiffPitch(), e.width, e.fieldRows, params_.telecineThreshold},
+       maps_[3].get(),
+       nullptr,
+       0,
+       {}}};
+  // The SADs read the masked image of the later frame after each band's sums wrote its rows of it.
+  const SadPass sads{{{e.bottom, l.bottom, e.pitch, l.pitch},
+                      {e.bottom + e.pitch, l.bottom + l.pitch, e.pitch, l.pitch},
+                      {masked_[maskedEarlier].get(), masked_[maskedLater].get(), MaskedPitch(), MaskedPitch()}},
+                     3,
+                     e.width};
+  uint32_t sadSums[3];
+  MeasureCombs(jobs, 2, &sads, sadSums, cumulative);
+  NewestMeasures m{};
+  m.frame = {jobs[0].sums.differenceTotal, jobs[0].sums.combSum};
+  m.pair = {jobs[1].sums.differenceTotal, jobs[1].sums.combSum, sadSums[1], sadSums[0], sadSums[2]};
   return m;
 }

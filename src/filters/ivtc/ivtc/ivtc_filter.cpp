@@ -60,6 +60,7 @@ bool IVTCFilter::RequestSourceFrames(int64_t outputFrame, FrameRequester* reques
 
 void IVTCFilter::FreeBuffers() {
   general_.reset();
+  pairDiff_.reset();
   for (auto& b : maps_) b.reset();
   for (auto& b : output_) b.reset();
   for (auto& b : masked_) b.reset();
@@ -93,6 +94,7 @@ void IVTCFilter::AllocateBuffers() {
   };
 
   take(general_, generalBytes);
+  take(pairDiff_, generalBytes);
   for (auto& m : maps_) take(m, mapBytes);
   const int planes = planar ? 3 : 1;
   int64_t outputBytes = 0;

@@ -94,10 +94,20 @@ struct PairMeasures {
   uint32_t topSad, bottomSad, maskSad;
 };
 
+// The newest frame of the history: its own fields, and its pairing with the frame before it.
+struct NewestMeasures {
+  FrameMeasures frame;
+  PairMeasures pair;
+};
+
+// Passes whose bands read nothing that another band of them writes share a
+// round of the pool: each band runs its part of every pass in turn.
+inline constexpr int kRoundPasses = 3;
+
 // IVTC's band record: the rows PlanSlices gives, and what the band measured.
 struct IVTCSlice : SliceRecord {
-  ivtc::CombSums sums;
-  uint32_t sad[3];  // of each field pair of the pass
+  ivtc::CombSums sums[kRoundPasses];  // of each pass of the round
+  uint32_t sad[3];                    // of each field pair of the round's SAD pass
 };
 
 class IVTCFilter final : public PooledFilter<IVTCFilter> {
@@ -143,10 +153,11 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   // The frame's own fields over the analysed rows; writes masked comb image
   // `masked` (0 or 1) and the cumulative histogram of the row differences.
   FrameMeasures MeasureFrame(const AnalysisImage& image, int masked, uint32_t (&cumulative)[256]);
-  // The pairing of a frame with the next one, by the polarity setting, and
-  // the SADs of their fields and of their masked comb images.
-  PairMeasures MeasurePair(const AnalysisImage& earlier, const AnalysisImage& later, int maskedEarlier,
-                           int maskedLater);
+  // MeasureFrame of the later frame, and its pairing with the earlier one: the
+  // comb measurement of their fields woven by the polarity setting, and the
+  // SADs of their fields and of their masked comb images.
+  NewestMeasures MeasureNewest(const AnalysisImage& earlier, const AnalysisImage& later, int maskedEarlier,
+                               int maskedLater, uint32_t (&cumulative)[256]);
   // The field rows measured in an image: lines removed left out at both ends.
   int32_t FieldRowsOf(const AnalysisImage& image) const { return AnalysedFields(image).fieldRows; }
 
@@ -218,7 +229,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
     int count;
     int32_t width;
   };
-  // What the bands of the running pass read, written before the pass starts.
+  // What the bands of a pass of the running round read, written before the round starts.
   struct Pass {
     PackedPass packed;
     ivtc::Planar420Args planar;
@@ -229,6 +240,16 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
     ivtc::MapSumArgs sums;
     SadPass sad;
   };
+  // One comb measurement: its comb pass (fields, map, differences), the work
+  // map of its filter, its masked image (null: neither that nor a histogram),
+  // and the sums it gives.
+  struct CombJob {
+    ivtc::CombArgs comb;
+    uint8_t* work;
+    uint8_t* masked;
+    int64_t maskedPitch;
+    ivtc::CombSums sums;
+  };
 
   void FreeBuffers();
   void AllocateBuffers();
@@ -236,12 +257,20 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   void ReadManualRanges();
   void ConvertPacked(bool uyvy, const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int64_t srcPitch,
                      int64_t dstPitch);
-  // The rows of a pass, on the pool when one is held and there are several.
-  void RunBands(uint8_t code, uint8_t bands);
-  void RunBand(uint8_t code, int k);
-  ivtc::CombSums SumBands(uint8_t bands) const;
-  // The SADs of the pairs of pass_.sad over field rows, each into sums[j].
-  void FieldSads(int32_t fieldRows, uint32_t* sums);
+  // The next pass of the round, for its arguments.
+  Pass& AddPass(uint8_t code);
+  // The round's bands, on the pool when one is held and there are several.
+  void RunRound(uint8_t bands);
+  void RunRoundBand(uint8_t code, int k);
+  // Band k of pass i of the round.
+  void RunBand(uint8_t code, int k, int i);
+  // Measurements of one width and height side by side: their comb passes,
+  // filters and sums in rounds of their own step, the SADs (when given) with
+  // the sums; the cumulative histogram of the one with a masked image.
+  void MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uint32_t* sadSums, uint32_t* cumulative);
+  void FilterCombMaps(const CombJob* jobs, int count);
+  uint8_t SadCode(int32_t width) const;
+  void AddSads(uint8_t bands, int count, uint32_t* sums) const;
   // Rows measured: the analysed rows of an image, from its bottom field's first.
   struct Fields {
     const uint8_t* bottom;
@@ -249,6 +278,8 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
     int32_t width, fieldRows;
   };
   Fields AnalysedFields(const AnalysisImage& image) const;
+  // The comb measurement of a frame's own fields, in the frame's buffers.
+  CombJob FrameJob(const Fields& fields, int masked);
   int64_t DiffPitch() const { return hdMode_ ? kHdRgbPitch : rgbPitch_; }
 
   ImageDescription desc_;
@@ -262,8 +293,9 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   int64_t mapStride_ = 0;
 
   // Buffers of the last Start.
-  AlignedBytes general_;  // the row differences
-  AlignedBytes maps_[2];  // the comb map and its work map
+  AlignedBytes general_;    // the row differences of a frame
+  AlignedBytes pairDiff_;   // those of a woven pair
+  AlignedBytes maps_[4];    // the comb map and its work map of a frame, and those of a pair
   AlignedBytes output_[2];
   uint8_t* outputPlanes_[2][3] = {};
   int64_t outputPitch_[3] = {};
@@ -287,6 +319,8 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
 
   uint8_t threadsUsed_ = 1;
   IVTCSlice slices_[kMaxSlices] = {};
-  Pass pass_{};
+  Pass passes_[kRoundPasses] = {};
+  uint8_t roundCodes_[kRoundPasses] = {};
+  int roundSize_ = 0;
   PoolRun* framePool_ = nullptr;  // the acquisition of the running frame, if any
 };
