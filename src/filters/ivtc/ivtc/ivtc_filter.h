@@ -124,7 +124,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   void End() override;
   bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
   KEVRA_FILTER_SETTINGS("0iiiiiiiiiiiiiiiis");
-  // Band k of the pass its job code names.
+  // Band k of every pass of the round that its job code opens.
   static void RunJob(ThreadJob* job);
 
   IVTCParams params_;
