@@ -182,6 +182,7 @@ enum class Level : uint8_t { Plain, IntegerSse, Sse2, Avx };
 const LevelKernels& KernelsOf(Level level);
 
 // The choice of each pass: by preference, with the widths each level takes.
+// The conversions (packed and 4:2:0) take any width at every level.
 Level PackedToRgbLevel(const CpuCaps& caps);
 Level CombDifferenceLevel(const CpuCaps& caps, int32_t width);
 Level MapSumLevel(const CpuCaps& caps, int32_t width);
