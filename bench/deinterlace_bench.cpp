@@ -24,11 +24,7 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-size_t FrameBytes(int32_t format) {
-  size_t n = 0;
-  for (const auto& s : khost::PlaneShapes(format, kWidth, kHeight)) n += static_cast<size_t>(s.rowBytes) * s.rows;
-  return n;
-}
+size_t FrameBytes(int32_t format) { return kbench::FrameBytes(format, kWidth, kHeight); }
 
 // A range file that puts every frame of the bench's clip in one range of `mode`, removed when done.
 class RangeFile {
@@ -57,11 +53,7 @@ void RunDeinterlace(benchmark::State& state, int32_t format, int mode, bool pool
   clip.Add(kevra_test::SeededImage(kWidth, kHeight, format, 0));
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
-  // One run through the host lays out the frames; then the filter's own entry
-  // alone is timed, without the host's copy of an in-place frame.
-  inst.Run(0, clip);
-  const FilterDefinitionRecord* record = inst.Record();
-  kbench::TimeAgainstMemcpy(state, FrameBytes(format), [&] { record->run(&inst.Activation(), module->Functions()); });
+  kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(format));
   inst.End();
 }
 

@@ -5,6 +5,7 @@
 # Usage: bench/deinterlace_vs_ffmpeg.sh [build dir, default build/release] [frames, default 200]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 build=${1:-build/release}
 frames=${2:-200}
 runner=$build/bin/kevra-run
@@ -21,16 +22,6 @@ trap 'rm -rf "$work"' EXIT
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=50" -vf tinterlace=interleave_top -frames:v "$frames" \
   -pix_fmt yuv420p -f yuv4mpegpipe "$work/in.y4m"
 
-best() {  # command...: the fastest of five runs, in nanoseconds
-  local best=0 t s
-  for _ in 1 2 3 4 5; do
-    s=$(date +%s%N)
-    "$@"
-    t=$(($(date +%s%N) - s))
-    if [ "$best" -eq 0 ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  echo "$best"
-}
 kevra() { "$runner" -q -i "$work/in.y4m" -o /dev/null -f Deinterlace -c "Config(2, 0, ${1}, \"\")"; }
 kevra_mt() { kevra 1; }
 kevra_st() { kevra 0; }
@@ -43,12 +34,9 @@ k_mt=$(best kevra_mt)
 k_st=$(best kevra_st)
 f_auto=$(best peer_auto)
 f_one=$(best peer_one)
-ms() { printf '%d.%03d' $(($1 / 1000000000)) $((($1 / 1000000) % 1000)); }
-fps() { echo $((frames * 1000000000 / $1)); }
 printf 'clip: %d frames 1920x1080 4:2:0 Y4M\n' "$frames"
-printf 'kevra-run Deinterlace Config(2, 0, 1) pooled:  %s s  %s fps\n' "$(ms "$k_mt")" "$(fps "$k_mt")"
-printf 'kevra-run Deinterlace Config(2, 0, 0) 1 thread: %s s  %s fps\n' "$(ms "$k_st")" "$(fps "$k_st")"
-printf 'ffmpeg -vf %s (its threads):              %s s  %s fps\n' "$peer" "$(ms "$f_auto")" "$(fps "$f_auto")"
-printf 'ffmpeg -vf %s -threads 1:                 %s s  %s fps\n' "$peer" "$(ms "$f_one")" "$(fps "$f_one")"
-ratio=$((f_auto * 100 / k_mt))
-printf 'ffmpeg time / kevra time (pooled): %d.%02d (above 1: kevra ahead)\n' $((ratio / 100)) $((ratio % 100))
+printf 'kevra-run Deinterlace Config(2, 0, 1) pooled:  %s s  %s fps\n' "$(ms "$k_mt")" "$(fps "$frames" "$k_mt")"
+printf 'kevra-run Deinterlace Config(2, 0, 0) 1 thread: %s s  %s fps\n' "$(ms "$k_st")" "$(fps "$frames" "$k_st")"
+printf 'ffmpeg -vf %s (its threads):              %s s  %s fps\n' "$peer" "$(ms "$f_auto")" "$(fps "$frames" "$f_auto")"
+printf 'ffmpeg -vf %s -threads 1:                 %s s  %s fps\n' "$peer" "$(ms "$f_one")" "$(fps "$frames" "$f_one")"
+printf 'ffmpeg time / kevra time (pooled): %s (above 1: kevra ahead)\n' "$(ratio "$f_auto" "$k_mt")"

@@ -4,6 +4,7 @@
 # Usage: bench/passthrough.sh [build dir, default build/release] [frames, default 100]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 build=${1:-build/release}
 frames=${2:-100}
 runner=$build/bin/kevra-run
@@ -15,17 +16,7 @@ ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=25" -frames "$frames" 
   -f yuv4mpegpipe "$work/in.y4m"
 size=$(stat -c %s "$work/in.y4m")
 
-best() {  # command...: the fastest of five runs, in nanoseconds
-  local best=0 t s
-  for _ in 1 2 3 4 5; do
-    rm -f "$work/out.y4m"
-    s=$(date +%s%N)
-    "$@"
-    t=$(($(date +%s%N) - s))
-    if [ "$best" -eq 0 ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  echo "$best"
-}
+before_each() { rm -f "$work/out.y4m"; }
 copy() { cat "$work/in.y4m" >"$work/out.y4m"; }
 run() { "$runner" -q -i "$work/in.y4m" -o "$work/out.y4m"; }
 
@@ -33,7 +24,6 @@ copy  # warm the page cache
 cat_s=$(best copy)
 run_s=$(best run)
 cmp -s "$work/in.y4m" "$work/out.y4m" || { echo "pass-through output differs from its input" >&2; exit 1; }
-ms() { printf '%d.%03d' $(($1 / 1000000000)) $((($1 / 1000000) % 1000)); }
 ratio=$((run_s * 100 / cat_s))
 printf 'clip: %d frames 1920x1080 4:2:0, %d bytes\n' "$frames" "$size"
 printf 'cat IN > OUT:            %s s\n' "$(ms "$cat_s")"

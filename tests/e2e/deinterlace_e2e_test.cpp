@@ -11,37 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "clip_helper.h"
 #include "deinterlace_model.h"
 #include "khost/formats.h"
 #include "khost/image.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int32_t kWidth = 720, kHeight = 480, kFrames = 3;
 
-class DeinterlaceE2e : public ::testing::Test {
+class DeinterlaceE2e : public kevra_test::ClipTest {
  protected:
-  void SetUp() override {
-    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
-    dir_ = fs::temp_directory_path() /
-           ("kevra_e2e_deint_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static void Run(const std::string& command) {
-    ASSERT_EQ(0, std::system((command + " 2>&1").c_str())) << command;
-  }
-  std::vector<uint8_t> Read(const std::string& name) const {
-    std::ifstream f(Path(name), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-  }
-
   // A combed clip: each frame woven from two fields 1/50 s apart.
   void MakeInterlaced(const std::string& name, const std::string& pixFmt) {
     Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=" + std::to_string(kWidth) + "x" +
@@ -55,7 +35,6 @@ class DeinterlaceE2e : public ::testing::Test {
         " -f Deinterlace -c '" + config + "'");
   }
 
-  fs::path dir_;
 };
 
 // The planes of one frame of tightly packed raw video.

@@ -15,18 +15,8 @@
 namespace {
 
 
-class FieldFilters : public ::testing::Test {
+class FieldFilters : public kevra_test::ClipTest {
  protected:
-  void SetUp() override {
-    if (!kevra_test::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
-  }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  static void Run(const std::string& command) {
-    ASSERT_EQ(0, std::system((command + " 2>&1").c_str())) << command;
-  }
-
   // Raw frames from an ffmpeg filter graph on a lavfi source.
   void Make(const std::string& name, const std::string& source, int frames, const std::string& pixFmt) {
     Run("ffmpeg -v error -y -f lavfi -i " + source + " -frames:v " + std::to_string(frames) + " -pix_fmt " + pixFmt +
@@ -44,13 +34,6 @@ class FieldFilters : public ::testing::Test {
     Run(std::string(KEVRA_RUNNER_PATH) + " -q --cpu " + cpu + " --raw " + raw + " -i " + Path(in) + " --raw-out -o " +
         Path(out) + " -f '" + filter + "' -c '" + config + "'");
   }
-
-  std::vector<uint8_t> Read(const std::string& name) const {
-    std::ifstream f(Path(name), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-  }
-
-  kevra_test::ClipDir dir_;
 };
 
 // Planes of one raw frame as (offset, row bytes, rows).

@@ -16,26 +16,17 @@ namespace {
 
 using kevra_test::LoadModule;
 using kevra_test::Rig;
+using kevra_test::RowCode;
 
 constexpr int kFrames = 24;
-
-// Every byte of row r of plane p of frame f carries (f, r, p), so an output row
-// shows which frame and row it came from.
-uint8_t Code(int frame, int row, int plane) { return static_cast<uint8_t>(frame * 29 + row * 3 + plane * 101); }
-
-khost::Image Coded(int format, int w, int h, int frame, khost::LayoutOptions layout = {}) {
-  khost::Image img(w, h, format, layout);
-  for (int p = 0; p < img.PlaneCount(); ++p)
-    for (int y = 0; y < img.Shape(p).rows; ++y) std::memset(img.Row(p, y), Code(frame, y, p), img.Shape(p).rowBytes);
-  return img;
-}
 
 // A started instance over kFrames coded frames; odd frames are stored bottom-up
 // with a wider pitch than even ones when `mixedPitches` is set.
 Rig Shift(int format, int w, int h, const std::vector<khost::ScriptValue>& settings, bool mixedPitches = false) {
   Rig rig("FieldShift", settings);
   for (int f = 0; f < kFrames; ++f)
-    rig.Add(Coded(format, w, h, f, khost::LayoutOptions{mixedPitches && f % 2, mixedPitches && f % 2 ? 128 : 0}));
+    rig.Add(kevra_test::CodedImage(w, h, format, f,
+                                   mixedPitches ? kevra_test::MixedLayout(f) : khost::LayoutOptions()));
   rig.Started();
   return rig;
 }
@@ -68,7 +59,7 @@ TEST(FieldShift, RowSourcesOfTheFourPairings) {
               const int row = (y & ~1) + (odd ? m.oddParity : m.evenParity);
               const uint8_t* r = out.Row(p, y);
               for (int x = 0; x < out.Shape(p).rowBytes; ++x)
-                ASSERT_EQ(Code(frame, row, p), r[x]) << "frame " << n << " plane " << p << " row " << y << " x " << x;
+                ASSERT_EQ(RowCode(frame, row, p), r[x]) << "frame " << n << " plane " << p << " row " << y << " x " << x;
             }
           }
         }
@@ -99,8 +90,8 @@ TEST(FieldShift, FrameZeroIsBlendedVertically) {
     }
     EXPECT_EQ(20 + (1 % 3), out.Row(0, 1)[1]) << "10, 20, 30 give 20";
     EXPECT_EQ((41 + 0 + 61 + 2) >> 2, out.Row(0, 4)[1]);
-    for (int p = 1; p < out.PlaneCount(); ++p)  // coded chroma: every row r is Code(0, r), a ramp
-      for (int y = 1; y + 1 < out.Shape(p).rows; ++y) ASSERT_EQ(Code(0, y, p), out.Row(p, y)[0]) << p << " " << y;
+    for (int p = 1; p < out.PlaneCount(); ++p)  // coded chroma: every row r is RowCode(0, r), a ramp
+      for (int y = 1; y + 1 < out.Shape(p).rows; ++y) ASSERT_EQ(RowCode(0, y, p), out.Row(p, y)[0]) << p << " " << y;
   }
 }
 
@@ -201,7 +192,7 @@ TEST_F(FieldShiftFile, PerRangeModesAndCopiesOutside) {
           frame = n - (y % 2 ? m.oddFrom : m.evenFrom);
           row = (y & ~1) + (y % 2 ? m.oddParity : m.evenParity);
         }
-        ASSERT_EQ(Code(frame, row, p), out.Row(p, y)[0]) << "frame " << n << " plane " << p << " row " << y;
+        ASSERT_EQ(RowCode(frame, row, p), out.Row(p, y)[0]) << "frame " << n << " plane " << p << " row " << y;
       }
     }
   }

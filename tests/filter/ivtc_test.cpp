@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
+#include "clip_helper.h"
 #include "filter_rig.h"
 #include "khost/desktop.h"
 #include "khost/host.h"
@@ -138,6 +141,46 @@ TEST(Ivtc, StartMessagesInTheirOrder) {
       EXPECT_NO_THROW(rig.Start());
     } else {
       EXPECT_HOST_ERROR(rig.Start(), c.message);
+    }
+  }
+}
+
+// Manual mode reads its range file in Start, after the size checks: its
+// messages name the manual file; out of manual mode no file is read.
+TEST(Ivtc, ManualRangeFileMessages) {
+  kevra_test::ClipDir dir;
+  const auto file = [&](const std::string& name, const std::string& text) {
+    std::ofstream((dir / name).string()) << text;
+    return (dir / name).string();
+  };
+  const std::string good = file("good.txt", "100 200 7\n+5\n300 400 4\n");
+  const std::string missing = (dir / "missing.txt").string();
+  const struct {
+    int manual;
+    std::string path;
+    int32_t height, linesRemoved;
+    std::string message;  // empty: Start succeeds
+  } cases[] = {
+      {1, "", 16, 0, "No file selected for manual mode!"},
+      {1, missing, 16, 0, "Manual mode, unable to open file : " + missing},
+      {1, file("code.txt", "100 200 10\n"), 16, 0, "Wrong ITVC seq. in manual file on line 1."},
+      {1, file("order.txt", "5 6 1\n9 8 1\n"), 16, 0, "Error on frame position in manual file on line 2."},
+      {1, file("empty.txt", "+3\n"), 16, 0, "No line in file : " + (dir / "empty.txt").string()},
+      {1, file("overlap.txt", "0 10 2\n5 20 2\n"), 16, 0, "Overlap around lines 1 and 2."},
+      {1, file("nothing.txt", "\n"), 16, 0, "Error in manual file on line 1."},
+      {1, "", 18, 0, "Vertical size must be multiple of 4 for 4:2:0!"},  // the size first
+      {1, "", 16, 4, "More line removed than image size!"},
+      {1, good, 16, 0, ""},
+      {0, missing, 16, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " manual " + std::to_string(c.manual));
+    Rig rig("IVTC", Settings(1, 2, 1, c.linesRemoved, c.manual, c.path));
+    rig.Add(khost::Image(16, c.height, 15)).Negotiate();
+    if (c.message.empty()) {
+      EXPECT_NO_THROW(rig.Start());
+    } else {
+      EXPECT_HOST_ERROR(rig.Start(), c.message.c_str());
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,28 @@ class ClipDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A test on clips in a temporary directory of its own, skipped where ffmpeg is missing.
+class ClipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // A shell command that must succeed; what it printed goes with the failure.
+  static void Run(const std::string& command) {
+    ASSERT_EQ(0, std::system((command + " 2>&1").c_str())) << command;
+  }
+
+  std::vector<uint8_t> Read(const std::string& name) const {
+    std::ifstream f(Path(name), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+  }
+
+  ClipDir dir_;
 };
 
 #ifdef KEVRA_RUNNER_PATH

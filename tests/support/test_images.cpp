@@ -1,5 +1,7 @@
 #include "test_images.h"
 
+#include <cstring>
+
 #include "khost/host.h"
 
 namespace kevra_test {
@@ -22,6 +24,14 @@ void FillSeeded(khost::Image& image, uint64_t seed) {
 khost::Image SeededImage(int32_t width, int32_t height, int32_t format, uint64_t seed, khost::LayoutOptions layout) {
   khost::Image image(width, height, format, layout);
   FillSeeded(image, seed);
+  return image;
+}
+
+khost::Image CodedImage(int32_t width, int32_t height, int32_t format, int frame, khost::LayoutOptions layout) {
+  khost::Image image(width, height, format, layout);
+  for (int p = 0; p < image.PlaneCount(); ++p)
+    for (int32_t y = 0; y < image.Shape(p).rows; ++y)
+      std::memset(image.Row(p, y), RowCode(frame, y, p), static_cast<size_t>(image.Shape(p).rowBytes));
   return image;
 }
 

@@ -35,6 +35,16 @@ khost::Image SeededImage(int32_t width, int32_t height, int32_t format, uint64_t
                          khost::LayoutOptions layout = {});
 void FillSeeded(khost::Image& image, uint64_t seed);
 
+// Frames whose rows tell where they came from: every byte of row r of plane p
+// of frame f holds RowCode(f, r, p), so an output row shows which frame and
+// row a filter took it from.
+inline uint8_t RowCode(int frame, int row, int plane) {
+  return static_cast<uint8_t>(frame * 29 + row * 3 + plane * 101);
+}
+khost::Image CodedImage(int32_t width, int32_t height, int32_t format, int frame, khost::LayoutOptions layout = {});
+// Two kinds of layout in one clip: odd frames bottom-up with a wider pitch, even ones as the host lays them.
+inline khost::LayoutOptions MixedLayout(int frame) { return {frame % 2 != 0, frame % 2 != 0 ? 128 : 0}; }
+
 struct CpuLevelInfo {
   const char* name;  // as the host's CPU option names it
   CpuLevel level;

@@ -4,12 +4,18 @@
 // no pass issues.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "filters/ivtc/telecine_ranges.h"
 #include "ivtc_support.h"
 #include "test_images.h"
 
@@ -230,6 +236,29 @@ TEST(IvtcJobs, CodesOutsideThePassesDoNothing) {
   EXPECT_EQ(before, std::vector<uint8_t>(s->Entry(2).image, s->Entry(2).image + 64 * 32));
 }
 
+// The manual ranges keep the code of each line, which names a phase and, from
+// 5 on, the inverse polarity; every Start reads them anew, manual mode only.
+TEST(IvtcStart, ManualRangesHoldTheSequenceCodes) {
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("ivtc_manual_" + std::to_string(::getpid()) + ".txt"))
+                               .string();
+  std::ofstream(path) << "100 200 7\n-10\n300 400 4\n";
+  khost::Image img(16, 16, 15);
+  auto s = StartFor(img.Layout(), {1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, path});
+  const FrameRangeTable& t = s->ManualRanges();
+  ASSERT_EQ(2, t.count);
+  EXPECT_EQ((std::vector<uint32_t>{100, 200, 290, 390}), (std::vector<uint32_t>{t.first[0], t.last[0], t.first[1], t.last[1]}));
+  const ivtc::TelecinePhase seven = ivtc::PhaseOfCode(t.value[0]), four = ivtc::PhaseOfCode(t.value[1]);
+  EXPECT_EQ(2, seven.phase);
+  EXPECT_TRUE(seven.inverse);
+  EXPECT_EQ(4, four.phase);
+  EXPECT_FALSE(four.inverse);
+  s.instance->Script({1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, path});
+  s.instance->Start();
+  EXPECT_EQ(0, s->ManualRanges().count);
+  std::remove(path.c_str());
+}
+
 // The state Start leaves for the history and the plans.
 TEST(IvtcStart, InitialHistoryAndPlanState) {
   khost::Image img(16, 16, 15);
@@ -248,8 +277,8 @@ TEST(IvtcStart, InitialHistoryAndPlanState) {
                               plan.patternHold, plan.planDue, plan.outputPosition}));
   const IVTCManualPlanState& manual = s->ManualPlan();
   EXPECT_EQ((std::vector<int>{0, 0, 9999, 2, 2, 0}),
-            (std::vector<int>{manual.position, manual.ringOffset, manual.rangeIndex, manual.phase,
-                              manual.previousPhase, manual.inRange}));
+            (std::vector<int>{manual.position, manual.ringOffset, manual.plan.lastRange, manual.plan.currentPhase,
+                              manual.plan.previousPhase, manual.plan.inRange}));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "filters/ivtc/telecine_formats.h"
 
+namespace ivtc {
+
 namespace {
-// The interlaced 4:2:0 layout that stable telecine output names.
+// The first of the interlaced 4:2:0 layouts.
 constexpr InterlaceLayout kTelecineLayout = 2;
 }  // namespace
 
-const FormatSet& IVTCFormats() {
+const FormatSet& IvtcFormats() {
   static const FormatSet set = FormatSet::Where([](const PixelFormatInfo& f) {
     const bool family = f.family == FormatFamily::Rgb || f.family == FormatFamily::Yuyv ||
                         f.family == FormatFamily::Uyvy || f.family == FormatFamily::Planar420;
@@ -15,8 +17,11 @@ const FormatSet& IVTCFormats() {
 }
 
 HostPixelFormat TelecineOutputFormat(HostPixelFormat source, bool progressive) {
-  const PixelFormatInfo f = DescribePixelFormat(source);
-  if (f.family != FormatFamily::Planar420) return source;
-  if (progressive) return ProgressiveFormat(source);
-  return FormatCode(f.family, f.matrix, f.fullRange, f.bitDepth, kTelecineLayout, f.alpha);
+  const PixelFormatInfo s = DescribePixelFormat(source);
+  if (s.family != FormatFamily::Planar420 || s.bitDepth != 8 || s.alpha) return source;
+  const HostPixelFormat code =
+      FormatCode(s.family, s.matrix, s.fullRange, s.bitDepth, progressive ? kProgressive : kTelecineLayout);
+  return code >= 0 ? code : source;
 }
+
+}  // namespace ivtc

@@ -9,6 +9,7 @@
 
 #include "filters/ivtc/ivtc/ivtc_dialog.h"
 #include "filters/ivtc/telecine_formats.h"
+#include "filters/ivtc/telecine_ranges.h"
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
@@ -35,8 +36,8 @@ bool IVTCFilter::Init() {
 }
 
 uint32_t IVTCFilter::NegotiateFormat() {
-  if (!AcceptSource(IVTCFormats())) return NegotiationFlags::Refuse;
-  NegotiateToFormat(desc_, TelecineOutputFormat(activation_->src->layout->format,
+  if (!AcceptSource(ivtc::IvtcFormats())) return NegotiationFlags::Refuse;
+  NegotiateToFormat(desc_, ivtc::TelecineOutputFormat(activation_->src->layout->format,
                                                 params_.outputMode == IVTCOutputMode::Progressive));
   // Deinterlacing and output filtering write frames the host must not take as its source.
   separateOutput_ = params_.outputFiltering != 0 || params_.disableDeinterlace == 0;
@@ -163,14 +164,8 @@ void IVTCFilter::ResetState() {
   plan_.secondRepeatPos = plan_.firstRepeatPos = 5;
   plan_.lastDrop = plan_.otherDrop = 5;
   manualPlan_ = IVTCManualPlanState{};
-  manualPlan_.rangeIndex = 9999;
-  manualPlan_.phase = manualPlan_.previousPhase = 2;
 }
 
-// The ranges manual mode follows. Their file holds phase codes 0 to 9, a
-// dialect of the range-file reader this filter does not read yet: until it
-// does, manual mode finds no range and every frame takes the automatic plan.
-void IVTCFilter::ReadManualRanges() { ranges_.count = 0; }
 
 void IVTCFilter::Start() {
   RequireHostVersion(HostVersion::FrameRequests);
@@ -194,10 +189,9 @@ void IVTCFilter::Start() {
     RaiseError("More line removed than image size!");
 
   ranges_.count = 0;
-  rangeOffset_ = 0;
   hdMode_ = hd;
   linesRemoved_ = static_cast<uint8_t>(hd ? hdRemoved : removed);
-  if (params_.manualMode) ReadManualRanges();
+  if (params_.manualMode) LoadRangeFile(params_.path, ivtc::kIvtcManualModeRangeDialect, ranges_);
 
   CheckPoolCpuInfo();
   threadsUsed_ = PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);

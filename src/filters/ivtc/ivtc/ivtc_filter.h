@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "filters/ivtc/ivtc/ivtc_params.h"
+#include "filters/ivtc/manual_plan.h"
 #include "filters/ivtc/ivtc/kernels/kernels.h"
 #include "frame/aligned_bytes.h"
 #include "frame/cpu.h"
@@ -67,12 +68,11 @@ struct IVTCPlanState {
   uint16_t words[5];
 };
 
+// Manual mode's plan: the output position in the group, the offset of the
+// group in the ring of analysis images, and what the last group's plan left.
 struct IVTCManualPlanState {
-  uint8_t position, ringOffset;
-  uint16_t rangeIndex;  // 9999: none found yet
-  uint8_t phase, previousPhase;
-  uint8_t inRange;
-  uint16_t words[5];
+  uint8_t position = 0, ringOffset = 0;
+  ivtc::ManualPlanState plan;
 };
 
 // An RGB32 image the measurements read, row 0 first in the analysis's row order.
@@ -201,6 +201,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   const IVTCHistoryRings& Rings() const { return rings_; }
   const IVTCPlanState& Plan() const { return plan_; }
   const IVTCManualPlanState& ManualPlan() const { return manualPlan_; }
+  const FrameRangeTable& ManualRanges() const { return ranges_; }
   bool SeparateOutput() const { return separateOutput_; }
 
   static constexpr int kHistory = 10;
@@ -254,7 +255,6 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   void FreeBuffers();
   void AllocateBuffers();
   void ResetState();
-  void ReadManualRanges();
   void ConvertPacked(bool uyvy, const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int64_t srcPitch,
                      int64_t dstPitch);
   // The next pass of the round, for its arguments.
@@ -312,8 +312,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   IVTCHistoryEntry history_[kHistory];
   IVTCHistoryRings rings_{};
   IVTCPlanState plan_{};
-  FrameRangeTable ranges_;
-  int32_t rangeOffset_ = 0;
+  FrameRangeTable ranges_;  // manual mode's
   IVTCManualPlanState manualPlan_{};
   uint8_t* manualImages_[kHistory] = {};
 

@@ -1,10 +1,38 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
+#include "filters/ivtc/ivtcmanual/ivtcmanual_params.h"
+#include "filters/ivtc/manual_plan.h"
 #include "frame/filter_base.h"
+#include "frame/frame_range_file.h"
 
 class IVTCManualFilter final : public FilterImpl<IVTCManualFilter> {
  public:
   uint32_t NegotiateFormat() override;
-  static constexpr const char* kScriptSignature = "0iis";
-  void ScriptConfig(const ScriptArguments& args);
+  void Start() override;
+  void Run() override;
+  bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
+  KEVRA_FILTER_SETTINGS("0iis");
+
+  IVTCManualParams& Params() { return params_; }
+
+ private:
+  // Plans the group that starts at this frame.
+  void PlanGroup(int64_t groupStart);
+  // Builds the output at this position of the planned group in place.
+  void EmitFrame(int position);
+  // The source frame at this distance from the current one (-2 to 2), or null
+  // when the host did not deliver it.
+  const HostFrame* Neighbour(int distance) const;
+
+  ImageDescription image_;
+  FrameRangeTable ranges_;
+  ivtc::ManualPlanState planState_;
+  std::array<ivtc::FieldSources, ivtc::kGroupFrames> plan_{};
+  int64_t plannedGroup_ = 0;
+  bool planned_ = false;
+  bool started_ = false;
+  IVTCManualParams params_{};
 };

@@ -1,0 +1,132 @@
+// IVTC Manual through kevra-run on clips that ffmpeg telecines: with the phase
+// code that matches the clip, IVTC Manual and RemoveFrames give the film frames
+// back byte for byte, and the stable-telecine output gives back the
+// top-field-first telecined clip.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "clip_helper.h"
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+constexpr int kFilmFrames = 48;                       // 12 groups of four
+constexpr int kTelecinedFrames = kFilmFrames * 5 / 4;  // 60
+
+class IVTCManualClips : public kevra_test::ClipTest {
+ protected:
+  static std::string Size() { return std::to_string(kWidth) + "x" + std::to_string(kHeight); }
+
+  // Film frames that move across the whole picture, so that every frame differs from its neighbours.
+  void MakeFilm(const std::string& name, const std::string& pixFmt) {
+    Run("ffmpeg -v error -nostdin -y -f lavfi -i 'testsrc2=size=" + Size() +
+        ":rate=24000/1001,scroll=v=0.004:h=0.003' -frames:v " + std::to_string(kFilmFrames) + " -pix_fmt " + pixFmt +
+        " -f rawvideo " + Path(name));
+  }
+
+  // ffmpeg's telecine with its default 2:3 pattern, then `trim` frames dropped from the start.
+  void Telecine(const std::string& film, const std::string& out, const std::string& pixFmt, const std::string& field,
+                int trim = 0) {
+    Run("ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt " + pixFmt + " -s " + Size() + " -r 24000/1001 -i " +
+        Path(film) + " -vf telecine=first_field=" + field + ",trim=start_frame=" + std::to_string(trim) +
+        " -f rawvideo " + Path(out));
+  }
+
+  // IVTC Manual with a one-line range file, then RemoveFrames (offset 3, 1 of 5) when `remove` is set.
+  void Kevra(const std::string& in, const std::string& out, const std::string& pixFmt, int code, int invert, int mode,
+             bool remove) {
+    const std::string ranges = Path(out + ".txt");
+    std::ofstream(ranges) << "0 99999 " << code << "\n";
+    std::string chain = " -f 'IVTC Manual' -c 'Config(" + std::to_string(invert) + "," + std::to_string(mode) +
+                        ", \"" + ranges + "\")'";
+    if (remove) chain += " -f RemoveFrames -c 'Config(3, 1, 5)'";
+    Run(std::string(KEVRA_RUNNER_PATH) + " -q --raw " + Size() + ":" + pixFmt + ":30000/1001 -i " + Path(in) +
+        " --raw-out -o " + Path(out) + chain);
+  }
+};
+
+size_t FrameBytes(const std::string& pixFmt) {
+  return pixFmt == "yuyv422" ? size_t(kWidth) * kHeight * 2 : size_t(kWidth) * kHeight * 3 / 2;
+}
+
+// Frames [first, last) of `got` against frames [first + offset, ...) of `want`.
+void ExpectFrames(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, size_t frameBytes, int first,
+                  int last, int offset) {
+  ASSERT_GE(got.size(), frameBytes * last);
+  ASSERT_GE(want.size(), frameBytes * (last + offset));
+  for (int n = first; n < last; ++n)
+    EXPECT_EQ(0, std::memcmp(got.data() + frameBytes * n, want.data() + frameBytes * (n + offset), frameBytes))
+        << "output frame " << n << " against frame " << n + offset;
+}
+
+TEST_F(IVTCManualClips, ProgressiveOutputAndRemoveFramesGiveTheFilmBack) {
+  const struct {
+    const char* pixFmt;
+    const char* field;
+    int code, invert;
+  } cases[] = {{"yuv420p", "top", 2, 0},    {"yuv420p", "bottom", 7, 0}, {"yuv420p", "bottom", 2, 1},
+               {"yuyv422", "top", 2, 0},    {"yuyv422", "bottom", 7, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pixFmt) + " " + c.field + " first, code " + std::to_string(c.code) + " invert " +
+                 std::to_string(c.invert));
+    const std::string film = std::string("film_") + c.pixFmt, tc = film + "_" + c.field, out = tc + "_out";
+    MakeFilm(film, c.pixFmt);
+    Telecine(film, tc, c.pixFmt, c.field);
+    Kevra(tc, out, c.pixFmt, c.code, c.invert, 1, true);
+    const size_t fb = FrameBytes(c.pixFmt);
+    const auto want = Read(film), telecined = Read(tc), got = Read(out);
+    ASSERT_EQ(fb * kTelecinedFrames, telecined.size());
+    ASSERT_EQ(fb * kFilmFrames, got.size()) << "four frames out of every five";
+    // Everything but the last group, whose look-ahead runs past the clip's end.
+    ExpectFrames(got, want, fb, 0, kFilmFrames - 4, 0);
+    // The film moves: a frame repeated or taken from the wrong place would show.
+    for (int n = 1; n < kFilmFrames; ++n)
+      ASSERT_NE(0, std::memcmp(want.data() + fb * (n - 1), want.data() + fb * n, fb)) << n;
+  }
+}
+
+// Stable telecine weaves the top field of one film frame with the bottom field
+// of the next, whatever the field order of the input.
+TEST_F(IVTCManualClips, StableTelecineGivesTheTopFieldFirstTelecineBack) {
+  const size_t fb = FrameBytes("yuv420p");
+  MakeFilm("film", "yuv420p");
+  Telecine("film", "tff", "yuv420p", "top");
+  Telecine("film", "bff", "yuv420p", "bottom");
+  Kevra("tff", "from_tff", "yuv420p", 2, 0, 2, false);
+  Kevra("bff", "from_bff", "yuv420p", 7, 0, 2, false);
+  const auto tff = Read("tff");
+  ASSERT_EQ(fb * kTelecinedFrames, tff.size());
+  ExpectFrames(Read("from_tff"), tff, fb, 0, kTelecinedFrames - 5, 0);
+  ExpectFrames(Read("from_bff"), tff, fb, 0, kTelecinedFrames - 5, 0);
+  EXPECT_NE(Read("bff"), tff);
+}
+
+// With 1 to 4 frames trimmed from the start of the telecined clip, the phase
+// code that matches the new pattern (code 2 less the trimmed frames, modulo 5)
+// gives the film back from the second group on.
+TEST_F(IVTCManualClips, EveryPhase) {
+  const size_t fb = FrameBytes("yuv420p");
+  MakeFilm("film", "yuv420p");
+  const auto want = Read("film");
+  // The film frame of output 0, by trimmed frames: a trimmed group's first
+  // frames lose the film frame whose other field lies before the clip.
+  const int firstFilmFrame[] = {0, 1, 2, 3, 3};
+  for (int trim = 1; trim <= 4; ++trim) {
+    SCOPED_TRACE("trimmed " + std::to_string(trim));
+    const std::string tc = "tc" + std::to_string(trim), out = tc + "_out";
+    Telecine("film", tc, "yuv420p", "top", trim);
+    const int code = (2 - trim + 5) % 5;
+    Kevra(tc, out, "yuv420p", code, 0, 1, true);
+    const auto got = Read(out);
+    const int groups = (kTelecinedFrames - trim) / 5;
+    ExpectFrames(got, want, fb, 4, 4 * (groups - 1), firstFilmFrame[trim]);
+  }
+}
+
+}  // namespace
