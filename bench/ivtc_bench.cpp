@@ -29,15 +29,14 @@ struct Size {
 constexpr Size kSizes[] = {{"1080p", 1920, 1080}, {"480", 720, 480}};
 const char* const kLevels[] = {"plain", "isse", "sse2", "avx"};
 
-size_t FrameBytes(const Size& s) {
-  size_t n = 0;
-  for (const auto& p : khost::PlaneShapes(15, s.width, s.height)) n += static_cast<size_t>(p.rowBytes) * p.rows;
-  return n;
-}
+size_t FrameBytes(const Size& s) { return kbench::FrameBytes(15, s.width, s.height); }
 
-// Seconds per analysed frame, by size, level and pooling, for the closing table.
-std::map<std::string, double>& Seconds() {
-  static std::map<std::string, double> seconds;
+// Seconds per analysed frame (mean and fastest), by size, level and pooling, for the closing table.
+struct Timing {
+  double mean, best;
+};
+std::map<std::string, Timing>& Seconds() {
+  static std::map<std::string, Timing> seconds;
   return seconds;
 }
 
@@ -72,8 +71,10 @@ void RunAnalysis(benchmark::State& state, const Size& size, const char* level, b
   };
   analyse();
   kbench::TimeAgainstMemcpy(state, FrameBytes(size), analyse);
-  const double perFrame = state.counters["x_memcpy"] * kbench::MemcpySeconds(FrameBytes(size));
-  Seconds()[std::string(size.name) + "/" + level + (pooled ? "/pooled" : "/1thread")] = perFrame;
+  const double copy = kbench::MemcpySeconds(FrameBytes(size));
+  const Timing t{state.counters["x_memcpy"] * copy, state.counters["x_memcpy_best"] * copy};
+  auto [it, fresh] = Seconds().try_emplace(std::string(size.name) + "/" + level + (pooled ? "/pooled" : "/1thread"), t);
+  if (!fresh) it->second = {std::min(it->second.mean, t.mean), std::min(it->second.best, t.best)};
   state.counters["threads"] = filter.ThreadsUsed();
   instance.End();
 }
@@ -105,16 +106,19 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("\nIVTC analysis per frame: one thread against the pools\n");
+  std::printf("\nIVTC analysis per frame, mean (fastest frame): one thread against the pools\n");
   for (const Size& size : kSizes)
     for (const char* level : kLevels) {
       const std::string key = std::string(size.name) + "/" + level;
       const auto single = Seconds().find(key + "/1thread"), pooled = Seconds().find(key + "/pooled");
       if (single == Seconds().end() || pooled == Seconds().end()) continue;
       const double copy = kbench::MemcpySeconds(FrameBytes(size));
-      std::printf("  %-6s %-5s  1 thread %7.3f ms (%5.1f x memcpy)  pooled %7.3f ms (%5.1f x memcpy)  speed-up %4.1f\n",
-                  size.name, level, single->second * 1e3, single->second / copy, pooled->second * 1e3,
-                  pooled->second / copy, single->second / pooled->second);
+      const Timing& a = single->second;
+      const Timing& b = pooled->second;
+      std::printf("  %-6s %-5s  1 thread %7.3f (%6.3f) ms  %6.1f (%6.1f) x memcpy   pooled %7.3f (%6.3f) ms  %6.1f "
+                  "(%6.1f) x memcpy   speed-up %4.1f (%4.1f)\n",
+                  size.name, level, a.mean * 1e3, a.best * 1e3, a.mean / copy, a.best / copy, b.mean * 1e3,
+                  b.best * 1e3, b.mean / copy, b.best / copy, a.mean / b.mean, a.best / b.best);
     }
   return 0;
 }
