@@ -665,7 +665,7 @@ TEST(IvtcComb, TheFilterKeepsPointsWithMoreThanNineInTheirWindow) {
   }
 }
 
-// The spec's grow step as stated, point by point, against the filter's map.
+// The grow step as its rule reads, point by point, against the filter's map.
 TEST(IvtcComb, GrowingMarksFourColumnsByFiveRowsAroundEachKeptPoint) {
   auto ctx = PlainContext();
   for (int32_t w : {4, 5, 9, 33}) {

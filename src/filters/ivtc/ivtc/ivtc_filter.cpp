@@ -95,8 +95,11 @@ void IVTCFilter::AllocateBuffers() {
   };
 
   take(general_, generalBytes);
-  take(pairDiff_, generalBytes);
-  for (auto& m : maps_) take(m, mapBytes);
+  take(maps_[0], mapBytes);
+  take(maps_[1], mapBytes);
+  // The pair measurement's own buffers are for the measured image alone.
+  take(pairDiff_, hdMode_ ? hdRows * kHdRgbPitch : h * rgbPitch_);
+  for (int k : {2, 3}) take(maps_[k], hdMode_ ? hdRows * ivtc::CombMapStride(ivtc::kHdWidth) : h * mapStride_);
   const int planes = planar ? 3 : 1;
   int64_t outputBytes = 0;
   for (int p = 0; p < planes; ++p) {
