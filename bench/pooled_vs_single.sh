@@ -5,6 +5,7 @@
 # Usage: bench/pooled_vs_single.sh [build dir, default build/release] [pairs, default 7] [mode, default 2]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 build=${1:-build/release}
 pairs=${2:-7}
 mode=${3:-2}
@@ -26,7 +27,6 @@ measure() {
   out=$({ time "$@" >/dev/null 2>&1; } 2>&1)
   awk '{printf "%s %.3f\n", $1, $2 + $3}' <<<"$out"
 }
-median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
 compare() {  # label, input arguments...
   local label=$1

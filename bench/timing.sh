@@ -19,3 +19,4 @@ ratio() {  # peer and own nanoseconds: "peer / own" with two decimals
   local r=$(($1 * 100 / $2))
   printf '%d.%02d' $((r / 100)) $((r % 100))
 }
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }  # of stdin's lines

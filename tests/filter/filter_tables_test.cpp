@@ -57,6 +57,7 @@ std::vector<Accepting> AcceptingRows() {
        kExtended | kStateless},
       {"WideSreen", FormatSet().Add(PixelFormat::Rgb32), kExtended | kAligned | kStateless},
       {"IVTC Manual", Formats::FieldFormats8(), kExtended | kAligned},
+      {"AutoYUY2", Formats::Planar420Formats(), kSeparate | kExtended | kAligned | kStateless},
   };
 }
 
@@ -99,6 +100,7 @@ const Refusal kRefusals[] = {
     {"ChromaShift", {}, 11, PixelFormat::Rgb32, 8, 8, "This virtualdub version doesn't support this filter!"},
     {"WideSreen", {3, 3}, 11, PixelFormat::Rgb32, 8, 8, "This virtualdub version doesn't support this filter!"},
     {"IVTC Manual", {}, 20, PixelFormat::Yuv420, 16, 16, "No file selected!"},
+    {"AutoYUY2", {0, 2, 4, 1}, 20, PixelFormat::Yuv420, 720, 4, "Size must be at least 4x8!"},
 };
 
 // A separate destination keeps the host's fill; an in-place frame stays the source.
