@@ -73,6 +73,13 @@ std::string FirstDifference(const Map& want, const Map& got, int32_t width) {
   return "the guard after the map";
 }
 
+// The 3i, 5i, 7i tables of the 4:2:0 up-sampling.
+const uint16_t* Weights() {
+  static uint16_t tables[3 * 256];
+  static const bool built = (ivtc::BuildChromaWeightTables(tables), true);
+  return built ? tables : nullptr;
+}
+
 // --- Packed 4:2:2 to RGB32
 
 // A row of pairs in which Y, Cb and Cr each run through all 256 values.
@@ -124,8 +131,10 @@ KEVRA_KERNEL_CASE(IvtcPlanar420ToRgb) {
       // Flat rows and rows standing out among the noise, so that both forms occur.
       for (int32_t r = 0; r < height / 2; r += 3) std::memset(u.Row(r), r % 2 ? 150 : 100, static_cast<size_t>(pairs));
       for (int32_t r = 1; r < height / 2; r += 4) std::memset(v.Row(r), 90, static_cast<size_t>(pairs));
-      const ivtc::Planar420Args source{y.Row(0), u.Row(0), v.Row(0), y.Pitch(), u.Pitch(), v.Pitch(),
-                                       nullptr,  0,        width,    height};
+      // The plain member leaves its YUYV rows in a work image.
+      kcheck::Plane work(ctx, 4 * pairs, height, false);
+      const ivtc::Planar420Args source{y.Row(0), u.Row(0),    v.Row(0), y.Pitch(), u.Pitch(),   v.Pitch(), nullptr,
+                                       0,        width,       height,   work.Row(0), work.Pitch(), Weights()};
       std::vector<uint8_t> scratch(static_cast<size_t>(ivtc::kPlanar420ScratchRows * pairs));
       kcheck::Plane yuyv(ctx, 4 * pairs, height, false), want(ctx, 8 * pairs, height, false);
       ivtc::Planar420Args toYuyv = source;
@@ -381,7 +390,8 @@ struct Planar420 {
       for (int32_t x = 0; x < width; ++x) y[static_cast<size_t>(r * width + x)] = static_cast<uint8_t>(r + 2 * x);
   }
   ivtc::Planar420Args Args() {
-    return {y.data(), u.data(), v.data(), width, pairs, pairs, out.data(), 4 * pairs, width, height};
+    return {y.data(), u.data(), v.data(), width, pairs, pairs, out.data(), 4 * pairs, width, height, nullptr, 0,
+            Weights()};
   }
   void Convert(const std::vector<int32_t>& cut) {
     const ivtc::Planar420Args a = Args();
@@ -509,7 +519,8 @@ TEST(IvtcPlanar420, EverySampleByTheRuleWholeAndInBands) {
                                  (bottomUp ? " bottom-up" : "");
         kcheck::Plane got(ctx, 4 * pairs, height, false);
         const ivtc::Planar420Args args{y.Row(0), u.Row(0),    v.Row(0), y.Pitch(), u.Pitch(), v.Pitch(),
-                                       got.Row(0), got.Pitch(), width,    height};
+                                       got.Row(0), got.Pitch(), width,    height,    nullptr,   0,
+                                       Weights()};
         for (size_t k = 0; k + 1 < cut.size(); ++k) {
           std::vector<uint8_t> scratch(static_cast<size_t>(ivtc::kPlanar420ScratchRows * pairs), 0xA5);
           ivtc::Planar420ToYuyv(args, cut[k], cut[k + 1], scratch.data(), pairs);

@@ -187,12 +187,14 @@ void IVTCFilter::ConvertUYVYToRGB32(const uint8_t* src, uint8_t* dst, int32_t wi
 }
 
 // Each band up-samples its rows and converts them while they are at hand: the
-// YUYV rows in between never leave the band's scratch.
-void IVTCFilter::Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int32_t width,
-                                   int32_t height, int64_t yPitch, int64_t uPitch, int64_t vPitch, int64_t dstPitch) {
+// plain member through the band's rows of the YUYV work image, the vector ones
+// without it.
+void IVTCFilter::Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* work,
+                                   uint8_t* dst, int32_t width, int32_t height, int64_t yPitch, int64_t uPitch,
+                                   int64_t vPitch, int64_t workPitch, int64_t dstPitch) {
   const uint8_t bands = PlanSlices(width, height, true, true);
   Pass& pass = AddPass(IVTCJob::Planar420ToRgb);
-  pass.planar = {y, u, v, yPitch, uPitch, vPitch, dst, dstPitch, width, height};
+  pass.planar = {y, u, v, yPitch, uPitch, vPitch, dst, dstPitch, width, height, work, workPitch, chromaWeights_};
   pass.planarKernel = ivtc::KernelsOf(ivtc::PackedToRgbLevel(caps_)).planar420ToRgb;
   RunRound(bands);
 }
@@ -354,11 +356,12 @@ AnalysisImage IVTCFilter::PrepareAnalysis(const HostFrame& frame, int entry) {
       const uint8_t* y = lastRow(0, layout.pitch);
       const uint8_t* u = lastRow(1, layout.pitch2);
       const uint8_t* v = lastRow(2, layout.pitch3);
-      Convert420ToRGB32(y, u, v, e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3, rgbPitch_);
+      Convert420ToRGB32(y, u, v, general_.get(), e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3,
+                        rgbPitch_, rgbPitch_);
       if (!hdMode_) return {e.image, rgbPitch_, w, h};
       ResampleHD(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
-      Convert420ToRGB32(hdPlane_[0], hdPlane_[1], hdPlane_[2], e.hdImage, ivtc::kHdWidth, ivtc::kHdHeight,
-                        kHdLumaPitch, kHdChromaPitch, kHdChromaPitch, kHdRgbPitch);
+      Convert420ToRGB32(hdPlane_[0], hdPlane_[1], hdPlane_[2], general_.get(), e.hdImage, ivtc::kHdWidth,
+                        ivtc::kHdHeight, kHdLumaPitch, kHdChromaPitch, kHdChromaPitch, kHdRgbPitch, kHdRgbPitch);
       return {e.hdImage, kHdRgbPitch, ivtc::kHdWidth, ivtc::kHdHeight};
     }
     default:  // RGB32, measured where it is

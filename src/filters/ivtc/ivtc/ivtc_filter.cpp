@@ -22,11 +22,13 @@ int64_t RoundUp64(int64_t n) { return (n + 63) & ~int64_t{63}; }
 
 }  // namespace
 
-IVTCFilter::IVTCFilter() : tables_(ivtc::BuildYuvToRgbTables()) {}
+IVTCFilter::IVTCFilter() : tables_(ivtc::BuildYuvToRgbTables()) { ivtc::BuildChromaWeightTables(chromaWeights_); }
 
 IVTCFilter::IVTCFilter(const IVTCFilter& other)
     : PooledFilter<IVTCFilter>(other), params_(other.params_), caps_(other.caps_),
-      tables_(ivtc::BuildYuvToRgbTables()) {}
+      tables_(ivtc::BuildYuvToRgbTables()) {
+  ivtc::BuildChromaWeightTables(chromaWeights_);
+}
 
 IVTCFilter::~IVTCFilter() = default;
 

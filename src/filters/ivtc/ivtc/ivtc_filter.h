@@ -167,9 +167,11 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
                           int64_t dstPitch);
   void ConvertUYVYToRGB32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int64_t srcPitch,
                           int64_t dstPitch);
-  // Through YUYV rows, as a YUYV frame converts.
-  void Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int32_t width,
-                         int32_t height, int64_t yPitch, int64_t uPitch, int64_t vPitch, int64_t dstPitch);
+  // Through YUYV rows, as a YUYV frame converts; the plain conversion leaves
+  // them in the work image.
+  void Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* work, uint8_t* dst,
+                         int32_t width, int32_t height, int64_t yPitch, int64_t uPitch, int64_t vPitch,
+                         int64_t workPitch, int64_t dstPitch);
   // The source planes to the 720x480 luma and 360x240 chroma planes of HD mode.
   void ResampleHD(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch, int64_t uPitch,
                   int64_t vPitch);
@@ -285,6 +287,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   ImageDescription desc_;
   CpuCaps caps_;
   ivtc::YuvToRgbTables tables_{};
+  uint16_t chromaWeights_[3 * 256] = {};
   bool separateOutput_ = false;
   bool started_ = false;
   bool hdMode_ = false;
@@ -293,7 +296,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   int64_t mapStride_ = 0;
 
   // Buffers of the last Start.
-  AlignedBytes general_;    // the row differences of a frame
+  AlignedBytes general_;    // the YUYV work image of the plain 4:2:0 conversion, then a frame's row differences
   AlignedBytes pairDiff_;   // those of a woven pair
   AlignedBytes maps_[4];    // the comb map and its work map of a frame, and those of a pair
   AlignedBytes output_[2];

@@ -171,7 +171,8 @@ inline void YuyvPair(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int
   out[3] = cr[j];
 }
 
-// One band of the up-sampling. The scratch holds eight rows of the band's own:
+// One band of the up-sampling, for the vector members (the plain one is
+// Planar420ToYuyv's rule itself). The scratch holds eight rows of the band's own:
 // the ring of three flag rows of each chroma plane, and the Cb and Cr samples
 // of the output row being made. Ops::ChromaFlags(up, c, down, flags, n) and
 // Ops::Chroma(source, out, n) work one row of n pairs; Out::Row(r, y, cb, cr,

@@ -45,7 +45,8 @@ using PackedToRgbFn = void (*)(const uint8_t* src, int64_t srcPitch, uint8_t* ds
 // at a sample that stands out from both vertical neighbours by at least
 // kChromaCombThreshold; the rows around it then take the field-based
 // interpolation, the others the frame-based one. Every row has (width + 1) / 2
-// pairs; an odd width repeats the last luma sample in the last pair.
+// pairs; an odd width repeats the last luma sample in the last pair. This is
+// AutoYUY2's automatic up-sampling into YUYV, whose kernel makes it.
 constexpr int kChromaCombThreshold = 4;
 struct Planar420Args {
   const uint8_t* y;
@@ -55,13 +56,21 @@ struct Planar420Args {
   uint8_t* dst;
   int64_t dstPitch;
   int32_t width, height;
+  // The YUYV rows on their way to RGB32 (the plain conversion), and the 3i,
+  // 5i, 7i weight tables of the up-sampling.
+  uint8_t* work;
+  int64_t workPitch;
+  const uint16_t* weights;
 };
-// scratch: 8 rows of scratchStride bytes (at least the pairs of a row), the band's own.
+// The rows into args.dst; scratch: 8 rows of scratchStride bytes (at least the
+// pairs of a row), the band's own.
 void Planar420ToYuyv(const Planar420Args& args, int32_t first, int32_t end, uint8_t* scratch, int32_t scratchStride);
-// The same rows converted as YUYV rows to RGB32 in one step (dst: the RGB32 image).
+// The same rows converted as YUYV rows to RGB32 (dst: the RGB32 image).
 using Planar420ToRgbFn = void (*)(const Planar420Args& args, int32_t first, int32_t end, uint8_t* scratch,
                                   int32_t scratchStride, const YuvToRgbTables& tables);
 constexpr int kPlanar420ScratchRows = 8;
+// The weight tables Planar420Args::weights points to: 3 x 256 entries.
+void BuildChromaWeightTables(uint16_t (&tables)[3 * 256]);
 
 // The nearest-neighbour maps of the 720x480 analysis of a large 4:2:0 frame.
 // Fields are resampled each on its own: output rows 2i and 2i + 1 take source

@@ -1,9 +1,10 @@
 // The plain members, the definition of every result, and the passes that have
-// no other level: the 4:2:0 up-sampling, the HD resample and the map filter.
+// no other level: the HD resample and the map filter.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "filters/colour/autoyuy2/kernels/kernels.h"
 #include "filters/ivtc/ivtc/kernels/forms.h"
 
 namespace ivtc {
@@ -46,36 +47,21 @@ struct PlainOps {
     for (int32_t p = 0; p < w; ++p) s += forms::SadPixel(x + 4 * p, y + 4 * p);
     return s;
   }
-
-  static void ChromaFlags(const uint8_t* up, const uint8_t* c, const uint8_t* down, uint8_t* f, int32_t n) {
-    for (int32_t x = 0; x < n; ++x) f[x] = forms::ChromaCombed(up[x], c[x], down[x]);
-  }
-  static void Chroma(const forms::ChromaSource& s, uint8_t* out, int32_t n) {
-    for (int32_t x = 0; x < n; ++x) out[x] = s.At(x);
-  }
-  // The pairs as YUYV, converted as a YUYV row.
-  static void YuvRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int32_t width,
-                     const YuvToRgbTables& t) {
-    for (int32_t j = 0; j < (width + 1) / 2; ++j) {
-      uint8_t pair[4];
-      forms::YuyvPair(y, cb, cr, width, j, pair);
-      forms::PackedPair<0>(pair, out + 8 * j, t);
-    }
-  }
 };
 
-// The up-sampling's own output: YUYV rows.
-struct YuyvRows {
-  uint8_t* dst;
-  int64_t pitch;
-  void Row(int32_t r, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, int32_t width) const {
-    uint8_t* out = At(dst, r * pitch);
-    for (int32_t j = 0; j < (width + 1) / 2; ++j) forms::YuyvPair(y, cb, cr, width, j, out + 4 * j);
-  }
-};
+// The band's rows up-sampled into the YUYV work image, then converted from there.
+void Planar420ToRgbPlain(const Planar420Args& a, int32_t first, int32_t end, uint8_t* scratch, int32_t stride,
+                         const YuvToRgbTables& tables) {
+  Planar420Args toWork = a;
+  toWork.dst = a.work;
+  toWork.dstPitch = a.workPitch;
+  Planar420ToYuyv(toWork, first, end, scratch, stride);
+  forms::PackedToRgb<PlainOps, 0>(At(a.work, first * a.workPitch), a.workPitch, At(a.dst, first * a.dstPitch),
+                                  a.dstPitch, a.width, end - first, tables);
+}
 
 constexpr LevelKernels kPlain{
-    &forms::PackedToRgb<PlainOps, 0>,     &forms::PackedToRgb<PlainOps, 1>,     &forms::Planar420ToRgb<PlainOps>,
+    &forms::PackedToRgb<PlainOps, 0>,     &forms::PackedToRgb<PlainOps, 1>,     &Planar420ToRgbPlain,
     &forms::CombDifference<PlainOps>,     &forms::MapSum<PlainOps>,             &forms::MapSumHistogram<PlainOps>,
     &forms::FieldSad<PlainOps>,           nullptr,
 };
@@ -86,9 +72,25 @@ constexpr LevelKernels kPlain{
 
 const LevelKernels& Kernels_plain() { return kPlain; }
 
+void BuildChromaWeightTables(uint16_t (&tables)[3 * 256]) { ay2::FillChromaWeightTables(tables, 256); }
+
 void Planar420ToYuyv(const Planar420Args& args, int32_t first, int32_t end, uint8_t* scratch, int32_t scratchStride) {
-  forms::Planar420Walk<PlainOps, YuyvRows>(args, scratch, scratchStride, YuyvRows{args.dst, args.dstPitch})
-      .Run(first, end);
+  ay2::UpsampleParams p{};
+  p.weights8 = args.weights;
+  p.threshold = kChromaCombThreshold;
+  p.bitDepth = 8;
+  for (int plane = 0; plane < 2; ++plane)
+    for (int k = 0; k < 3; ++k) p.comb[plane][k] = scratch + (plane * 3 + k) * int64_t{scratchStride};
+  const ay2::Band band{{args.y, args.u, args.v},
+                       {args.yPitch, args.uPitch, args.vPitch},
+                       {args.dst, nullptr, nullptr},
+                       {args.dstPitch, 0, 0},
+                       args.width,
+                       args.height,
+                       first,
+                       end};
+  ay2::RunBand(ay2::Upsample_plain().Of(ay2::Output::Yuyv, ay2::Mode::Automatic, false), ay2::Output::Yuyv, false,
+               band, p);
 }
 
 // --- HD resample
