@@ -1,0 +1,164 @@
+#include <algorithm>
+#include <type_traits>
+
+#include "filters/colour/rgbconvert/kernels/kernels.h"
+#include "filters/colour/rgbconvert/kernels/chroma_rows.h"
+
+namespace rgbconv {
+namespace {
+
+template <class S>
+const S* RowAt(const uint8_t* plane, int64_t pitch, int32_t r) {
+  return reinterpret_cast<const S*>(plane + pitch * r);
+}
+template <class S>
+S* RowAt(uint8_t* plane, int64_t pitch, int32_t r) {
+  return reinterpret_cast<S*>(plane + pitch * r);
+}
+
+// 8-bit sums shift by 6, deeper by 8.
+template <class S>
+constexpr int kForwardShift = sizeof(S) == 1 ? 6 : 8;
+template <class S>
+constexpr int kInverseShift = sizeof(S) == 1 ? 5 : 8;
+
+template <class S, class Tb>
+struct Forward {
+  using T = std::remove_const_t<std::remove_pointer_t<decltype(Tb::t)>>;
+  const T *yr, *yg, *yb, *br, *bg, *bb, *rr, *rg, *rb;
+  const Constants& c;
+  Forward(const Tb& t, const Constants& k)
+      : yr(t.t), yg(t.t + t.stride), yb(t.t + 2 * t.stride), br(t.t + 3 * t.stride), bg(t.t + 4 * t.stride),
+        bb(t.t + 5 * t.stride), rr(t.t + 6 * t.stride), rg(t.t + 7 * t.stride), rb(t.t + 8 * t.stride), c(k) {}
+  static S Clamp(int32_t v, int32_t lo, int32_t hi) { return static_cast<S>(std::min(std::max(v, lo), hi)); }
+  S Y(const S* px) const {
+    return Clamp((yr[px[2]] + yg[px[1]] + yb[px[0]] + c.offsetY) >> kForwardShift<S>, c.yMin, c.yMax);
+  }
+  S Cb(const S* px) const {
+    return Clamp((br[px[2]] + bg[px[1]] + bb[px[0]] + c.offsetCb) >> kForwardShift<S>, c.cbMin, c.cbMax);
+  }
+  S Cr(const S* px) const {
+    return Clamp((rr[px[2]] + rg[px[1]] + rb[px[0]] + c.offsetCr) >> kForwardShift<S>, c.crMin, c.crMax);
+  }
+};
+
+template <class S, class Tb>
+void DoRgbTo444(const uint8_t* src, int64_t srcPitch, const Planes& dst, const Tb& tables, const Constants& c,
+              int32_t width, int32_t rows) {
+  const Forward<S, Tb> f(tables, c);
+  for (int32_t r = 0; r < rows; ++r) {
+    const S* in = RowAt<S>(src, srcPitch, r);
+    S* y = RowAt<S>(dst.p[0], dst.pitch[0], r);
+    S* cb = RowAt<S>(dst.p[1], dst.pitch[1], r);
+    S* cr = RowAt<S>(dst.p[2], dst.pitch[2], r);
+    for (int32_t x = 0; x < width; ++x, in += 4) {
+      y[x] = f.Y(in);
+      cb[x] = f.Cb(in);
+      cr[x] = f.Cr(in);
+    }
+  }
+}
+
+template <class S, class Tb>
+void DoRgbToYuy2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const Tb& tables,
+               const Constants& c, int32_t width, int32_t rows) {
+  const Forward<S, Tb> f(tables, c);
+  for (int32_t r = 0; r < rows; ++r) {
+    const S* in = RowAt<S>(src, srcPitch, r);
+    S* out = RowAt<S>(dst, dstPitch, r);
+    for (int32_t x = 0; x < width; x += 2, in += 8, out += 4) {
+      out[0] = f.Y(in);
+      out[1] = f.Cb(in);
+      out[2] = x + 1 < width ? f.Y(in + 4) : static_cast<S>(c.yMin);
+      out[3] = f.Cr(in);
+    }
+  }
+}
+
+template <class S, class Tb>
+void DoYuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tb& tables, const Constants& c,
+                 int32_t width, int32_t rows) {
+  const int32_t s = tables.stride;
+  const auto *ty = tables.t, *rCr = ty + s, *gCb = ty + 2 * s, *gCr = ty + 3 * s, *bCb = ty + 4 * s;
+  const int32_t top = sizeof(S) == 1 ? 255 : 65535;
+  const int32_t maxIndex = tables.indexMax;
+  const auto clamp = [top](int32_t v) { return static_cast<S>(std::min(std::max(v, 0), top)); };
+  for (int32_t r = 0; r < rows; ++r) {
+    const S* yRow = RowAt<S>(src.p[0], src.pitch[0], r);
+    const S* cbRow = RowAt<S>(src.p[1], src.pitch[1], r);
+    const S* crRow = RowAt<S>(src.p[2], src.pitch[2], r);
+    S* out = RowAt<S>(dst, dstPitch, r);
+    for (int32_t x = 0; x < width; ++x, out += 4) {
+      // A deep sample above the depth's top would reach into the next table.
+      const int32_t y = std::min<int32_t>(yRow[x], maxIndex), cb = std::min<int32_t>(cbRow[x], maxIndex),
+                    cr = std::min<int32_t>(crRow[x], maxIndex);
+      out[2] = clamp((ty[y] + rCr[cr] + c.offsetR) >> kInverseShift<S>);
+      out[1] = clamp((ty[y] + gCb[cb] + gCr[cr] + c.offsetG) >> kInverseShift<S>);
+      out[0] = clamp((ty[y] + bCb[cb] + c.offsetB) >> kInverseShift<S>);
+      out[3] = 0;
+    }
+  }
+}
+
+}  // namespace
+
+void RgbTo444(const uint8_t* src, int64_t srcPitch, const Planes& dst, const Tables8& tables, const Constants& c,
+              int32_t width, int32_t rows) {
+  DoRgbTo444<uint8_t>(src, srcPitch, dst, tables, c, width, rows);
+}
+void RgbTo444(const uint8_t* src, int64_t srcPitch, const Planes& dst, const TablesDeep& tables, const Constants& c,
+              int32_t width, int32_t rows) {
+  DoRgbTo444<uint16_t>(src, srcPitch, dst, tables, c, width, rows);
+}
+void RgbToYuy2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const Tables8& tables,
+               const Constants& c, int32_t width, int32_t rows) {
+  DoRgbToYuy2<uint8_t>(src, srcPitch, dst, dstPitch, tables, c, width, rows);
+}
+void RgbToYuy2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const TablesDeep& tables,
+               const Constants& c, int32_t width, int32_t rows) {
+  DoRgbToYuy2<uint16_t>(src, srcPitch, dst, dstPitch, tables, c, width, rows);
+}
+void Yuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tables8& tables, const Constants& c,
+                 int32_t width, int32_t rows) {
+  DoYuv444ToRgb<uint8_t>(src, dst, dstPitch, tables, c, width, rows);
+}
+void Yuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const TablesDeep& tables, const Constants& c,
+                 int32_t width, int32_t rows) {
+  DoYuv444ToRgb<uint16_t>(src, dst, dstPitch, tables, c, width, rows);
+}
+
+namespace {
+template <class S>
+const ChromaKernels kPlain = {chroma::Up422To444Rows<S, chroma::NoVector<S>>,
+                              chroma::Down444To422Rows<S, chroma::NoVector<S>>,
+                              chroma::Up420To422Rows<S, chroma::NoVector<S>>,
+                              chroma::Down422To420Rows<S, chroma::NoVector<S>>};
+}  // namespace
+
+const ChromaKernels& Chroma_u8_plain() { return kPlain<uint8_t>; }
+const ChromaKernels& Chroma_u16_plain() { return kPlain<uint16_t>; }
+
+ChromaKernels ChooseChroma(const CpuCaps& caps, bool deep) {
+  const auto pick = [deep](const ChromaKernels& u8, const ChromaKernels& u16) -> const ChromaKernels& {
+    return deep ? u16 : u8;
+  };
+  ChromaKernels k = pick(Chroma_u8_plain(), Chroma_u16_plain());
+  const bool sse = caps.sse2 || caps.sse41;
+  if (caps.avx) {
+    k = pick(Chroma_u8_avx(), Chroma_u16_avx());
+  } else if (sse) {
+    const ChromaKernels& s = pick(Chroma_u8_sse2(), Chroma_u16_sse2());
+    k.up422To444 = s.up422To444;
+    k.up420To422 = s.up420To422;
+    k.down422To420 = s.down422To420;
+    if (!deep || caps.sse41) k.down444To422 = s.down444To422;
+  }
+  if (caps.avx2) {
+    const ChromaKernels& v = pick(Chroma_u8_avx2(), Chroma_u16_avx2());
+    k.up420To422 = v.up420To422;
+    k.down422To420 = v.down422To420;
+  }
+  return k;
+}
+
+}  // namespace rgbconv
