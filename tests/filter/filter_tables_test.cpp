@@ -39,6 +39,9 @@ std::vector<Accepting> AcceptingRows() {
       {"Correct Frame Rate Blur", Formats::PackedFormats8(), kSeparate | kExtended | kAligned},
       {"InterlaceMotion", Formats::PackedFormats8(), kExtended | kAligned},
       {"IVTC Manual", Formats::FieldFormats8(), kExtended | kAligned},
+      {"RGBConvert",
+       FormatSet().Add(8).Add(57).AddSpan(13, 15).AddSpan(26, 28).AddSpan(33, 35).AddSpan(40, 42).AddSpan(58, 60),
+       kSeparate | kExtended | kAligned | kStateless},
   };
 }
 
@@ -76,6 +79,7 @@ const Refusal kRefusals[] = {
      "This virtualdub version doesn't support this filter!"},
     {"InterlaceMotion", {}, 11, PixelFormat::Yuyv, 8, 8, "This virtualdub version doesn't support this filter!"},
     {"IVTC Manual", {}, 20, PixelFormat::Yuv420, 16, 16, "No file selected!"},
+    {"RGBConvert", {}, 11, PixelFormat::Rgb32, 16, 16, "This virtualdub version doesn't support this filter!"},
 };
 
 // A separate destination keeps the host's fill; an in-place frame stays the source.
