@@ -18,6 +18,13 @@ namespace kbench {
 
 using Clock = std::chrono::steady_clock;
 
+// The bytes of a frame of that format and size, as the host lays out its rows.
+inline size_t FrameBytes(int32_t format, int32_t width, int32_t height) {
+  size_t n = 0;
+  for (const auto& s : khost::PlaneShapes(format, width, height)) n += static_cast<size_t>(s.rowBytes) * s.rows;
+  return n;
+}
+
 // Seconds of one memcpy of `bytes` bytes: the best of a few rounds, measured once per size.
 inline double MemcpySeconds(size_t bytes) {
   static std::map<size_t, double> cache;

@@ -24,11 +24,7 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-size_t FrameBytes(int32_t format) {
-  size_t n = 0;
-  for (const auto& s : khost::PlaneShapes(format, kWidth, kHeight)) n += static_cast<size_t>(s.rowBytes) * s.rows;
-  return n;
-}
+size_t FrameBytes(int32_t format) { return kbench::FrameBytes(format, kWidth, kHeight); }
 
 // A range file that puts every frame of the bench's clip in one range of `mode`, removed when done.
 class RangeFile {

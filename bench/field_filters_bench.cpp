@@ -19,11 +19,7 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080, kFormat = 15, kYuyv = 11, kUyvy = 10;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 3 / 2;
 
-size_t FrameBytes(int32_t format) {
-  size_t n = 0;
-  for (const auto& s : khost::PlaneShapes(format, kWidth, kHeight)) n += static_cast<size_t>(s.rowBytes) * s.rows;
-  return n;
-}
+size_t FrameBytes(int32_t format) { return kbench::FrameBytes(format, kWidth, kHeight); }
 
 void RunFilter(benchmark::State& state, const char* filter, std::vector<khost::ScriptValue> settings,
                const char* level, int64_t frame, int32_t format = kFormat) {

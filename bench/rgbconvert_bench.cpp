@@ -13,11 +13,7 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-size_t FrameBytes(int32_t format) {
-  size_t n = 0;
-  for (const auto& s : khost::PlaneShapes(format, kWidth, kHeight)) n += static_cast<size_t>(s.rowBytes) * s.rows;
-  return n;
-}
+size_t FrameBytes(int32_t format) { return kbench::FrameBytes(format, kWidth, kHeight); }
 
 void RunRgbConvert(benchmark::State& state, int32_t source, int output, bool pooled, const char* level) {
   auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});

@@ -27,7 +27,7 @@ k_to420_st() { k_to420 0; }
 k_toRgb_mt() { k_toRgb 1; }
 k_toRgb_st() { k_toRgb 0; }
 z_to420() { ffmpeg -v error $raw -i "$work/in.bgra" -vf zscale=matrix=470bg:range=limited,format=yuv420p -f null -; }
-z_toRgb() { ffmpeg -v error -i "$work/in.y4m" -vf zscale=matrixin=470bg:rangein=limited,format=bgra -f null -; }
+z_toRgb() { ffmpeg -v error -i "$work/in.y4m" -vf zscale=matrixin=470bg:rangein=limited,format=gbrp -f null -; }
 s_to420() { ffmpeg -v error $raw -i "$work/in.bgra" -vf scale=out_color_matrix=bt601:out_range=tv,format=yuv420p -f null -; }
 s_toRgb() { ffmpeg -v error -i "$work/in.y4m" -vf scale=in_color_matrix=bt601:in_range=tv,format=bgra -f null -; }
 

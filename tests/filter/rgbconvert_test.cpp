@@ -12,6 +12,7 @@
 
 #include "filter_rig.h"
 #include "frame/pixel_format.h"
+#include "khost/desktop.h"
 #include "khost/host.h"
 #include "module_fixture.h"
 
@@ -350,6 +351,57 @@ TEST(RGBConvert, ScriptCallAndSettingsText) {
   Rig bounded("RGBConvert", {9, 0, 7, 1, 0});
   EXPECT_EQ("Config(1, 0, 0, 1, 0)", bounded.Instance().ScriptCall());
   EXPECT_EQ(" Color matrix : BT.601 Autodetec Output YV24", bounded.Instance().Describe());
+}
+
+}  // namespace
+
+namespace {
+
+// Matrix, range and detection rebuild the running filter's tables before the
+// redraw; output and MT restart the chain; Cancel restores all five settings.
+TEST(RGBConvertDialog, LiveChangesAndCancel) {
+  auto module = kevra_test::LoadModule();
+  khost::Instance inst(*module, module->Find("RGBConvert"));
+  khost::ScriptedDesktop desktop;
+  khost::RecordingPreview preview;
+  inst.SetPreview(&preview);
+  khost::MemoryClip clip(25, 1);
+  khost::Image red(2, 1, PixelFormat::Rgb32);
+  const uint8_t px[8] = {0, 0, 255, 0, 0, 0, 255, 0};
+  std::memcpy(red.Row(0, 0), px, 8);
+  clip.Add(std::move(red));
+  inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
+  inst.Start();
+  EXPECT_EQ(81, inst.Run(0, clip).Row(0, 0)[0]) << "BT.601 luma of red";
+  int lumaAtRedraw = -1;
+  preview.onRedraw = [&] { lumaAtRedraw = inst.Run(0, clip).Row(0, 0)[0]; };
+  desktop.OnDialog(851, [](khost::DialogDriver& d) {
+    EXPECT_EQ("KEVRA - RGBConvert", d.Caption());
+    EXPECT_TRUE(d.Checked(8052));
+    EXPECT_TRUE(d.Checked(8061));
+    EXPECT_TRUE(d.Checked(8065));
+    EXPECT_FALSE(d.Checked(8056));
+    EXPECT_TRUE(d.Enabled(8057));
+    d.Click(8051);  // BT.709
+    d.Click(8064);  // YV12
+    d.Ok();
+  });
+  EXPECT_EQ(0, inst.Configure(desktop.Parent()));
+  EXPECT_EQ(63, lumaAtRedraw) << "BT.709 luma of red, from the rebuilt tables";
+  EXPECT_EQ("Config(0, 0, 3, 0, 1)", inst.ScriptCall());
+  std::vector<khost::RecordingPreview::Call> calls;
+  for (const auto& e : preview.events) calls.push_back(e.call);
+  using Call = khost::RecordingPreview::Call;
+  EXPECT_EQ((std::vector<Call>{Call::AttachButton, Call::RedrawFrame, Call::Restart, Call::AttachButton}), calls);
+
+  desktop.OnDialog(851, [](khost::DialogDriver& d) {
+    for (int id : {8053, 8056, 8059, 8065, 8062}) d.Click(id);
+    d.Cancel();
+  });
+  EXPECT_EQ(1, inst.Configure(desktop.Parent()));
+  EXPECT_EQ("Config(0, 0, 3, 0, 1)", inst.ScriptCall()) << "Cancel restores the settings";
+  EXPECT_TRUE(desktop.Failures().empty());
+  inst.End();
 }
 
 }  // namespace

@@ -74,11 +74,12 @@ uint32_t RGBConvertFilter::NegotiateFormat() {
   const HostPixelFormat code = src.layout->format;
   const int depth = GetBitDepth(src);
   kind_ = KindOf(GetFormatFamily(code));
+  output_ = params_.output;
 
   HostPixelFormat out = code;
   if (kind_ == Kind::Rgb) {
-    if (params_.output < RGBConvertOutput::Count) {
-      const OutputCodes& o = kOutputCodes[params_.output];
+    if (output_ < RGBConvertOutput::Count) {
+      const OutputCodes& o = kOutputCodes[output_];
       const bool full = params_.fullRange != 0;
       if (depth > 8) out = o.deep;
       else if (Is709Group(params_.matrix)) out = full ? o.full709 : o.limited709;
@@ -129,8 +130,8 @@ void RGBConvertFilter::Start() {
   fullPitch_ = (full + 31) & ~int64_t{31};
   halfPitch_ = (half + 31) & ~int64_t{31};
   const bool rgb = kind_ == Kind::Rgb;
-  const bool planes422 = (rgb && params_.output == RGBConvertOutput::Yv16) || kind_ == Kind::Planar422;
-  const bool planes420 = (rgb && params_.output == RGBConvertOutput::Yv12) || kind_ == Kind::Planar420;
+  const bool planes422 = (rgb && output_ == RGBConvertOutput::Yv16) || kind_ == Kind::Planar422;
+  const bool planes420 = (rgb && output_ == RGBConvertOutput::Yv12) || kind_ == Kind::Planar420;
   bool failed = false;
   if (planes422 || planes420) {
     for (int i = 0; i < 2; ++i) failed |= !(planes_[i] = AllocateAligned(fullPitch_ * h));
@@ -381,7 +382,7 @@ void RGBConvertFilter::Run() {
   Step steps[kStageCount] = {};
   switch (kind_) {
     case Kind::Rgb:
-      switch (params_.output) {
+      switch (output_) {
         case RGBConvertOutput::Yv24: steps[0] = {kRgbTo444, &frameToFrame}; break;
         case RGBConvertOutput::Yv16:
           steps[0] = {kRgbTo444, &toFull};

@@ -58,6 +58,9 @@ class RGBConvertFilter final : public PooledFilter<RGBConvertFilter> {
   uint8_t depth_ = 8;
   ImageDescription desc_;
   RGBConvertSourceKind kind_ = RGBConvertSourceKind::Rgb;
+  // The output the destination was negotiated for: a dialog or script change
+  // takes effect only when the chain restarts.
+  uint8_t output_ = RGBConvertOutput::Yv24;
   bool colorInfo_ = false;
   bool started_ = false;
 

@@ -7,14 +7,7 @@
 namespace rgbconv {
 namespace {
 
-template <class S>
-const S* RowAt(const uint8_t* plane, int64_t pitch, int32_t r) {
-  return reinterpret_cast<const S*>(plane + pitch * r);
-}
-template <class S>
-S* RowAt(uint8_t* plane, int64_t pitch, int32_t r) {
-  return reinterpret_cast<S*>(plane + pitch * r);
-}
+using chroma::RowOf;
 
 // 8-bit sums shift by 6, deeper by 8.
 template <class S>
@@ -47,10 +40,10 @@ void DoRgbTo444(const uint8_t* src, int64_t srcPitch, const Planes& dst, const T
               int32_t width, int32_t rows) {
   const Forward<S, Tb> f(tables, c);
   for (int32_t r = 0; r < rows; ++r) {
-    const S* in = RowAt<S>(src, srcPitch, r);
-    S* y = RowAt<S>(dst.p[0], dst.pitch[0], r);
-    S* cb = RowAt<S>(dst.p[1], dst.pitch[1], r);
-    S* cr = RowAt<S>(dst.p[2], dst.pitch[2], r);
+    const S* in = RowOf<S>(src, srcPitch, r);
+    S* y = RowOf<S>(dst.p[0], dst.pitch[0], r);
+    S* cb = RowOf<S>(dst.p[1], dst.pitch[1], r);
+    S* cr = RowOf<S>(dst.p[2], dst.pitch[2], r);
     for (int32_t x = 0; x < width; ++x, in += 4) {
       y[x] = f.Y(in);
       cb[x] = f.Cb(in);
@@ -64,8 +57,8 @@ void DoRgbToYuy2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dst
                const Constants& c, int32_t width, int32_t rows) {
   const Forward<S, Tb> f(tables, c);
   for (int32_t r = 0; r < rows; ++r) {
-    const S* in = RowAt<S>(src, srcPitch, r);
-    S* out = RowAt<S>(dst, dstPitch, r);
+    const S* in = RowOf<S>(src, srcPitch, r);
+    S* out = RowOf<S>(dst, dstPitch, r);
     for (int32_t x = 0; x < width; x += 2, in += 8, out += 4) {
       out[0] = f.Y(in);
       out[1] = f.Cb(in);
@@ -84,10 +77,10 @@ void DoYuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tb& 
   const int32_t maxIndex = tables.indexMax;
   const auto clamp = [top](int32_t v) { return static_cast<S>(std::min(std::max(v, 0), top)); };
   for (int32_t r = 0; r < rows; ++r) {
-    const S* yRow = RowAt<S>(src.p[0], src.pitch[0], r);
-    const S* cbRow = RowAt<S>(src.p[1], src.pitch[1], r);
-    const S* crRow = RowAt<S>(src.p[2], src.pitch[2], r);
-    S* out = RowAt<S>(dst, dstPitch, r);
+    const S* yRow = RowOf<S>(src.p[0], src.pitch[0], r);
+    const S* cbRow = RowOf<S>(src.p[1], src.pitch[1], r);
+    const S* crRow = RowOf<S>(src.p[2], src.pitch[2], r);
+    S* out = RowOf<S>(dst, dstPitch, r);
     for (int32_t x = 0; x < width; ++x, out += 4) {
       // A deep sample above the depth's top would reach into the next table.
       const int32_t y = std::min<int32_t>(yRow[x], maxIndex), cb = std::min<int32_t>(cbRow[x], maxIndex),
