@@ -11,19 +11,13 @@
 #include <map>
 #include <vector>
 
+#include "khost/host.h"
 #include "khost/image.h"
 #include "test_images.h"
 
 namespace kbench {
 
 using Clock = std::chrono::steady_clock;
-
-// The bytes of a frame of that format and size, as the host lays out its rows.
-inline size_t FrameBytes(int32_t format, int32_t width, int32_t height) {
-  size_t n = 0;
-  for (const auto& s : khost::PlaneShapes(format, width, height)) n += static_cast<size_t>(s.rowBytes) * s.rows;
-  return n;
-}
 
 // Seconds of one memcpy of `bytes` bytes: the best of a few rounds, measured once per size.
 inline double MemcpySeconds(size_t bytes) {
@@ -57,6 +51,23 @@ void TimeAgainstMemcpy(benchmark::State& state, size_t frameBytes, Body&& body) 
   }
   state.counters["x_memcpy"] = spent / static_cast<double>(state.iterations()) / copy;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frameBytes));
+}
+
+// Bytes of one frame of the format and size, its planes' rows back to back.
+inline size_t FrameBytes(int32_t format, int32_t width, int32_t height) {
+  size_t n = 0;
+  for (const auto& s : khost::PlaneShapes(format, width, height)) n += static_cast<size_t>(s.rowBytes) * s.rows;
+  return n;
+}
+
+// A started instance's own run entry against a memcpy of `frameBytes`: one Run
+// through the host lays out the frames, then the entry alone is timed, without
+// the host's copy of an in-place frame.
+inline void TimeRunEntry(benchmark::State& state, khost::Module& module, khost::Instance& inst,
+                         khost::FrameSource& clip, size_t frameBytes) {
+  inst.Run(0, clip);
+  const FilterDefinitionRecord* record = inst.Record();
+  TimeAgainstMemcpy(state, frameBytes, [&] { record->run(&inst.Activation(), module.Functions()); });
 }
 
 // The baseline itself, listed beside the filters.

@@ -53,11 +53,7 @@ void RunDeinterlace(benchmark::State& state, int32_t format, int mode, bool pool
   clip.Add(kevra_test::SeededImage(kWidth, kHeight, format, 0));
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
-  // One run through the host lays out the frames; then the filter's own entry
-  // alone is timed, without the host's copy of an in-place frame.
-  inst.Run(0, clip);
-  const FilterDefinitionRecord* record = inst.Record();
-  kbench::TimeAgainstMemcpy(state, FrameBytes(format), [&] { record->run(&inst.Activation(), module->Functions()); });
+  kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(format));
   inst.End();
 }
 

@@ -23,9 +23,7 @@ void RunRgbConvert(benchmark::State& state, int32_t source, int output, bool poo
   clip.Add(kevra_test::SeededImage(kWidth, kHeight, source, 0));
   inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
   inst.Start();
-  inst.Run(0, clip);
-  const FilterDefinitionRecord* record = inst.Record();
-  kbench::TimeAgainstMemcpy(state, FrameBytes(8), [&] { record->run(&inst.Activation(), module->Functions()); });
+  kbench::TimeRunEntry(state, *module, inst, clip, FrameBytes(8));
   inst.End();
 }
 

@@ -38,6 +38,21 @@ std::vector<Accepting> AcceptingRows() {
        kExtended},
       {"Correct Frame Rate Blur", Formats::PackedFormats8(), kSeparate | kExtended | kAligned},
       {"InterlaceMotion", Formats::PackedFormats8(), kExtended | kAligned},
+      // Without borders a pass-through by number, in place.
+      {"AddBorder",
+       FormatSet()
+           .AddSpan(5, 11)
+           .AddSpan(13, 17)
+           .Add(22)
+           .AddSpan(24, 66)
+           .AddSpan(68, 78)
+           .Add(PixelFormat::Accelerated1)
+           .Add(PixelFormat::Accelerated2),
+       kExtended | kStateless},
+      {"ChromaShift",
+       Formats::FieldFormats8().Keep([](const PixelFormatInfo& f) { return f.family != FormatFamily::Grey; }),
+       kExtended | kStateless},
+      {"WideSreen", FormatSet().Add(PixelFormat::Rgb32), kExtended | kAligned | kStateless},
       {"IVTC Manual", Formats::FieldFormats8(), kExtended | kAligned},
       {"RGBConvert",
        FormatSet().Add(8).Add(57).AddSpan(13, 15).AddSpan(26, 28).AddSpan(33, 35).AddSpan(40, 42).AddSpan(58, 60),
@@ -78,6 +93,8 @@ const Refusal kRefusals[] = {
     {"Correct Frame Rate Blur", {}, 13, PixelFormat::Rgb32, 8, 2,
      "This virtualdub version doesn't support this filter!"},
     {"InterlaceMotion", {}, 11, PixelFormat::Yuyv, 8, 8, "This virtualdub version doesn't support this filter!"},
+    {"ChromaShift", {}, 11, PixelFormat::Rgb32, 8, 8, "This virtualdub version doesn't support this filter!"},
+    {"WideSreen", {3, 3}, 11, PixelFormat::Rgb32, 8, 8, "This virtualdub version doesn't support this filter!"},
     {"IVTC Manual", {}, 20, PixelFormat::Yuv420, 16, 16, "No file selected!"},
     {"RGBConvert", {}, 11, PixelFormat::Rgb32, 16, 16, "This virtualdub version doesn't support this filter!"},
 };

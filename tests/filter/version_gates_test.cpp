@@ -13,7 +13,7 @@ using kevra_test::LoadModule;
 struct Gate {
   const char* filter;
   int32_t startMinimum;
-  const char* message;
+  const char* message;  // null: Start raises nothing
 };
 
 constexpr const char* kTooOld = "This virtualdub version doesn't support this filter!";
@@ -29,7 +29,9 @@ const Gate kGates[] = {
     {"WideSreen", 12, kTooOld},
     {"AutoYUY2", 12, kTooOld},
     {"ChromaShift", 12, kTooOld},
-    {"AddBorder", 12, kTooOld},
+    // Start does nothing without a border to add, and an old host, which every
+    // format is refused, never gets one negotiated.
+    {"AddBorder", 12, nullptr},
     {"RemoveFrames", 14, kTooOld},
     {"RGBConvert", 12, kTooOld},
     {"ColorSpaceConvert", 12, kTooOld},
@@ -72,7 +74,11 @@ TEST(VersionGates, OldHostsAreRefusedByEveryFilter) {
       if (version < 12) {
         EXPECT_EQ(NegotiationFlags::Refuse, flags) << "version " << version;
       }
-      EXPECT_HOST_ERROR(instance.Start(), gate.message);
+      if (gate.message == nullptr) {
+        EXPECT_NO_THROW(instance.Start());
+      } else {
+        EXPECT_HOST_ERROR(instance.Start(), gate.message);
+      }
     }
   }
   RecordProperty("filters_checked", checked);

@@ -1,10 +1,27 @@
 #pragma once
 
+#include "filters/spatial/addborder/addborder_params.h"
 #include "frame/filter_base.h"
 
 class AddBorderFilter final : public FilterImpl<AddBorderFilter> {
  public:
   uint32_t NegotiateFormat() override;
-  static constexpr const char* kScriptSignature = "0iiiiiii";
-  void ScriptConfig(const ScriptArguments& args);
+  void Start() override;
+  void Run() override;
+  KEVRA_FILTER_SETTINGS("0iiiiiii");
+
+  // Border sizes in pixels or rows.
+  struct Borders {
+    int32_t top = 0, bottom = 0, left = 0, right = 0;
+    bool None() const { return top == 0 && bottom == 0 && left == 0 && right == 0; }
+  };
+
+ private:
+  ImageDescription image_;
+  Borders working_;  // the settings on the chroma grid, from the last negotiation
+  Borders chroma_;   // the same in chroma samples, from Start
+  uint32_t fillWord_ = 0;
+  uint8_t fillY_ = 0, fillCb_ = 0, fillCr_ = 0;
+  bool started_ = false;
+  alignas(8) AddBorderParams params_{};  // its fields at their natural alignment
 };

@@ -1,10 +1,21 @@
 #pragma once
 
+#include "filters/spatial/widescreen/kernels/kernels.h"
+#include "filters/spatial/widescreen/widescreen_params.h"
+#include "frame/cpu.h"
 #include "frame/filter_base.h"
 
 class WideScreenFilter final : public FilterImpl<WideScreenFilter> {
  public:
+  bool Init() override;
   uint32_t NegotiateFormat() override;
-  static constexpr const char* kScriptSignature = "0ii";
-  void ScriptConfig(const ScriptArguments& args);
+  void Start() override;
+  void Run() override;
+  KEVRA_FILTER_SETTINGS("0ii");
+
+ private:
+  ImageDescription image_;
+  CpuCaps caps_{};
+  bool started_ = false;
+  alignas(8) WideScreenParams params_{};  // its fields at their natural alignment
 };
