@@ -224,6 +224,8 @@ void RGBConvertFilter::BuildTables() {
     } else {
       tables8_.assign(size_t{9} * 256, 0);
       fill(tables8_.data());
+      packed8_.assign(size_t{3} * 256, 0);
+      rgbconv::PackTables8(tables8_.data(), true, packed8_.data());
     }
     c.offsetR = c.offsetG = c.offsetB = 0;
     return;
@@ -250,6 +252,8 @@ void RGBConvertFilter::BuildTables() {
   } else {
     tables8_.assign(size_t{5} * 256, 0);
     fill(tables8_.data());
+    packed8_.assign(size_t{3} * 256, 0);
+    rgbconv::PackTables8(tables8_.data(), false, packed8_.data());
   }
   c.offsetR = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.rCr / sCr + ymin / sY)));
   c.offsetG = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.gCb / sCb + ymin / sY + c0 * inv.gCr / sCr)));
@@ -275,7 +279,7 @@ void RGBConvertFilter::RunBand(int k) const {
   const int32_t w = desc_.destination.width[kPlaneY];
   const int32_t rows = end - first;
   const auto at = [&](uint8_t* plane, int64_t pitch) { return plane + pitch * first; };
-  const rgbconv::Tables8 t8{tables8_.data(), 256, 255};
+  const rgbconv::Tables8 t8{tables8_.data(), 256, 255, packed8_.empty() ? nullptr : packed8_.data()};
   const int32_t deepStride = kind_ == Kind::Rgb ? 65536 : 1 << depth_;
   const rgbconv::TablesDeep tD{tablesDeep_.data(), deepStride, (1 << depth_) - 1};
   const bool deep = Deep();

@@ -65,6 +65,7 @@ class RGBConvertFilter final : public PooledFilter<RGBConvertFilter> {
   bool started_ = false;
 
   std::vector<int16_t> tables8_;
+  std::vector<uint64_t> packed8_;
   std::vector<int32_t> tablesDeep_;
   rgbconv::Constants constants_{};
   rgbconv::ChromaKernels chroma_{};

@@ -36,7 +36,19 @@ struct Tables8 {
   const int16_t* t;
   int32_t stride;
   int32_t indexMax;  // the largest sample value a YCbCr-to-RGB table holds
+  // The same entries three to a word, one table per input sample (see PackTables8).
+  const uint64_t* packed;
 };
+
+// The 8-bit tables packed for one lookup per input sample: word v of table k
+// holds, in 21-bit lanes, entry v + kPackBias of each output's table for input
+// k (R, G, B forward; Y, Cb, Cr inverse; 0 where an output does not use the
+// input). Three words add without carries between lanes, and a lane less
+// 3 kPackBias is the sum of the three entries.
+inline constexpr int32_t kPackBias = 32768;
+inline constexpr int kPackLane = 21;
+// out: 3 x 256 words.
+void PackTables8(const int16_t* tables, bool forward, uint64_t* out);
 struct TablesDeep {
   const int32_t* t;
   int32_t stride;

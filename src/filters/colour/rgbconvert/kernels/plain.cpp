@@ -93,11 +93,76 @@ void DoYuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tb& 
   }
 }
 
+// The three sums of a pixel from the packed tables, each with its offset.
+struct PackedSums {
+  int32_t a, b, c;
+};
+inline PackedSums Sums(const uint64_t* packed, uint8_t s0, uint8_t s1, uint8_t s2, int32_t o0, int32_t o1,
+                       int32_t o2) {
+  const uint64_t w = packed[s0] + packed[256 + s1] + packed[512 + s2];
+  constexpr uint64_t mask = (uint64_t{1} << kPackLane) - 1;
+  constexpr int32_t bias = 3 * kPackBias;
+  return {static_cast<int32_t>(w & mask) - bias + o0, static_cast<int32_t>((w >> kPackLane) & mask) - bias + o1,
+          static_cast<int32_t>((w >> (2 * kPackLane)) & mask) - bias + o2};
+}
+inline uint8_t Clamp8(int32_t v, int32_t lo, int32_t hi) { return static_cast<uint8_t>(std::min(std::max(v, lo), hi)); }
+
+void PackedRgbTo444(const uint8_t* src, int64_t srcPitch, const Planes& dst, const uint64_t* packed,
+                    const Constants& c, int32_t width, int32_t rows) {
+  for (int32_t r = 0; r < rows; ++r) {
+    const uint8_t* in = src + srcPitch * r;
+    uint8_t* y = dst.p[0] + dst.pitch[0] * r;
+    uint8_t* cb = dst.p[1] + dst.pitch[1] * r;
+    uint8_t* cr = dst.p[2] + dst.pitch[2] * r;
+    for (int32_t x = 0; x < width; ++x, in += 4) {
+      const PackedSums s = Sums(packed, in[2], in[1], in[0], c.offsetY, c.offsetCb, c.offsetCr);
+      y[x] = Clamp8(s.a >> 6, c.yMin, c.yMax);
+      cb[x] = Clamp8(s.b >> 6, c.cbMin, c.cbMax);
+      cr[x] = Clamp8(s.c >> 6, c.crMin, c.crMax);
+    }
+  }
+}
+
+void PackedYuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const uint64_t* packed, const Constants& c,
+                       int32_t width, int32_t rows) {
+  for (int32_t r = 0; r < rows; ++r) {
+    const uint8_t* yRow = src.p[0] + src.pitch[0] * r;
+    const uint8_t* cbRow = src.p[1] + src.pitch[1] * r;
+    const uint8_t* crRow = src.p[2] + src.pitch[2] * r;
+    uint8_t* out = dst + dstPitch * r;
+    for (int32_t x = 0; x < width; ++x, out += 4) {
+      const PackedSums s = Sums(packed, yRow[x], cbRow[x], crRow[x], c.offsetR, c.offsetG, c.offsetB);
+      out[0] = Clamp8(s.c >> 5, 0, 255);
+      out[1] = Clamp8(s.b >> 5, 0, 255);
+      out[2] = Clamp8(s.a >> 5, 0, 255);
+      out[3] = 0;
+    }
+  }
+}
+
 }  // namespace
+
+void PackTables8(const int16_t* t, bool forward, uint64_t* out) {
+  // Forward: input R, G, B to outputs Y, Cb, Cr, table (output * 3 + input).
+  // Inverse: input Y, Cb, Cr to outputs R, G, B from tables Y, R from Cr,
+  // G from Cb, G from Cr, B from Cb (-1: the output does not use the input).
+  constexpr int kInverse[3][3] = {{0, 0, 0}, {-1, 2, 4}, {1, 3, -1}};
+  for (int input = 0; input < 3; ++input)
+    for (int v = 0; v < 256; ++v) {
+      uint64_t word = 0;
+      for (int output = 0; output < 3; ++output) {
+        const int table = forward ? output * 3 + input : kInverse[input][output];
+        const int32_t entry = table < 0 ? 0 : t[table * 256 + v];
+        word |= static_cast<uint64_t>(entry + kPackBias) << (kPackLane * output);
+      }
+      out[input * 256 + v] = word;
+    }
+}
 
 void RgbTo444(const uint8_t* src, int64_t srcPitch, const Planes& dst, const Tables8& tables, const Constants& c,
               int32_t width, int32_t rows) {
-  DoRgbTo444<uint8_t>(src, srcPitch, dst, tables, c, width, rows);
+  if (tables.packed != nullptr) PackedRgbTo444(src, srcPitch, dst, tables.packed, c, width, rows);
+  else DoRgbTo444<uint8_t>(src, srcPitch, dst, tables, c, width, rows);
 }
 void RgbTo444(const uint8_t* src, int64_t srcPitch, const Planes& dst, const TablesDeep& tables, const Constants& c,
               int32_t width, int32_t rows) {
@@ -113,7 +178,8 @@ void RgbToYuy2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPi
 }
 void Yuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tables8& tables, const Constants& c,
                  int32_t width, int32_t rows) {
-  DoYuv444ToRgb<uint8_t>(src, dst, dstPitch, tables, c, width, rows);
+  if (tables.packed != nullptr) PackedYuv444ToRgb(src, dst, dstPitch, tables.packed, c, width, rows);
+  else DoYuv444ToRgb<uint8_t>(src, dst, dstPitch, tables, c, width, rows);
 }
 void Yuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const TablesDeep& tables, const Constants& c,
                  int32_t width, int32_t rows) {
