@@ -45,8 +45,8 @@ struct Tables8 {
 // k (R, G, B forward; Y, Cb, Cr inverse; 0 where an output does not use the
 // input). Three words add without carries between lanes, and a lane less
 // 3 kPackBias is the sum of the three entries.
-inline constexpr int32_t kPackBias = 32768;
-inline constexpr int kPackLane = 21;
+constexpr int32_t kPackBias = 32768;
+constexpr int kPackLane = 21;
 // out: 3 x 256 words.
 void PackTables8(const int16_t* tables, bool forward, uint64_t* out);
 struct TablesDeep {
