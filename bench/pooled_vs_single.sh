@@ -5,6 +5,7 @@
 # Usage: bench/pooled_vs_single.sh [build dir, default build/release] [pairs, default 7] [mode, default 2]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/timing.sh
 build=${1:-build/release}
 pairs=${2:-7}
 mode=${3:-2}
@@ -20,29 +21,14 @@ ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=50" -frames:v 100 -pix
 ffmpeg -v error -f lavfi -i "testsrc2=size=3840x2160:rate=50" -frames:v 50 -pix_fmt yuv420p \
   -f yuv4mpegpipe "$work/uhd420.y4m"
 
-# One run: "wall user+sys" in seconds.
-measure() {
-  local TIMEFORMAT='%R %U %S' out
-  out=$({ time "$@" >/dev/null 2>&1; } 2>&1)
-  awk '{printf "%s %.3f\n", $1, $2 + $3}' <<<"$out"
-}
-median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-
+input=()
+pooled() { "$runner" -q "${input[@]}" -o /dev/null -f Deinterlace -c "Config($mode, 0, 1, \"\")"; }
+single() { "$runner" -q "${input[@]}" -o /dev/null -f Deinterlace -c "Config($mode, 0, 0, \"\")"; }
 compare() {  # label, input arguments...
   local label=$1
   shift
-  local walls=() cpus=() ratios_w=() ratios_c=() i mt st
-  for ((i = 0; i < pairs; ++i)); do
-    mt=$(measure "$runner" -q "$@" -o /dev/null -f Deinterlace -c "Config($mode, 0, 1, \"\")")
-    st=$(measure "$runner" -q "$@" -o /dev/null -f Deinterlace -c "Config($mode, 0, 0, \"\")")
-    ratios_w+=("$(awk -v a="${mt% *}" -v b="${st% *}" 'BEGIN {printf "%.3f", a / b}')")
-    ratios_c+=("$(awk -v a="${mt#* }" -v b="${st#* }" 'BEGIN {printf "%.3f", (b > 0) ? a / b : 0}')")
-    walls+=("$mt")
-  done
-  printf '%-22s pooled/single wall %s (min %s max %s), CPU %s   last pair: pooled %s s / %s s CPU, single %s s / %s s CPU\n' \
-    "$label" "$(printf '%s\n' "${ratios_w[@]}" | median)" \
-    "$(printf '%s\n' "${ratios_w[@]}" | sort -g | head -1)" "$(printf '%s\n' "${ratios_w[@]}" | sort -g | tail -1)" \
-    "$(printf '%s\n' "${ratios_c[@]}" | median)" "${mt% *}" "${mt#* }" "${st% *}" "${st#* }"
+  input=("$@")
+  compare_pair "$label" "$pairs" pooled single
 }
 
 cat "$work"/* >/dev/null  # warm the page cache

@@ -19,3 +19,29 @@ ratio() {  # peer and own nanoseconds: "peer / own" with two decimals
   local r=$(($1 * 100 / $2))
   printf '%d.%02d' $((r / 100)) $((r % 100))
 }
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }  # of stdin's lines
+
+# One run of a command: "wall user+sys" in seconds.
+measure() {
+  local TIMEFORMAT='%R %U %S' out
+  out=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+  awk '{printf "%s %.3f\n", $1, $2 + $3}' <<<"$out"
+}
+
+# compare_pair LABEL PAIRS A B: runs the shell functions A and B in turn PAIRS
+# times and prints the median A/B ratio of wall and CPU time (with the
+# smallest and largest wall ratio) and the last pair's times.
+compare_pair() {
+  local label=$1 pairs=$2 a=$3 b=$4
+  local ratios_w=() ratios_c=() i ta tb
+  for ((i = 0; i < pairs; ++i)); do
+    ta=$(measure "$a")
+    tb=$(measure "$b")
+    ratios_w+=("$(awk -v x="${ta% *}" -v y="${tb% *}" 'BEGIN {printf "%.3f", x / y}')")
+    ratios_c+=("$(awk -v x="${ta#* }" -v y="${tb#* }" 'BEGIN {printf "%.3f", (y > 0) ? x / y : 0}')")
+  done
+  printf '%-22s %s/%s wall %s (min %s max %s), CPU %s   last pair: %s s / %s s CPU, %s s / %s s CPU\n' \
+    "$label" "$a" "$b" "$(printf '%s\n' "${ratios_w[@]}" | median)" \
+    "$(printf '%s\n' "${ratios_w[@]}" | sort -g | head -1)" "$(printf '%s\n' "${ratios_w[@]}" | sort -g | tail -1)" \
+    "$(printf '%s\n' "${ratios_c[@]}" | median)" "${ta% *}" "${ta#* }" "${tb% *}" "${tb#* }"
+}

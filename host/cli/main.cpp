@@ -174,9 +174,11 @@ int Run(const Settings& s) {
   const FrameLayout outLayout = run.Layout();
   const uint32_t rateNumerator = run.RateNumerator(), rateDenominator = run.RateDenominator();
 
-  // A 16-bit code keeps the significant bits the input had.
-  const ClipFormat outFormat{outLayout.format,
-                             outLayout.format == inFormat.code ? inFormat.depth : CodeDepth(outLayout.format)};
+  // A code of the input's container keeps the significant bits the input had
+  // (4:2:0 of 10 bits up-sampled to 4:2:2 is still 10 bits in 16).
+  const ClipFormat outFormat{outLayout.format, CodeDepth(outLayout.format) == CodeDepth(inFormat.code)
+                                                   ? inFormat.depth
+                                                   : CodeDepth(outLayout.format)};
   const std::optional<std::string> y4mColour = Y4mColour(outFormat);
   const bool y4mOut = y4mColour.has_value() && !s.rawOut;
 

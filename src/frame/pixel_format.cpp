@@ -158,6 +158,12 @@ const FormatSet& PackedFormats8() {
   return set;
 }
 
+const FormatSet& Planar420Formats() {
+  static const FormatSet set =
+      FormatSet::Where([](const PixelFormatInfo& f) { return f.family == FormatFamily::Planar420 && !f.alpha; });
+  return set;
+}
+
 }  // namespace Formats
 
 namespace {

@@ -136,6 +136,8 @@ const FormatSet& FieldFormats();
 const FormatSet& FieldFormats8();
 // XRGB and packed 4:2:2 at 8 bits: plane 1 read as 32-bit words.
 const FormatSet& PackedFormats8();
+// Planar 4:2:0 without alpha, progressive and interlaced, at 8 and 16 bits.
+const FormatSet& Planar420Formats();
 }  // namespace Formats
 
 // How a row's samples are laid out, for row kernels and band planning.

@@ -9,6 +9,7 @@
 namespace {
 std::atomic<ThreadPoolManager*> g_testManager{nullptr};
 std::atomic<uint64_t> g_bandBytes{kMemoryBoundBandBytes};
+std::atomic<uint64_t> g_bandSamples{kComputeBandSamples};
 }  // namespace
 
 void SetPoolManagerForTesting(ThreadPoolManager* manager) { g_testManager.store(manager); }
@@ -19,6 +20,14 @@ uint8_t MemoryBoundBands(uint8_t threads, uint64_t bytes) {
   const uint64_t per = g_bandBytes.load();
   if (threads <= 1 || per == 0) return threads;
   return static_cast<uint8_t>(std::clamp<uint64_t>(bytes / per, 1, threads));
+}
+
+void SetComputeBandSamplesForTesting(uint64_t samples) { g_bandSamples.store(samples); }
+
+uint8_t ComputeBoundBands(uint8_t threads, uint64_t samples) {
+  const uint64_t per = g_bandSamples.load();
+  if (threads <= 1 || per == 0) return threads;
+  return static_cast<uint8_t>(std::clamp<uint64_t>((samples + per - 1) / per, 1, threads));
 }
 
 bool PoolManagerUsable(const ThreadPoolManager* manager) { return manager != nullptr && manager->IsUsable(); }

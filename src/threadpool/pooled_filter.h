@@ -72,6 +72,19 @@ uint8_t MemoryBoundBands(uint8_t threads, uint64_t bytes);
 // Test-only: the bytes per band from now on (0: every thread a band, whatever the size).
 void SetMemoryBoundBandBytesForTesting(uint64_t bytes);
 
+// The bands worth running for a pass that computes more than it moves, over
+// `samples` samples, out of `threads`: each band gets kComputeBandSamples at
+// least (rounded up). Waking a worker costs tens of microseconds, and on a busy
+// machine a round waits for the last worker to be scheduled, so a band should
+// carry some hundred microseconds of work: a 1080p frame of ColorSpaceConvert
+// runs in four bands (in fifteen the whole process took 0.93 to 1.14 times as
+// long as on one thread, medians of paired runs while other work shared the
+// machine; in four 0.87 to 0.95 times), 2160p on every thread.
+inline constexpr uint64_t kComputeBandSamples = uint64_t{1} << 19;
+uint8_t ComputeBoundBands(uint8_t threads, uint64_t samples);
+// Test-only: the samples per band from now on (0: every thread a band, whatever the size).
+void SetComputeBandSamplesForTesting(uint64_t samples);
+
 // The state a pooled filter keeps: its job slots and its pool membership.
 class PoolMembership {
  public:

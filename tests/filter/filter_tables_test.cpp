@@ -20,6 +20,7 @@ struct Accepting {
   const char* filter;
   FormatSet formats;
   uint32_t flags;  // at a current host, default settings, no FilterMod
+  FormatSet separate = {};  // codes that add SeparateOutput to the flags
 };
 
 std::vector<Accepting> AcceptingRows() {
@@ -54,6 +55,11 @@ std::vector<Accepting> AcceptingRows() {
        kExtended | kStateless},
       {"WideSreen", FormatSet().Add(PixelFormat::Rgb32), kExtended | kAligned | kStateless},
       {"IVTC Manual", Formats::FieldFormats8(), kExtended | kAligned},
+      {"AutoYUY2", Formats::Planar420Formats(), kSeparate | kExtended | kAligned | kStateless},
+      // 8-bit YUYV, UYVY, 4:4:4, 4:2:2 and 4:2:0 of both matrices and ranges; 4:2:0 to a separate frame.
+      {"ColorSpaceConvert",
+       FormatSet().AddSpan(10, 11).AddSpan(13, 15).Add(22).AddSpan(25, 28).AddSpan(31, 35).AddSpan(38, 42),
+       kExtended | kAligned | kStateless, FormatSet().Add(15).Add(28).Add(35).Add(42)},
       {"RGBConvert",
        FormatSet().Add(8).Add(57).AddSpan(13, 15).AddSpan(26, 28).AddSpan(33, 35).AddSpan(40, 42).AddSpan(58, 60),
        kSeparate | kExtended | kAligned | kStateless},
@@ -71,7 +77,8 @@ TEST(FilterTables, AcceptedCodesAndTheirFlags) {
     for (const int32_t code : codes) {
       FrameLayout layout = khost::Image(64, 32, PixelFormat::Yuv420).Layout();
       layout.format = code;
-      const uint32_t want = row.formats.Contains(code) ? row.flags : NegotiationFlags::Refuse;
+      const uint32_t flags = row.flags | (row.separate.Contains(code) ? NegotiationFlags::SeparateOutput : 0);
+      const uint32_t want = row.formats.Contains(code) ? flags : NegotiationFlags::Refuse;
       EXPECT_EQ(want, instance.Negotiate(layout, 25, 1, 10)) << "code " << code;
     }
   }
@@ -96,6 +103,9 @@ const Refusal kRefusals[] = {
     {"ChromaShift", {}, 11, PixelFormat::Rgb32, 8, 8, "This virtualdub version doesn't support this filter!"},
     {"WideSreen", {3, 3}, 11, PixelFormat::Rgb32, 8, 8, "This virtualdub version doesn't support this filter!"},
     {"IVTC Manual", {}, 20, PixelFormat::Yuv420, 16, 16, "No file selected!"},
+    {"AutoYUY2", {0, 2, 4, 1}, 20, PixelFormat::Yuv420, 720, 4, "Size must be at least 4x8!"},
+    {"ColorSpaceConvert", {}, 11, PixelFormat::Yuv420, 16, 16,
+     "This virtualdub version doesn't support this filter!"},
     {"RGBConvert", {}, 11, PixelFormat::Rgb32, 16, 16, "This virtualdub version doesn't support this filter!"},
 };
 

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
-#include <tuple>
 #include <vector>
 
 #include "filters/interlace/deinterlace/deinterlace_filter.h"
@@ -37,58 +35,29 @@ std::vector<int32_t> Heights(int32_t code) {
 
 class PooledDeinterlace {
  public:
-  explicit PooledDeinterlace(int threads) : manager_(pooltest::MakeManager(threads)) {
-    SetPoolManagerForTesting(manager_.get());
-    instance_ = std::make_unique<khost::Instance>(pooltest::HostModule(), &gDeinterlaceDefinition.record);
-    SetPoolManagerForTesting(nullptr);
-  }
+  explicit PooledDeinterlace(int threads) : pooled(threads, &gDeinterlaceDefinition.record) {}
   const khost::Image& Run(int mode, int mt, khost::MemoryClip& clip, uint8_t* bands = nullptr) {
-    instance_->Script({mode, 0, mt, ""});
-    instance_->SetDestinationFill(0xEE);
-    instance_->Negotiate(clip.Layout(), 25, 1, 1);
-    instance_->Start();
-    if (bands) *bands = static_cast<DeinterlaceFilter*>(FilterFromBlock(instance_->Block()))->ThreadsUsed();
-    return instance_->Run(0, clip);
+    const khost::Image& out = pooled.Run({mode, 0, mt, ""}, clip);
+    if (bands) *bands = Bands();
+    return out;
   }
-
- private:
-  std::unique_ptr<ThreadPoolManager> manager_;
-  std::unique_ptr<khost::Instance> instance_;
+  uint8_t Bands() const { return pooled.Filter<DeinterlaceFilter>().ThreadsUsed(); }
+  pooltest::PrivateInstance pooled;
 };
 
-using Key = std::tuple<int32_t, int, int32_t, int32_t>;  // format, mode, width, height
-
-class DeinterlacePooled : public ::testing::Test {
+class DeinterlacePooled : public pooltest::PooledAgainstSingle {
  protected:
-  // Every band cut is tried, however small the frame: the size rule would
-  // leave these frames in one band.
-  void SetUp() override { SetMemoryBoundBandBytesForTesting(0); }
-  void TearDown() override { SetMemoryBoundBandBytesForTesting(kMemoryBoundBandBytes); }
-  // The single-threaded output, once per case.
-  const khost::Image& Reference(const Key& key, khost::MemoryClip& clip) {
-    auto it = references_.find(key);
-    if (it == references_.end()) {
-      static PooledDeinterlace single(1);
-      it = references_.emplace(key, single.Run(std::get<1>(key), 0, clip).Clone()).first;
-    }
-    return it->second;
-  }
-  void Check(PooledDeinterlace& pooled, int threads, int32_t code, int mode, int32_t w, int32_t h) {
-    khost::MemoryClip clip(25, 1);
-    clip.Add(pooltest::MakeSource(w, h, code, static_cast<uint32_t>(code + h)));
-    const khost::Image& want = Reference({code, mode, w, h}, clip);
-    uint8_t bands = 0;
-    const khost::Image& got = pooled.Run(mode, 1, clip, &bands);
+  void Check(PooledDeinterlace& d, int threads, int32_t code, int mode, int32_t w, int32_t h) {
+    const std::string mismatch =
+        Compare(d.pooled, {mode, 0, 1, ""}, {mode, 0, 0, ""}, code, w, h, static_cast<uint32_t>(code + h));
+    const std::string what = "format " + std::to_string(code) + " mode " + std::to_string(mode) + " " +
+                             std::to_string(w) + "x" + std::to_string(h) + " threads " + std::to_string(threads) +
+                             " (" + std::to_string(d.Bands()) + " bands)";
+    ASSERT_EQ("", mismatch) << what;
     if (h >= 50) {  // shorter frames make one band
-      ASSERT_GE(bands, 2) << code << " " << w << "x" << h;
+      ASSERT_GE(d.Bands(), 2) << what;
     }
-    for (int p = 0; p < want.PlaneCount(); ++p)
-      for (int32_t r = 0; r < want.Shape(p).rows; ++r)
-        ASSERT_EQ(0, std::memcmp(want.Row(p, r), got.Row(p, r), static_cast<size_t>(want.Shape(p).rowBytes)))
-            << "format " << code << " mode " << mode << " " << w << "x" << h << " threads " << threads << " ("
-            << int(bands) << " bands): plane " << p << " row " << r;
   }
-  std::map<Key, khost::Image> references_;
 };
 
 TEST_F(DeinterlacePooled, EveryFormatModeAndHeight) {

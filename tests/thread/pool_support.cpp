@@ -200,4 +200,44 @@ TestPooledFilter& FilterOf(khost::Instance& instance) {
   return *static_cast<TestPooledFilter*>(FilterFromBlock(instance.Block()));
 }
 
+PrivateInstance::PrivateInstance(int logical, const FilterDefinitionRecord* record) : manager_(MakeManager(logical)) {
+  SetPoolManagerForTesting(manager_.get());
+  instance_ = std::make_unique<khost::Instance>(HostModule(), record);
+  SetPoolManagerForTesting(nullptr);
+}
+
+const khost::Image& PrivateInstance::Run(const std::vector<khost::ScriptValue>& script, khost::MemoryClip& clip) {
+  instance_->Script(script);
+  instance_->SetDestinationFill(0xEE);
+  instance_->Negotiate(clip.Layout(), 25, 1, 1);
+  instance_->Start();
+  return instance_->Run(0, clip);
+}
+
+std::string PooledAgainstSingle::Compare(PrivateInstance& pooled, const std::vector<khost::ScriptValue>& script,
+                                         const std::vector<khost::ScriptValue>& single, int32_t code, int32_t width,
+                                         int32_t height, uint32_t seed) {
+  khost::MemoryClip clip(25, 1);
+  clip.Add(MakeSource(width, height, code, seed));
+  std::string key = std::string(pooled.Record()->name) + " " + std::to_string(code) + " " + std::to_string(width) +
+                    "x" + std::to_string(height) + " " + std::to_string(seed);
+  for (const khost::ScriptValue& v : single)
+    key += " " + (std::holds_alternative<int32_t>(v) ? std::to_string(std::get<int32_t>(v)) : std::get<std::string>(v));
+  auto it = references_.find(key);
+  if (it == references_.end()) {
+    static std::map<const FilterDefinitionRecord*, std::unique_ptr<PrivateInstance>> singles;
+    std::unique_ptr<PrivateInstance>& one = singles[pooled.Record()];
+    if (!one) one = std::make_unique<PrivateInstance>(1, pooled.Record());
+    it = references_.emplace(key, one->Run(single, clip).Clone()).first;
+  }
+  const khost::Image& want = it->second;
+  const khost::Image& got = pooled.Run(script, clip);
+  if (want.PlaneCount() != got.PlaneCount()) return "plane count";
+  for (int p = 0; p < want.PlaneCount(); ++p)
+    for (int32_t r = 0; r < want.Shape(p).rows; ++r)
+      if (std::memcmp(want.Row(p, r), got.Row(p, r), static_cast<size_t>(want.Shape(p).rowBytes)) != 0)
+        return "plane " + std::to_string(p) + " row " + std::to_string(r);
+  return {};
+}
+
 }  // namespace pooltest

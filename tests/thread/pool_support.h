@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -57,6 +59,43 @@ class PrivateManager {
 
  private:
   std::unique_ptr<ThreadPoolManager> manager_;
+};
+
+// An instance of one of the module's filters whose pools come from a private
+// manager over `logical` processors.
+class PrivateInstance {
+ public:
+  PrivateInstance(int logical, const FilterDefinitionRecord* record);
+  const FilterDefinitionRecord* Record() const { return instance_->Record(); }
+  // Frame 0 of the clip with the settings of the script call, from a new
+  // negotiation and Start, into a destination filled with 0xEE first.
+  const khost::Image& Run(const std::vector<khost::ScriptValue>& script, khost::MemoryClip& clip);
+  template <class F>
+  F& Filter() const {
+    return *static_cast<F*>(*static_cast<FilterBase**>(instance_->Block()));
+  }
+
+ private:
+  std::unique_ptr<ThreadPoolManager> manager_;
+  std::unique_ptr<khost::Instance> instance_;
+};
+
+// A filter's pooled output against its single-threaded output, byte for byte.
+// Every band cut is tried, however small the frame: the size rule of passes
+// that memory bounds is off while a test of this fixture runs.
+class PooledAgainstSingle : public ::testing::Test {
+ protected:
+  void SetUp() override { SetMemoryBoundBandBytesForTesting(0); }
+  void TearDown() override { SetMemoryBoundBandBytesForTesting(kMemoryBoundBandBytes); }
+  // Frame 0 of a noise source run by `pooled` with `script` and by one thread
+  // with `single` (the same settings, multithreading off): the first plane and
+  // row that differ, or empty. The single-threaded frames are kept per case.
+  std::string Compare(PrivateInstance& pooled, const std::vector<khost::ScriptValue>& script,
+                      const std::vector<khost::ScriptValue>& single, int32_t code, int32_t width, int32_t height,
+                      uint32_t seed);
+
+ private:
+  std::map<std::string, khost::Image> references_;
 };
 
 // Job slots that count their runs.

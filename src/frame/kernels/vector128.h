@@ -54,6 +54,30 @@ struct V128 {
   template <int N>
   static R Sar(R a) { return _mm_srai_epi16(a, N); }
 
+  // Lane a in the even 16-bit lanes, b in the odd ones.
+  static R SetPair(int16_t even, int16_t odd) {
+    return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(odd)) << 16) |
+                                               static_cast<uint16_t>(even)));
+  }
+  // kSamples bytes to and from 16-bit lanes (narrowing saturates to 0..255).
+  static R LoadWidened(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+  }
+  static void StoreNarrowed(uint8_t* p, R v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+  }
+  // 32-bit lanes.
+  template <int N>
+  static R Shl32(R a) { return _mm_slli_epi32(a, N); }
+  template <int N>
+  static R Shr32(R a) { return _mm_srli_epi32(a, N); }
+  // The bytes of a from byte B on, then the first B bytes of b.
+  template <int B>
+  static R ShiftIn(R a, R b) { return _mm_or_si128(_mm_srli_si128(a, B), _mm_slli_si128(b, kBytes - B)); }
+  // The last B bytes of a first.
+  template <int B>
+  static R TailFirst(R a) { return _mm_srli_si128(a, kBytes - B); }
+
   // Bits.
   static R And(R a, R b) { return _mm_and_si128(a, b); }
   static R Or(R a, R b) { return _mm_or_si128(a, b); }

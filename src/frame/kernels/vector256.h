@@ -54,6 +54,34 @@ struct V256 {
   template <int N>
   static R Sar(R a) { return _mm256_srai_epi16(a, N); }
 
+  // Lane a in the even 16-bit lanes, b in the odd ones.
+  static R SetPair(int16_t even, int16_t odd) {
+    return _mm256_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(odd)) << 16) |
+                                                  static_cast<uint16_t>(even)));
+  }
+  // kSamples bytes to and from 16-bit lanes (narrowing saturates to 0..255). The
+  // byte packing works within each 16-byte half: the halves' bytes are gathered after it.
+  static R LoadWidened(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
+  static void StoreNarrowed(uint8_t* p, R v) {
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+  }
+  // 32-bit lanes.
+  template <int N>
+  static R Shl32(R a) { return _mm256_slli_epi32(a, N); }
+  template <int N>
+  static R Shr32(R a) { return _mm256_srli_epi32(a, N); }
+  // The bytes of a from byte B on, then the first B bytes of b (B below 16).
+  // The byte shifts work within each 16-byte half, so each half gets its
+  // successor beside it.
+  template <int B>
+  static R ShiftIn(R a, R b) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(a, b, 0x21), a, B); }
+  // The last B bytes of a first (B up to 16).
+  template <int B>
+  static R TailFirst(R a) { return _mm256_srli_si256(_mm256_permute2x128_si256(a, a, 0x11), 16 - B); }
+
   // Bits.
   static R And(R a, R b) { return _mm256_and_si256(a, b); }
   static R Or(R a, R b) { return _mm256_or_si256(a, b); }

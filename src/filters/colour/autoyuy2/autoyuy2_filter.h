@@ -1,10 +1,57 @@
 #pragma once
 
-#include "frame/filter_base.h"
+#include <cstdint>
+#include <memory>
 
-class AutoYUY2Filter final : public FilterImpl<AutoYUY2Filter> {
+#include "filters/colour/autoyuy2/autoyuy2_params.h"
+#include "filters/colour/autoyuy2/kernels/kernels.h"
+#include "frame/cpu.h"
+#include "frame/filter_base.h"
+#include "frame/plan_slices.h"
+#include "threadpool/pooled_filter.h"
+
+class AutoYUY2Filter final : public PooledFilter<AutoYUY2Filter> {
  public:
+  AutoYUY2Filter() = default;
+  // A copy takes the settings and CPU levels; its tables, rows and plan are made by its own Start.
+  AutoYUY2Filter(const AutoYUY2Filter& other);
+  ~AutoYUY2Filter() override;
+
+  bool Init() override;
   uint32_t NegotiateFormat() override;
-  static constexpr const char* kScriptSignature = "0iiii";
-  void ScriptConfig(const ScriptArguments& args);
+  void Start() override;
+  void Run() override;
+  void End() override;
+  KEVRA_FILTER_SETTINGS("0iiii");
+  // Band k of the frame being run.
+  static void RunJob(ThreadJob* job);
+  // The band count the last Start planned.
+  uint8_t BandCount() const { return bands_; }
+
+  AutoYUY2Params params_;
+
+ private:
+  struct Slice : SliceRecord {
+    ay2::Band band;  // the frame's planes, written by every Run
+  };
+
+  void FreeBuffers();
+
+  ImageDescription desc_;
+  CpuCaps caps_;
+  bool colorInfo_ = false;
+  std::unique_ptr<uint16_t[]> weights8_;
+  std::unique_ptr<uint32_t[]> weightsDeep_;
+  std::unique_ptr<uint8_t[]> combBytes_;  // every band's comb rows, one block
+  uint8_t* comb_[kMaxSlices][2][3] = {};   // band k's Cb and Cr comb rows
+  Slice slices_[kMaxSlices] = {};
+  uint8_t bands_ = 1;
+  // What Start prepared for: a script may change the settings before the next Start.
+  bool started_ = false;
+  ay2::Mode mode_ = ay2::Mode::Progressive;
+  ay2::Output output_ = ay2::Output::Planar;
+  bool deep_ = false;  // 16-bit samples
+  // For the frame being run.
+  ay2::UpsampleKernel kernel_ = nullptr;
+  ay2::UpsampleParams work_{};
 };
