@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -11,8 +12,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "filter_arguments.h"
 #include "khost/chain.h"
 #include "khost/clip.h"
 #include "khost/formats.h"
@@ -41,6 +44,37 @@ struct Settings {
 struct Failure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// The interface version the module's filters need at least: below it they take no format.
+constexpr int32_t kFiltersNeedVersion = 12;
+
+// A run killed by one of these leaves no temporary output beside its target;
+// the process then ends by the signal as it would have, with the status a
+// shell shows as 128 + the signal (130 for SIGINT).
+extern "C" void OnTerminatingSignal(int signal) {
+  OutputFile::RemoveUncommitted();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void RemoveOutputOnSignals() {
+  constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction action{};
+  action.sa_handler = OnTerminatingSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kSignals) {
+    struct sigaction had{};
+    sigaction(signal, nullptr, &had);
+    if (had.sa_handler == SIG_IGN) continue;  // as nohup left it
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+std::string ShortName(const std::string& name) {
+  const size_t v = name.rfind(" v");
+  return v == std::string::npos ? name : name.substr(0, v);
+}
 
 std::string ModulePath(const std::string& given) {
   if (!given.empty()) return given;
@@ -94,34 +128,117 @@ class Progress {
   Clock::time_point start_ = Clock::now(), shown_{};
 };
 
+// Index, display name, script signature and, where the runner knows them, the arguments by name.
 void List(Module& module) {
   int index = 0;
   for (const Registration& r : module.Registrations()) {
     const ScriptObjectRecord* script = r.record->script;
     const char* signature = script && script->methods ? script->methods[0].signature : nullptr;
-    std::printf("%2d  %-36s %s\n", index++, r.record->name, signature ? signature : "-");
+    const std::string_view names = kevra_run::ArgumentNames(ShortName(r.record->name));
+    std::string line = std::string(signature ? signature : "-");
+    if (!names.empty()) {
+      line.resize(std::max<size_t>(line.size(), 18), ' ');
+      line += "  " + std::string(script->methods[0].name) + "(" + std::string(names) + ")";
+    }
+    std::printf("%2d  %-36s %s\n", index++, r.record->name, line.c_str());
   }
 }
 
-std::unique_ptr<Instance> MakeInstance(Module& module, const FilterSpec& spec, ColorInfoProvider* colour) {
-  const FilterDefinitionRecord* record = module.Find(spec.name);
-  if (record == nullptr) throw Failure("unknown filter '" + spec.name + "' (kevra-run --list shows the filters)");
-  auto instance = std::make_unique<Instance>(module, record);
-  if (instance->InitResult() != 0) throw Failure(std::string(record->name) + ": Init failed");
-  if (colour != nullptr && record->extension != nullptr) instance->ActivateFilterMod(colour);
-  if (spec.config) {
-    const char* signature = instance->ScriptSignature();
-    if (signature == nullptr)
-      throw Failure(std::string(record->name) + " has no script method: -c cannot configure it");
-    try {
-      instance->Script(ParseScriptCall(*spec.config, record->script->methods[0].name, signature));
-    } catch (const ScriptTextError& e) {
-      throw Failure(std::string(record->name) + ": " + e.what());
-    } catch (const HostError& e) {
-      throw FilterError(record->name, e.what());
-    }
+// A filter of the chain and the text its script call was given (a range file), if any.
+struct ChainFilter {
+  std::unique_ptr<Instance> instance;
+  std::string text;
+};
+
+// The filter keeps every text it was given whole, and can write it back.
+void CheckTextsKept(Instance& instance, const std::vector<ScriptValue>& given) {
+  const std::string name = instance.Record()->name;
+  const char* method = instance.Record()->script->methods[0].name;
+  std::vector<ScriptValue> back;
+  try {
+    back = ParseScriptCall(instance.ScriptCall(), method, instance.ScriptSignature());
+  } catch (const ScriptTextError&) {
+    return;  // a filter whose call does not read back (one not built yet) keeps nothing to compare
   }
-  return instance;
+  if (back.size() != given.size()) return;
+  for (size_t i = 0; i < given.size(); ++i) {
+    const std::string* text = std::get_if<std::string>(&given[i]);
+    const std::string* kept = std::get_if<std::string>(&back[i]);
+    if (text == nullptr || kept == nullptr || *kept == *text) continue;
+    throw Failure(name + ": argument " + std::to_string(i + 1) + " of " + method + " is a text of " +
+                  std::to_string(text->size()) + " characters; the filter keeps only the first " +
+                  std::to_string(kept->size()));
+  }
+}
+
+ChainFilter MakeFilter(Module& module, const FilterSpec& spec, ColorInfoProvider* colour) {
+  const FilterDefinitionRecord* record = module.Find(spec.name);
+  if (record == nullptr)
+    throw Failure("unknown filter '" + spec.name + "' (the names are case-sensitive; kevra-run --list shows them)");
+  ChainFilter f{std::make_unique<Instance>(module, record), {}};
+  Instance& instance = *f.instance;
+  if (instance.InitResult() != 0) throw Failure(std::string(record->name) + ": Init failed");
+  if (colour != nullptr && record->extension != nullptr) instance.ActivateFilterMod(colour);
+  if (!spec.config) return f;
+  const char* signature = instance.ScriptSignature();
+  if (signature == nullptr) throw Failure(std::string(record->name) + " has no script method: -c cannot configure it");
+  const char* method = record->script->methods[0].name;
+  try {
+    const std::vector<ScriptValue> values = ParseScriptCall(*spec.config, method, signature);
+    for (size_t i = 0; i < values.size(); ++i) {
+      const std::string* text = std::get_if<std::string>(&values[i]);
+      if (text == nullptr) continue;
+      // The filter writes its call back with backslashes doubled and quotes as they are.
+      if (text->find('"') != std::string::npos)
+        throw Failure(std::string(record->name) + ": argument " + std::to_string(i + 1) + " of " + method +
+                      " holds a double quote, which the filter's script call cannot write back (rename the file)");
+      f.text = *text;
+    }
+    instance.Script(values);
+    CheckTextsKept(instance, values);
+  } catch (const ScriptTextError& e) {
+    throw Failure(std::string(record->name) + ": " + e.what());
+  } catch (const HostError& e) {
+    throw FilterError(record->name, e.what());
+  }
+  return f;
+}
+
+// A refusal in the names --raw takes, with the Y4M colour spaces that carry them.
+std::string RefusalMessage(const FormatRefused& refused, const ClipFormat& input, const ColourChoice& choice,
+                           int32_t hostVersion) {
+  if (refused.accepted.empty() && hostVersion < kFiltersNeedVersion)
+    return refused.filter + " takes no pixel format at host interface version " + std::to_string(hostVersion) +
+           ": the filters need --host-version " + std::to_string(kFiltersNeedVersion) + " or later";
+  const ClipFormat offered{refused.format, refused.format == input.code ? input.depth : CodeDepth(refused.format)};
+  std::string text = refused.filter + " does not take " +
+                     RawFormatName(offered).value_or(FormatName(refused.format)) +
+                     (IsInterlacedCode(refused.format) ? " (interlaced)" : "");
+  const FormatNames names = NamesOf(refused.accepted, choice);
+  const auto join = [](const std::vector<std::string>& list) {
+    std::string joined;
+    for (const std::string& n : list) joined += (joined.empty() ? "" : ", ") + n;
+    return joined;
+  };
+  if (names.raw.empty()) {
+    if (refused.accepted.empty()) return text + "; it takes none of the formats this host knows";
+    std::vector<std::string> codes;
+    for (const int32_t code : refused.accepted) codes.push_back(FormatName(code));
+    return text + "; it takes only formats that the runner cannot read: " + join(codes);
+  }
+  text += "; it takes " + join(names.raw);
+  if (names.y4m.empty()) return text + ", which no Y4M colour space carries (give raw video with --raw)";
+  return text + "; in Y4M: " + join(names.y4m);
+}
+
+// A range file's line messages do not say which file: the runner adds it.
+FilterError NamingRangeFile(const FilterError& e, const std::vector<ChainFilter>& chain) {
+  for (const ChainFilter& f : chain) {
+    if (f.instance->Record()->name != e.filter || f.text.empty()) continue;
+    if (e.message.find(" line") == std::string::npos || e.message.find(f.text) != std::string::npos) break;
+    return FilterError(e.filter, e.message + " (range file " + f.text + ")");
+  }
+  return e;
 }
 
 int Run(const Settings& s) {
@@ -136,13 +253,13 @@ int Run(const Settings& s) {
   }
 
   ColorInfoProvider colour;
-  std::vector<std::unique_ptr<Instance>> chain;
-  for (const FilterSpec& spec : s.filters) chain.push_back(MakeInstance(*module, spec, s.filterMod ? &colour : nullptr));
+  std::vector<ChainFilter> chain;
+  for (const FilterSpec& spec : s.filters) chain.push_back(MakeFilter(*module, spec, s.filterMod ? &colour : nullptr));
   if (s.describe) {
     FILE* out = s.output == "-" ? stderr : stdout;
-    for (auto& instance : chain) {
-      std::fprintf(out, "%s\n  settings:%s\n  script: %s\n", instance->Record()->name, instance->Describe().c_str(),
-                   instance->ScriptCall().c_str());
+    for (ChainFilter& f : chain) {
+      std::fprintf(out, "%s\n  settings:%s\n  script: %s\n", f.instance->Record()->name,
+                   f.instance->Describe().c_str(), f.instance->ScriptCall().c_str());
     }
     std::fflush(out);
   }
@@ -166,11 +283,15 @@ int Run(const Settings& s) {
   }
 
   std::vector<Instance*> filters;
-  for (auto& instance : chain) filters.push_back(instance.get());
+  for (ChainFilter& f : chain) filters.push_back(f.instance.get());
   ReadAhead reader(*input);
   Chain run(filters, reader, s.filterMod ? &colour : nullptr);
   if (!s.quiet) run.notice = [](const std::string& text) { std::fprintf(stderr, "kevra-run: %s\n", text.c_str()); };
-  run.Negotiate();
+  try {
+    run.Negotiate();
+  } catch (const FormatRefused& e) {
+    throw Failure(RefusalMessage(e, inFormat, ColourChoice{bt709, input->FullRange()}, s.hostVersion));
+  }
   const FrameLayout outLayout = run.Layout();
   const uint32_t rateNumerator = run.RateNumerator(), rateDenominator = run.RateDenominator();
 
@@ -183,6 +304,11 @@ int Run(const Settings& s) {
   const bool y4mOut = y4mColour.has_value() && !s.rawOut;
 
   OutputFile output(s.output);
+  if (output.InPlace() && !s.quiet)
+    std::fprintf(stderr,
+                 "kevra-run: writing %s in place (no temporary file can replace it): a failed run leaves it "
+                 "partly overwritten\n",
+                 s.output.c_str());
   Progress progress(s.quiet, run.Count());
   // The empty chain hands the stream on as it came, header and frame lines included.
   const bool asRead = chain.empty() && input->IsY4m() == y4mOut;
@@ -196,8 +322,12 @@ int Run(const Settings& s) {
     // The range tag follows the destination code: set when it is full, replaced when the input had one.
     std::optional<bool> fullRange = CodeRange(outFormat.code);
     if (fullRange && !*fullRange && !(input->IsY4m() && input->Header().fullRange)) fullRange.reset();
+    // Interlaced input came in the interlaced codes: the chain's codes tell whether it still is.
+    char interlacing = 0;
+    if (input->IsY4m() && IsInterlacedCode(inFormat.code))
+      interlacing = run.Interlaced() ? input->Header().interlacing : 'p';
     header = WriteY4mHeader(input->IsY4m() ? input->Header() : Y4mHeader{}, outLayout.width, outLayout.height,
-                            rateNumerator, rateDenominator, tag, fullRange);
+                            rateNumerator, rateDenominator, tag, fullRange, interlacing);
   } else if (!s.quiet) {
     std::fprintf(stderr, "kevra-run: writing raw video %dx%d %s at %u/%u\n", outLayout.width, outLayout.height,
                  RawFormatName(outFormat).value_or(FormatName(outFormat.code)).c_str(), rateNumerator,
@@ -206,7 +336,11 @@ int Run(const Settings& s) {
   const FrameWriter::Lines lines =
       !y4mOut ? FrameWriter::Lines::None : asRead ? FrameWriter::Lines::AsRead : FrameWriter::Lines::Plain;
 
-  run.Start();
+  try {
+    run.Start();
+  } catch (const FilterError& e) {
+    throw NamingRangeFile(e, chain);
+  }
   int64_t done = 0;
   try {
     FrameWriter writer(output, header, lines);
@@ -229,6 +363,7 @@ int Run(const Settings& s) {
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  RemoveOutputOnSignals();
   Settings s;
   CLI::App app{"Runs YUV4MPEG2 or raw video through a chain of the kevra filters.", "kevra-run"};
   app.add_flag("--list", s.list, "List the filters: index, name, script signature");
@@ -267,10 +402,16 @@ int main(int argc, char** argv) {
       }
     }
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    // Like every other failure: the runner's prefix, and exit status 1.
+    std::fprintf(stderr, "kevra-run: %s (see --help)\n", e.what());
+    return 1;
   }
   try {
     return Run(s);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "kevra-run: out of memory\n");
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kevra-run: %s\n", e.what());
     return 1;

@@ -15,15 +15,22 @@ namespace {
 // source frame is needed again. A frame that none of them asks for is let go.
 constexpr size_t kMaxPlans = 1024;
 
-// Calls into a filter; a message it raises comes out as a FilterError naming it.
+// Calls into a filter, or makes its frame `frame`; a message it raises, or
+// memory that runs out, comes out as a FilterError naming it (and the frame).
 template <class Call>
-void Naming(const Instance& instance, Call call) {
+void Naming(const Instance& instance, Call call, int64_t frame = -1) {
+  const auto outOfMemory = [&] {
+    return FilterError(instance.Record()->name,
+                       frame < 0 ? std::string("out of memory") : "out of memory for its frame " + std::to_string(frame));
+  };
   try {
     call();
   } catch (const HostError& e) {
     throw FilterError(instance.Record()->name, e.what());
-  } catch (const HostOutOfMemory& e) {
-    throw FilterError(instance.Record()->name, e.what());
+  } catch (const HostOutOfMemory&) {
+    throw outOfMemory();
+  } catch (const std::bad_alloc&) {
+    throw outOfMemory();
   }
 }
 
@@ -261,11 +268,12 @@ FrameRef Chain::Link::Next() {
     got_.push_back(Held(c, m));
     sources_.push_back({&got_.back()->image(), c});
   }
-  FrameRef out = Destination();
-  if (!filter_.SeparateOutput()) sources_[0].image = &out->image();
+  FrameRef out;
   Naming(filter_, [&] {
+    out = Destination();
+    if (!filter_.SeparateOutput()) sources_[0].image = &out->image();
     filter_.RunOn(m, sources_, {up_.RateNumerator(), up_.RateDenominator(), upCount_}, out->image());
-  });
+  }, m);
   out->number = m;
   got_.clear();
   sources_.clear();
@@ -276,8 +284,19 @@ FrameRef Chain::Link::Next() {
   return out;
 }
 
-std::string AcceptedFormats(Instance& instance, const FrameReader& source) {
-  std::string list;
+FormatRefused::FormatRefused(std::string filterName, int32_t offered, std::vector<int32_t> takes)
+    : std::runtime_error([&] {
+        std::string list;
+        for (const int32_t code : takes) list += (list.empty() ? "" : ", ") + FormatName(code);
+        return filterName + " does not accept pixel format " + FormatName(offered) +
+               "; it accepts: " + (list.empty() ? "none of the formats this host knows" : list);
+      }()),
+      filter(std::move(filterName)),
+      format(offered),
+      accepted(std::move(takes)) {}
+
+std::vector<int32_t> AcceptedCodes(Instance& instance, const FrameReader& source) {
+  std::vector<int32_t> codes;
   for (int32_t code = 0; code < 128; ++code) {
     if (!HostKnowsFormat(code)) continue;
     try {
@@ -288,10 +307,9 @@ std::string AcceptedFormats(Instance& instance, const FrameReader& source) {
     } catch (const std::exception&) {
       continue;
     }
-    if (!list.empty()) list += ", ";
-    list += FormatName(code);
+    codes.push_back(code);
   }
-  return list;
+  return codes;
 }
 
 Chain::Chain(std::vector<Instance*> filters, FrameSource& input, ColorInfoProvider* colour)
@@ -318,22 +336,38 @@ Chain::~Chain() = default;
 void Chain::Negotiate() {
   links_.clear();
   FrameReader* source = entry_.get();
+  const int32_t inputCode = source->Layout().format;
+  bool interlaced = IsInterlacedCode(inputCode);
   for (Instance* filter : filters_) {
     Instance& f = *filter;
     uint32_t flags = NegotiationFlags::Refuse;
-    Naming(f, [&] {
-      flags = f.Negotiate(source->Layout(), source->RateNumerator(), source->RateDenominator(), source->Count());
-    });
-    if (flags == NegotiationFlags::Refuse) {
-      const std::string accepted = AcceptedFormats(f, *source);
-      throw std::runtime_error(std::string(f.Record()->name) + " does not accept pixel format " +
-                               FormatName(source->Layout().format) + "; it accepts: " +
-                               (accepted.empty() ? "none of the formats this host knows" : accepted));
+    const auto negotiate = [&](int32_t code) {
+      FrameLayout offered = source->Layout();
+      offered.format = code;
+      Naming(f, [&] {
+        flags = f.Negotiate(offered, source->RateNumerator(), source->RateDenominator(), source->Count());
+      });
+      return flags != NegotiationFlags::Refuse;
+    };
+    // Interlaced frames that a stand-in carried go under their interlaced code again.
+    int32_t offered = source->Layout().format;
+    if (interlaced) offered = InterlacedCode(offered, inputCode).value_or(offered);
+    bool standIn = false;
+    if (!negotiate(offered)) {
+      if (!IsInterlacedCode(offered) || !negotiate(ProgressiveCode(offered)))
+        throw FormatRefused(f.Record()->name, offered, AcceptedCodes(f, *source));
+      standIn = true;
     }
+    const int32_t out = f.DestinationLayout().format;
+    if (IsInterlacedCode(out))
+      interlaced = true;
+    else if (!standIn && IsInterlacedCode(offered) && InterlacedCode(out, offered))
+      interlaced = false;  // it could have said interlaced, and did not
     links_.push_back(std::make_unique<Link>(f, *source, pool_, colour_, notice));
     source = links_.back().get();
   }
   last_ = source;
+  interlaced_ = interlaced;
   layout_ = last_->Layout();
   count_ = last_->Count();
   rateNumerator_ = last_->RateNumerator();

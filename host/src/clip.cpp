@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -240,8 +241,9 @@ std::unique_ptr<InputClip> InputClip::OpenY4m(const std::string& path, bool bt70
   clip->headerBytes_ = eol + 1;
   const Y4mHeader& h = clip->header_;
   const bool full = range ? *range : h.fullRange.value_or(false);
-  const std::optional<ClipFormat> format = Y4mFormat(h.colour, ColourChoice{bt709, full});
-  if (!format) throw std::runtime_error("unsupported Y4M colour space C" + h.colour);
+  // Interlaced 4:2:0 goes in the host's interlaced codes, so that a filter's choice of code tells the output's.
+  const std::optional<ClipFormat> format = Y4mFormat(h.colour, ColourChoice{bt709, full, InterlacedTag(h.interlacing)});
+  if (!format) throw std::runtime_error("unsupported Y4M colour space C" + Printable(h.colour));
   clip->format_ = *format;
   clip->fullRange_ = full;
   clip->bt709_ = bt709;
@@ -410,6 +412,60 @@ const Image& InputClip::Frame(int64_t number) {
   return image;
 }
 
+namespace {
+
+// The files that uncommitted outputs made, for a signal handler to remove:
+// plain storage and atomic flags, since a handler may touch nothing else.
+constexpr int kUncommittedSlots = 8;
+struct UncommittedSlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a path
+  char path[PATH_MAX + 1];
+};
+UncommittedSlot gUncommitted[kUncommittedSlots];
+
+int RegisterUncommitted(const std::string& path) {
+  if (path.size() > PATH_MAX) return -1;
+  for (int i = 0; i < kUncommittedSlots; ++i) {
+    int expected = 0;
+    if (!gUncommitted[i].state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(gUncommitted[i].path, path.c_str(), path.size() + 1);
+    gUncommitted[i].state.store(2);
+    return i;
+  }
+  return -1;
+}
+
+void Unregister(int& slot) {
+  if (slot >= 0) gUncommitted[slot].state.store(0);
+  slot = -1;
+}
+
+// The file a path names once its symlinks are followed; a dangling link names
+// the file it would create.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    if (n < 0) return path;
+    link.resize(static_cast<size_t>(n));
+    if (link[0] != '/') {
+      const size_t slash = path.rfind('/');
+      if (slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+    }
+    path = link;
+  }
+  return path;
+}
+
+}  // namespace
+
+void OutputFile::RemoveUncommitted() noexcept {
+  for (UncommittedSlot& s : gUncommitted)
+    if (s.state.load() == 2) unlink(s.path);
+}
+
 OutputFile::OutputFile(const std::string& path) : path_(path) {
   if (path == "-") {
     fd_ = 1;
@@ -417,28 +473,68 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     if (fstat(fd_, &st) == 0 && S_ISFIFO(st.st_mode)) WidenPipe(fd_);
     return;
   }
+  target_ = FollowLinks(path);
   struct stat st{};
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  existed_ = stat(target_.c_str(), &st) == 0;
+  if (existed_ && !S_ISREG(st.st_mode)) {
+    fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) SystemError("cannot open " + path);
     ownsFd_ = true;
     return;
   }
-  temporary_ = path + ".kevra-XXXXXX";
+  // A file that `>` could not write is not replaced either.
+  if (existed_ && access(target_.c_str(), W_OK) != 0) SystemError("cannot write " + path);
+
+  // Beside the target, its name cut where the suffix would pass the limit of a name.
+  const size_t slash = target_.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  constexpr std::string_view kSuffix = ".kevra-XXXXXX";
+  if (base.size() + kSuffix.size() > NAME_MAX) base.resize(NAME_MAX - kSuffix.size());
+  temporary_ = dir + base + std::string(kSuffix);
   fd_ = mkstemp(temporary_.data());
   if (fd_ < 0) {
     temporary_.clear();
-    SystemError("cannot create " + path);
+    OpenInPlace();
+    return;
   }
   ownsFd_ = true;
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd_, 0666 & ~mask);
+  slot_ = RegisterUncommitted(temporary_);
+  if (!existed_) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd_, 0666 & ~mask);
+    return;
+  }
+  fchmod(fd_, st.st_mode & 07777);
+  // Replacing a file of someone else's would make it ours: write into it instead.
+  if ((st.st_uid != geteuid() || st.st_gid != getegid()) && fchown(fd_, st.st_uid, st.st_gid) != 0) {
+    close(fd_);
+    fd_ = -1;
+    ownsFd_ = false;
+    unlink(temporary_.c_str());
+    Unregister(slot_);
+    temporary_.clear();
+    OpenInPlace();
+  }
+}
+
+void OutputFile::OpenInPlace() {
+  inPlace_ = true;
+  fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC | (existed_ ? 0 : O_CREAT | O_EXCL), 0666);
+  if (fd_ < 0) SystemError((existed_ ? "cannot write " : "cannot create ") + path_);
+  ownsFd_ = true;
+  // A file this run made goes again if the run fails.
+  if (!existed_) slot_ = RegisterUncommitted(target_);
 }
 
 OutputFile::~OutputFile() {
   if (ownsFd_ && fd_ >= 0) close(fd_);
-  if (!committed_ && !temporary_.empty()) unlink(temporary_.c_str());
+  if (!committed_) {
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+    else if (inPlace_ && !existed_) unlink(target_.c_str());
+  }
+  Unregister(slot_);
 }
 
 void OutputFile::Write(const void* data, size_t size) {
@@ -455,6 +551,7 @@ void OutputFile::Write(const iovec* parts, size_t count) {
     const ssize_t done = writev(fd_, left.data() + first, n);
     if (done < 0 && errno == EINTR) continue;
     if (done < 0) SystemError("cannot write " + (path_ == "-" ? std::string("the output") : path_));
+    written_ += static_cast<uint64_t>(done);
     Advance(left, first, static_cast<size_t>(done));
     while (first < left.size() && left[first].iov_len == 0) ++first;
   }
@@ -464,10 +561,18 @@ void OutputFile::Commit() {
   if (ownsFd_) {
     const int fd = fd_;
     fd_ = -1;
+    // What the target held past the new content goes only now.
+    if (inPlace_ && existed_ && ftruncate(fd, static_cast<off_t>(written_)) != 0) {
+      const int error = errno;
+      close(fd);
+      errno = error;
+      SystemError("cannot write " + path_);
+    }
     if (close(fd) != 0) SystemError("cannot write " + path_);
   }
-  if (!temporary_.empty() && rename(temporary_.c_str(), path_.c_str()) != 0) SystemError("cannot write " + path_);
+  if (!temporary_.empty() && rename(temporary_.c_str(), target_.c_str()) != 0) SystemError("cannot write " + path_);
   committed_ = true;
+  Unregister(slot_);
 }
 
 }  // namespace khost

@@ -1,5 +1,7 @@
 #include "khost/formats.h"
 
+#include <algorithm>
+
 namespace khost {
 namespace {
 
@@ -83,7 +85,11 @@ const char* LayoutName(Layout l) {
   return "?";
 }
 
+// Interlaced 4:2:0 has the samples of progressive 4:2:0: the same names.
+Layout SamplingOf(Layout l) { return l == Layout::I420a || l == Layout::I420b || l == Layout::I420c ? Layout::P420 : l; }
+
 std::optional<int32_t> CodeFor(Layout layout, const ColourChoice& choice) {
+  if (choice.interlaced && layout == Layout::P420) layout = Layout::I420a;
   const int matrix = choice.bt709 ? 709 : 601;
   const int range = choice.fullRange ? 2 : 1;
   for (const Code& c : kCodes) {
@@ -154,7 +160,7 @@ std::optional<std::string> NameOf(const Named (&table)[N], const ClipFormat& for
   const bool wide = format.depth > 8;
   const Named* fallback = nullptr;
   for (const Named& n : table) {
-    if (n.layout != c->layout || n.full) continue;
+    if (n.layout != SamplingOf(c->layout) || n.full) continue;
     if (n.depth == format.depth) return n.name;
     if (fallback == nullptr && (n.depth > 8) == wide) fallback = &n;
   }
@@ -195,7 +201,7 @@ std::optional<std::string> RawFormatName(const ClipFormat& format) {
   if (c != nullptr && c->range == 2 && c->matrix != 0) {
     // Full-range planar 8-bit has its own ffmpeg names.
     for (const Named& n : kRaw)
-      if (n.full && n.layout == c->layout) return n.name;
+      if (n.full && n.layout == SamplingOf(c->layout)) return n.name;
   }
   return NameOf(kRaw, format);
 }
@@ -233,6 +239,36 @@ int CodeDepth(int32_t code) {
     default:
       return 8;
   }
+}
+
+bool IsInterlacedCode(int32_t code) { return code >= 45 && code <= 56; }
+
+int32_t ProgressiveCode(int32_t code) {
+  const Code* c = Find(code);
+  if (c == nullptr || !IsInterlacedCode(code)) return code;
+  return *CodeFor(Layout::P420, ColourChoice{c->matrix == 709, c->range == 2});
+}
+
+std::optional<int32_t> InterlacedCode(int32_t code, int32_t like) {
+  const Code* c = Find(code);
+  const Code* group = Find(like);
+  if (c == nullptr || group == nullptr || c->layout != Layout::P420 || !IsInterlacedCode(like)) return std::nullopt;
+  for (const Code& i : kCodes)
+    if (i.layout == group->layout && i.matrix == c->matrix && i.range == c->range) return i.code;
+  return std::nullopt;
+}
+
+FormatNames NamesOf(const std::vector<int32_t>& codes, const ColourChoice& choice) {
+  const auto taken = [&](const Named& n) {
+    const std::optional<ClipFormat> f = Lookup<1>({n}, n.name, choice);
+    return f && std::find(codes.begin(), codes.end(), f->code) != codes.end();
+  };
+  FormatNames names;
+  for (const Named& n : kRaw)
+    if (taken(n)) names.raw.emplace_back(n.name);
+  for (const Named& n : kY4m)
+    if (taken(n)) names.y4m.push_back(std::string("C") + n.name);
+  return names;
 }
 
 bool IsBt709Code(int32_t code) {

@@ -258,6 +258,7 @@ uint32_t Instance::Negotiate(const FrameLayout& source, uint32_t rateNumerator, 
   const FramePlanes planesAsked = dstPlanes_;
   flags_ = record_->negotiate(&activation_, module_.Functions());
   negotiatedDst_ = dstLayout_;
+  sourceFormat_ = source.format;
   // The host lays out the separate destination now, so that Start sees the
   // pitches it left to the host and the frame Run will write, with the colour
   // information the filter gave that frame.
@@ -323,6 +324,7 @@ void Instance::RunOn(int64_t outputFrame, const std::vector<SourceFrame>& source
       ++entries;
       guarded_.push_back(s.image);
       sourceLayouts_[e] = s.image->Layout();
+      if (sourceFormat_ != 0) sourceLayouts_[e].format = sourceFormat_;
       sourcePlanes_[e] = s.image->Planes();
       HostFrame& f = sourceFrames_[e];
       f.layout = &sourceLayouts_[e];
@@ -341,6 +343,8 @@ void Instance::RunOn(int64_t outputFrame, const std::vector<SourceFrame>& source
   srcFrame_.layout = &srcLayout_;
   srcFrame_.planes = &srcPlanes_;
   dstLayout_ = destination.Layout();
+  // In place the destination is a source frame, under the code the filter gave its destination.
+  if (sourceFormat_ != 0 && !SeparateOutput()) dstLayout_.format = negotiatedDst_.format;
   dstPlanes_ = destination.Planes();
   dstFrame_.frameNumber = outputFrame;
   activation_.sources = sourcePointers_.data();

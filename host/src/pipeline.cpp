@@ -34,8 +34,16 @@ ReadAhead::~ReadAhead() {
 }
 
 void ReadAhead::Loop() {
+  int64_t next = 0;
+  const auto fail = [this](std::exception_ptr error) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      error_ = std::move(error);
+    }
+    changed_.notify_all();
+  };
   try {
-    for (;;) {
+    for (;; ++next) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return stopping_ || queue_.size() < depth_; });
@@ -55,12 +63,11 @@ void ReadAhead::Loop() {
     }
   } catch (const InputClip::ReadInterrupted&) {
     // Stopped while waiting for input.
+  } catch (const std::bad_alloc&) {
+    fail(std::make_exception_ptr(std::runtime_error("out of memory for input frame " + std::to_string(next) + " (" +
+                                                    std::to_string(input_.FrameBytes()) + " bytes a frame)")));
   } catch (...) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      error_ = std::current_exception();
-    }
-    changed_.notify_all();
+    fail(std::current_exception());
   }
 }
 

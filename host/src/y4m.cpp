@@ -23,7 +23,34 @@ bool Ratio(std::string_view text, char separator, uint32_t& numerator, uint32_t&
 
 [[noreturn]] void Bad(const std::string& what) { throw std::runtime_error("bad Y4M header: " + what); }
 
+std::string Quoted(std::string_view value) {
+  std::string q(1, '\'');
+  q += Printable(value);
+  q += '\'';
+  return q;
+}
+
 }  // namespace
+
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '\r') {
+      out += "\\r";
+    } else if (b == 0) {
+      out += "\\0";
+    } else if (b < 0x20 || b == 0x7f) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 bool ParseRate(std::string_view text, uint32_t& numerator, uint32_t& denominator) {
   uint32_t n = 0, d = 1;
@@ -56,21 +83,24 @@ Y4mHeader ParseY4mHeader(std::string_view line) {
     switch (token[0]) {
       case 'W':
         if (!Number(value, h.width) || h.width < 1 || h.width > kMaxFrameSide)
-          Bad("width '" + std::string(value) + "' (1 to 32768)");
+          Bad("width " + Quoted(value) + " (1 to 32768)");
         haveW = true;
         break;
       case 'H':
         if (!Number(value, h.height) || h.height < 1 || h.height > kMaxFrameSide)
-          Bad("height '" + std::string(value) + "' (1 to 32768)");
+          Bad("height " + Quoted(value) + " (1 to 32768)");
         haveH = true;
         break;
       case 'F':
         if (!Ratio(value, ':', h.rateNumerator, h.rateDenominator) || h.rateNumerator == 0 ||
             h.rateDenominator == 0)
-          Bad("frame rate '" + std::string(value) + "'");
+          Bad("frame rate " + Quoted(value));
         break;
       case 'C':
         h.colour = value;
+        break;
+      case 'I':
+        h.interlacing = value.size() == 1 ? value[0] : '?';
         break;
       case 'X':
         if (value == "COLORRANGE=FULL") h.fullRange = true;
@@ -85,9 +115,10 @@ Y4mHeader ParseY4mHeader(std::string_view line) {
 }
 
 std::string WriteY4mHeader(const Y4mHeader& original, int32_t width, int32_t height, uint32_t rateNumerator,
-                           uint32_t rateDenominator, const std::string& colour, std::optional<bool> fullRange) {
+                           uint32_t rateDenominator, const std::string& colour, std::optional<bool> fullRange,
+                           char interlacing) {
   std::string line(kSignature);
-  bool wroteColour = false, wroteRange = false, wroteRate = false;
+  bool wroteColour = false, wroteRange = false, wroteRate = false, wroteInterlacing = false;
   auto add = [&line](const std::string& token) {
     line += ' ';
     line += token;
@@ -105,6 +136,10 @@ std::string WriteY4mHeader(const Y4mHeader& original, int32_t width, int32_t hei
         if (!colour.empty()) add("C" + colour);
         wroteColour = true;
         break;
+      case 'I':
+        add(interlacing != 0 ? std::string("I") + interlacing : token);
+        wroteInterlacing = true;
+        break;
       default:
         if (fullRange && token.rfind("XCOLORRANGE=", 0) == 0) {
           add(rangeTag);
@@ -120,10 +155,11 @@ std::string WriteY4mHeader(const Y4mHeader& original, int32_t width, int32_t hei
     add("H" + std::to_string(height));
     add("F" + std::to_string(rateNumerator) + ":" + std::to_string(rateDenominator));
     wroteRate = true;
-    add("Ip");
+    add(std::string("I") + (interlacing != 0 ? interlacing : 'p'));
     add("A0:0");
-  } else if (!wroteRate) {
-    add("F" + std::to_string(rateNumerator) + ":" + std::to_string(rateDenominator));
+  } else {
+    if (!wroteRate) add("F" + std::to_string(rateNumerator) + ":" + std::to_string(rateDenominator));
+    if (!wroteInterlacing && interlacing != 0) add(std::string("I") + interlacing);
   }
   if (!wroteColour && !colour.empty()) add("C" + colour);
   if (!wroteRange && !rangeTag.empty()) add(rangeTag);

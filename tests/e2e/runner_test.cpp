@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,11 +100,17 @@ TEST(Runner, FullRangeRawGetsTheRangeTag) {
   }
 }
 
+// Each row: index, display name, signature and, for the filters with a
+// script method that are built, the arguments by name, one per letter.
 TEST(Runner, ListShowsTheSixteenInRegistrationOrder) {
   ClipDir dir;
   const auto r = RunRunner(dir, "--list");
   ASSERT_EQ(0, r.exitCode) << r.err;
   auto module = khost::Module::Load(KEVRA_MODULE_PATH);
+  const std::set<std::string> named = {"Deinterlace v6.1.3",  "FieldShift v3.2.2", "RemoveFrames v1.3.2",
+                                       "Cross-Conversion Correction v1.4.2", "IVTC Manual v3.2.2",
+                                       "WideSreen v2.4.2",    "ChromaShift v2.2.1", "AddBorder v1.4.3",
+                                       "AutoYUY2 v4.1.3",     "ColorSpaceConvert v2.6.3", "RGBConvert v3.2.3"};
   std::istringstream lines(r.out);
   std::string line;
   size_t index = 0;
@@ -115,8 +123,21 @@ TEST(Runner, ListShowsTheSixteenInRegistrationOrder) {
     size_t shown = 99;
     fields >> shown;
     EXPECT_EQ(index, shown);
-    EXPECT_THAT(line, HasSubstr(std::string("  ") + record->name + " "));
-    EXPECT_EQ(signature, line.substr(line.rfind(' ') + 1)) << line;
+    const std::string name = std::string("  ") + record->name + " ";
+    ASSERT_THAT(line, HasSubstr(name));
+    std::istringstream rest(line.substr(line.find(name) + name.size()));
+    std::string shownSignature, call;
+    rest >> shownSignature;
+    std::getline(rest >> std::ws, call);
+    EXPECT_EQ(signature, shownSignature) << line;
+    if (!named.count(record->name)) {
+      EXPECT_EQ("", call) << line;
+      continue;
+    }
+    ASSERT_EQ(0u, call.rfind("Config(", 0)) << line;
+    EXPECT_EQ(')', call.back()) << line;
+    const size_t commas = static_cast<size_t>(std::count(call.begin(), call.end(), ','));
+    EXPECT_EQ(signature.size() - 1, commas + 1) << line;
   }
   EXPECT_EQ(16u, index);
 }
@@ -141,6 +162,8 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
   kevra_test::WriteFile(dir / "bad-size.y4m", "YUV4MPEG2 W0 H16 F25:1\n");
   kevra_test::WriteFile(dir / "bad-colour.y4m", "YUV4MPEG2 W16 H16 F25:1 C420weird\n");
   kevra_test::WriteFile(dir / "odd.bgra", std::string(16 * 4 * 2 + 5, '\0'));
+  kevra_test::WriteFile(dir / "one.bgra", std::string(16 * 16 * 4, '\0'));
+  kevra_test::WriteFile(dir / "r.txt", "0 10 1\n\n");
 
   const ErrorCase cases[] = {
       {"not Y4M", "-i text.y4m -o out.y4m", "not a Y4M stream"},
@@ -171,8 +194,25 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
       {"bad raw spec", "--raw 16x:bgra -i in.y4m -o out.y4m", "--raw 16x:bgra: height must be 1 to 32768"},
       {"unknown raw format", "--raw 16x16:rgb555 -i in.y4m -o out.y4m", "unknown pixel format 'rgb555'"},
       {"bad matrix", "--matrix 2020 -i in.y4m -o out.y4m", "--matrix"},
-      {"refused format", "--host-version 11 -i in.y4m -o out.y4m -f RemoveFrames",
-       "RemoveFrames v1.3.2 does not accept pixel format 15 (YUV 4:2:0 planar, BT.601, limited); it accepts: none"},
+      {"host version too old", "--host-version 11 -i in.y4m -o out.y4m -f RemoveFrames",
+       "RemoveFrames v1.3.2 takes no pixel format at host interface version 11: the filters need --host-version 12 "
+       "or later"},
+      {"refused format, raw only", "-i in.y4m -o out.y4m -f InterlaceMotion",
+       "InterlaceMotion v2.4.1 does not take yuv420p; it takes bgra, uyvy422, yuyv422, which no Y4M colour space "
+       "carries (give raw video with --raw)"},
+      {"refused format, Y4M too", "--raw 16x16:bgra -i one.bgra -o out.y4m -f 'Cross-Conversion Correction'",
+       "Cross-Conversion Correction v1.4.2 does not take bgra; it takes gray, uyvy422, yuyv422, yuv444p, yuv422p, "
+       "yuv420p, yuv411p, yuv410p, yuvj444p, yuvj422p, yuvj420p, yuvj411p; in Y4M: C420jpeg, C420mpeg2, C420paldv, "
+       "C420, C422, C444, C411, Cmono"},
+      {"option parser", "-i in.y4m -o out.y4m --host-version 2147483648", "kevra-run: Could not convert"},
+      {"option parser, unknown option", "-i in.y4m -o out.y4m --fast", "kevra-run: The following argument"},
+      {"path longer than the filter keeps",
+       "-i in.y4m -o out.y4m -f FieldShift -c 'Config(1, 1, \"" + std::string(1100, 'x') + "\")'",
+       "FieldShift v3.2.2: argument 3 of Config is a text of 1100 characters; the filter keeps only the first 1023"},
+      {"quote in a path", "-i in.y4m -o out.y4m -f Deinterlace -c 'Config(1, 1, 1, \"my \\\"clip\\\".txt\")'",
+       "Deinterlace v6.1.3: argument 4 of Config holds a double quote"},
+      {"range-file line error names the file", "-i in.y4m -o out.y4m -f FieldShift -c 'Config(1, 1, \"r.txt\")'",
+       "FieldShift v3.2.2: Error in file on line 2. (range file r.txt)"},
       {"message raised by a filter", "-i in.y4m -o out.y4m -f RemoveFrames -c 'Config(0, 5, 5)'",
        "kevra-run: RemoveFrames v1.3.2: Incorrect parameters!\n"},
       {"output is input", "-i in.y4m -o ./in.y4m", "is the input file"},
@@ -183,13 +223,13 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
     const auto r = c.pipeFrom ? dir.Shell(std::string("cat ") + c.pipeFrom + " | " + Quote(KEVRA_RUNNER_PATH) +
                                           " -q " + c.arguments)
                               : RunRunner(dir, "-q " + c.arguments);
-    EXPECT_NE(0, r.exitCode);
+    EXPECT_EQ(1, r.exitCode);
     EXPECT_THAT(r.err, HasSubstr(c.message));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.y4m"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.bgra"));
   }
   EXPECT_EQ(clip, ReadFile(dir / "in.y4m"));
-  EXPECT_EQ(7u, dir.Files().size()) << "a temporary output stayed behind";
+  EXPECT_EQ(9u, dir.Files().size()) << "a temporary output stayed behind";
 
   // A failed run keeps what was at the output path before, and a pipe gets
   // only whole frames (here none: the input is checked first).
@@ -207,6 +247,31 @@ TEST(Runner, DescribePrintsSettingsAndScriptCall) {
   EXPECT_THAT(r.out, HasSubstr("Cross-Conversion Correction v1.4.2\n  settings:"));
   EXPECT_THAT(r.out, HasSubstr("InterlaceMotion v2.4.1\n  settings:"));
   EXPECT_THAT(r.out, HasSubstr("  script: "));
+}
+
+// The script call --describe prints configures the filter the same way
+// again through -c: backslashes, blanks and long paths included.
+TEST(Runner, DescribedCallsReadBack) {
+  ClipDir dir;
+  const std::pair<const char*, std::string> cases[] = {
+      {"Deinterlace", "Config(3, 1, 0, \"C:\\\\clips\\\\my ranges.txt\")"},
+      {"Deinterlace", "Config(-1, 7, 0, \"" + std::string(1023, 'p') + "\")"},
+      {"FieldShift", "Config(2, 1, \"a\\\\\\\\b\")"},
+      {"RemoveFrames", "Config(0, 2, 7)"},
+      {"Cross-Conversion Correction", "Config(9)"},
+  };
+  for (const auto& [filter, call] : cases) {
+    SCOPED_TRACE(call.substr(0, 60));
+    const auto script = [&](const std::string& text) {
+      const auto r = RunRunner(dir, std::string("--describe -f '") + filter + "' -c " + Quote(text));
+      EXPECT_EQ(0, r.exitCode) << r.err;
+      const size_t at = r.out.find("  script: ");
+      return at == std::string::npos ? std::string() : r.out.substr(at + 10, r.out.find('\n', at) - at - 10);
+    };
+    const std::string first = script(call);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, script(first));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "khost/chain.h"
 #include "module_fixture.h"
@@ -19,6 +20,8 @@ struct Behaviour {
   bool refuseStart = false;
   int64_t failAt = -1;
   int32_t accepted[2] = {15, 15};
+  enum class Overrun { None, Destination, Source } overrun = Overrun::None;
+  std::vector<int32_t> seen;  // the source code Run was handed, per call
 };
 Behaviour g;
 
@@ -51,6 +54,10 @@ int32_t End(HostActivation*, const HostFunctions*) {
 
 int32_t Run(HostActivation* a, const HostFunctions* f) {
   if (a->dst->frameNumber == g.failAt) f->RaiseError(f, "frame refused");
+  g.seen.push_back(a->sources[0]->layout->format);
+  // One byte before the first row: the guard in front of the plane.
+  if (g.overrun == Behaviour::Overrun::Destination) static_cast<uint8_t*>(a->dst->planes->data[0])[-1] = 0;
+  if (g.overrun == Behaviour::Overrun::Source) static_cast<uint8_t*>(a->sources[1]->planes->data[2])[-1] = 0;
   const FrameLayout& d = *a->dst->layout;
   const auto* luma = static_cast<const uint8_t*>(a->sources[0]->planes->data[0]);
   const auto* chroma = static_cast<const uint8_t*>(a->sources[1]->planes->data[1]);
@@ -77,6 +84,28 @@ FilterDefinitionRecord MakeRecord() {
   return r;
 }
 
+// "Weave": takes only the interlaced 4:2:0 codes and gives progressive 4:2:0,
+// as a deinterlacer does; in place.
+uint32_t WeaveNegotiate(HostActivation* a, const HostFunctions*) {
+  const int32_t format = a->src->layout->format;
+  if (format < 45 || format > 48) return NegotiationFlags::Refuse;
+  a->dst->layout->format = 15;
+  return 0;
+}
+int32_t WeaveRun(HostActivation* a, const HostFunctions*) {
+  g.seen.push_back(a->dst->layout->format);
+  return 0;
+}
+
+FilterDefinitionRecord MakeWeave() {
+  FilterDefinitionRecord r = MakeRecord();
+  r.name = "Weave v1.0";
+  r.negotiate = &WeaveNegotiate;
+  r.run = &WeaveRun;
+  r.requestSourceFrames = nullptr;
+  return r;
+}
+
 class ChainTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,6 +121,76 @@ class ChainTest : public ::testing::Test {
   MemoryClip clip{25, 1};
   Instance first{*module, &record}, second{*module, &record};
 };
+
+// Interlaced 4:2:0 frames (code 45) through chains of filters that take the
+// interlaced code, only the progressive one, or turn one into the other.
+TEST_F(ChainTest, InterlacedFramesGoUnderTheCodeEachFilterTakes) {
+  MemoryClip interlaced{25, 1};
+  for (int i = 0; i < 4; ++i) interlaced.Add(Image(8, 8, 45));
+  const FilterDefinitionRecord weaveRecord = MakeWeave();
+  Instance weave{*module, &weaveRecord};
+  struct Case {
+    const char* name;
+    int32_t accepted;             // by Pairs
+    std::vector<Instance*> chain;
+    bool interlaced;              // at the end, as the codes tell
+    std::vector<int32_t> seen;    // the codes Run is handed, in order
+  };
+  const Case cases[] = {
+      {"takes the interlaced code", 45, {&first}, true, {45}},
+      {"refuses it: the progressive stand-in", 15, {&first}, true, {15}},
+      {"deinterlacer", 15, {&weave}, false, {15}},
+      // After a stand-in the frames are still interlaced: the next filter is offered the interlaced code.
+      {"stand-in, then deinterlacer", 15, {&first, &weave}, false, {15, 15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g = Behaviour{};
+    g.accepted[0] = g.accepted[1] = c.accepted;
+    Chain chain(c.chain, interlaced);
+    chain.Negotiate();
+    EXPECT_EQ(c.interlaced, chain.Interlaced());
+    chain.Start();
+    chain.Frame(0);
+    chain.End();
+    EXPECT_EQ(c.seen, g.seen);
+  }
+  g = Behaviour{};
+  g.accepted[0] = g.accepted[1] = 13;
+  Chain refused({&first}, interlaced);
+  try {
+    refused.Negotiate();
+    ADD_FAILURE() << "negotiated";
+  } catch (const FormatRefused& e) {
+    EXPECT_EQ("Pairs v1.0", e.filter);
+    EXPECT_EQ(45, e.format);
+    EXPECT_EQ(std::vector<int32_t>{13}, e.accepted);
+  }
+}
+
+// A filter that writes outside a plane, its destination's or a source
+// frame's, is reported by the host with the plane's owner.
+TEST_F(ChainTest, WritingOutsideAPlaneIsReported) {
+  const std::pair<Behaviour::Overrun, const char*> cases[] = {
+      {Behaviour::Overrun::Destination, "Pairs v1.0 wrote outside the destination's planes during Run"},
+      {Behaviour::Overrun::Source, "Pairs v1.0 wrote outside a frame's planes during Run"},
+  };
+  for (const auto& [overrun, message] : cases) {
+    SCOPED_TRACE(message);
+    g = Behaviour{};
+    g.overrun = overrun;
+    Chain chain({&first}, clip);
+    chain.Negotiate();
+    chain.Start();
+    try {
+      chain.Frame(0);
+      ADD_FAILURE() << "not reported";
+    } catch (const std::logic_error& e) {
+      EXPECT_STREQ(message, e.what());
+    }
+    chain.Abandon();
+  }
+}
 
 TEST_F(ChainTest, EachFilterReadsTheOneBeforeIt) {
   Chain chain({&first, &second}, clip);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,14 @@
 #include "khost/host.h"
 
 namespace khost {
+
+// A filter that takes none of the codes the host offered it for its source.
+struct FormatRefused : std::runtime_error {
+  FormatRefused(std::string filterName, int32_t offered, std::vector<int32_t> takes);
+  std::string filter;
+  int32_t format;            // the code offered first
+  std::vector<int32_t> accepted;  // the codes the host knows that the filter takes at this size
+};
 
 class Chain {
  public:
@@ -25,9 +34,10 @@ class Chain {
   Chain(std::vector<Instance*> filters, FrameReader& input, ColorInfoProvider* colour = nullptr);
   ~Chain();
 
-  // Negotiates each filter in order. A refusal throws std::runtime_error naming
-  // the filter and the format and listing every code the host knows that the
-  // filter accepts; a message the filter raises comes out as a FilterError.
+  // Negotiates each filter in order. Frames that are interlaced 4:2:0 are
+  // offered under the interlaced code, and to a filter that refuses it under
+  // the progressive code of the same matrix and range. A refusal throws
+  // FormatRefused; a message the filter raises comes out as a FilterError.
   void Negotiate();
   // Starts each filter; when one fails, those started are ended again.
   void Start();
@@ -51,6 +61,11 @@ class Chain {
   int64_t Count() const { return count_; }
   uint32_t RateNumerator() const { return rateNumerator_; }
   uint32_t RateDenominator() const { return rateDenominator_; }
+  // Whether the output frames are interlaced, as the codes tell: the input's
+  // code says at first; a filter handed an interlaced code says by its
+  // destination code where that could have been interlaced (progressive
+  // 4:2:0), and one handed the progressive stand-in passes on what it was given.
+  bool Interlaced() const { return interlaced_; }
   // The frames the chain's own pool holds at most at once (destinations and copies).
   size_t PeakFrames() const { return pool_.PeakAlive(); }
 
@@ -70,10 +85,10 @@ class Chain {
   FrameLayout layout_{};
   int64_t count_ = 0;
   uint32_t rateNumerator_ = 0, rateDenominator_ = 0;
+  bool interlaced_ = false;
 };
 
-// The codes the host knows that a filter accepts from a source of this size
-// and timing, as FormatName texts separated by commas.
-std::string AcceptedFormats(Instance& instance, const FrameReader& source);
+// The codes the host knows that a filter accepts from a source of this size and timing.
+std::vector<int32_t> AcceptedCodes(Instance& instance, const FrameReader& source);
 
 }  // namespace khost

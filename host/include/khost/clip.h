@@ -157,7 +157,12 @@ FrameLayout HostLayout(int32_t format, int32_t width, int32_t height);
 
 // A file being written: "-" is standard output. A regular file is written
 // under a temporary name beside it and takes its name only on Commit, so a
-// failed run leaves no partial file and keeps what was there before.
+// failed run leaves no partial file and keeps what was there before. A
+// symlink is followed, and the file that replaces the target keeps its mode
+// (and owner, where it may). Where no temporary file can be made beside the
+// target (a directory we may not write, a name at the length limit, a target
+// owned by someone else), the target itself is written, and cut to what was
+// written only on Commit.
 class OutputFile {
  public:
   explicit OutputFile(const std::string& path);
@@ -169,12 +174,23 @@ class OutputFile {
   // Every byte of every part, in as few calls as the system takes.
   void Write(const iovec* parts, size_t count);
   void Commit();
+  // Written into the existing target: a failed run leaves it partly overwritten.
+  bool InPlace() const { return inPlace_ && existed_; }
+
+  // Removes every file that an OutputFile made and has not committed yet: for
+  // a signal handler (it only unlinks).
+  static void RemoveUncommitted() noexcept;
 
  private:
-  std::string path_, temporary_;
+  void OpenInPlace();
+
+  std::string path_, target_, temporary_;
   int fd_ = -1;
   bool ownsFd_ = false;
   bool committed_ = false;
+  bool inPlace_ = false, existed_ = false;
+  uint64_t written_ = 0;
+  int slot_ = -1;  // where the uncommitted file is registered for RemoveUncommitted
 };
 
 }  // namespace khost

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace khost {
 
@@ -20,6 +21,7 @@ struct ClipFormat {
 struct ColourChoice {
   bool bt709 = false;
   bool fullRange = false;
+  bool interlaced = false;  // 8-bit 4:2:0 in the host's interlaced 4:2:0 codes
 };
 
 // "15 (YUV 4:2:0 planar, BT.601, limited)".
@@ -44,5 +46,24 @@ bool IsBt709Code(int32_t code);
 std::optional<bool> CodeRange(int32_t code);
 // Bits of a sample's container: 8, 16 or 32.
 int CodeDepth(int32_t code);
+
+// The interlaced 4:2:0 codes (45 to 56), and the progressive 4:2:0 code of the
+// same matrix and range (any other code as it is).
+bool IsInterlacedCode(int32_t code);
+int32_t ProgressiveCode(int32_t code);
+// The interlaced code of progressive 4:2:0 `code` in the group of `like` (an
+// interlaced code); nullopt when `code` has none.
+std::optional<int32_t> InterlacedCode(int32_t code, int32_t like);
+
+// The formats of `codes` as the runner's users name them: the --raw pix_fmt
+// names whose code under `choice` is among them, and the Y4M colour tags.
+struct FormatNames {
+  std::vector<std::string> raw;
+  std::vector<std::string> y4m;  // "C420jpeg" ...
+};
+FormatNames NamesOf(const std::vector<int32_t>& codes, const ColourChoice& choice);
+
+// Text with control characters escaped (\r, \0, \xNN) for a message.
+std::string Printable(std::string_view text);
 
 }  // namespace khost

@@ -177,6 +177,8 @@ class Instance {
   int32_t Configure(WindowHandle parent);
 
   // Fills the destination from the source (layout, rate, count), then negotiates.
+  // Run hands the filter its frames under the codes it negotiated, whatever
+  // code their images carry (a host may offer a stand-in code of the same layout).
   uint32_t Negotiate(const FrameLayout& source, uint32_t rateNumerator, uint32_t rateDenominator, int64_t count);
   uint32_t Flags() const { return flags_; }
   const HostFrame& Destination() const { return dstFrame_; }
@@ -238,6 +240,7 @@ class Instance {
   Image work_;  // in-place frame, or the separate destination
   FrameLayout workLayout_{};      // the layout work_ was laid out from
   FrameLayout negotiatedDst_{};   // the destination as the last negotiation left it
+  int32_t sourceFormat_ = 0;      // the source code of the last negotiation; 0 before one
   std::optional<uint8_t> destinationFill_;
   std::vector<const Image*> guarded_;
 };

@@ -18,6 +18,7 @@ struct Y4mHeader {
   uint32_t rateDenominator = 1;
   std::string colour;               // value of the C tag; empty when absent (4:2:0)
   std::optional<bool> fullRange;    // from XCOLORRANGE=FULL or LIMITED
+  char interlacing = 0;             // the I tag's letter ('p', 't', 'b', 'm', '?'); 0 when absent
   std::vector<std::string> tokens;  // every tag as written, in order, W H F C included
 };
 
@@ -27,8 +28,18 @@ Y4mHeader ParseY4mHeader(std::string_view line);
 
 // The header line (with its newline) for a stream of the given size, rate and
 // colour tag, keeping every other tag of `original` in its place.
+// An `interlacing` letter replaces the I tag (or adds one); 0 keeps the original's.
 std::string WriteY4mHeader(const Y4mHeader& original, int32_t width, int32_t height, uint32_t rateNumerator,
-                           uint32_t rateDenominator, const std::string& colour, std::optional<bool> fullRange);
+                           uint32_t rateDenominator, const std::string& colour, std::optional<bool> fullRange,
+                           char interlacing = 0);
+
+// Whether frames of this I tag letter are interlaced: top or bottom field
+// first, or mixed.
+inline bool InterlacedTag(char interlacing) { return interlacing == 't' || interlacing == 'b' || interlacing == 'm'; }
+
+// Text for a message, with CR, NUL and the other control bytes written as
+// \r, \0 and \xNN.
+std::string Printable(std::string_view text);
 
 // Parses "N" or "N/D" (or "N:D") as a positive rate.
 bool ParseRate(std::string_view text, uint32_t& numerator, uint32_t& denominator);

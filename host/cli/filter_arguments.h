@@ -1,0 +1,36 @@
+// The names of each filter's script arguments, in the order its Config call
+// takes them: what --list prints beside the signature. A filter missing here
+// is listed by its signature alone.
+#pragma once
+
+#include <string_view>
+
+namespace kevra_run {
+
+struct FilterArguments {
+  std::string_view filter;     // the display name's part before " v"
+  std::string_view arguments;  // comma-separated, as the README's sections name them
+};
+
+inline constexpr FilterArguments kFilterArguments[] = {
+    {"Deinterlace", "mode, file_mode, threads, range_file"},
+    {"FieldShift", "mode, file_mode, range_file"},
+    {"Cross-Conversion Correction", "phase"},
+    {"RemoveFrames", "offset, removed, period"},
+    {"IVTC Manual", "inverse polarity, output mode, range file"},
+    {"WideSreen", "top, bottom"},
+    {"ChromaShift",
+     "Cb across, Cb left, Cb pixels, Cr across, Cr left, Cr pixels, Cb down, Cb up, Cb rows, Cr down, Cr up, Cr rows"},
+    {"AddBorder", "top, bottom, left, right, red, green, blue"},
+    {"AutoYUY2", "output format, convert mode, threshold, MT"},
+    {"ColorSpaceConvert", "input, output, input full, output full, MT"},
+    {"RGBConvert", "matrix, full range, output, autodetect, MT"},
+};
+
+inline std::string_view ArgumentNames(std::string_view filter) {
+  for (const FilterArguments& f : kFilterArguments)
+    if (f.filter == filter) return f.arguments;
+  return {};
+}
+
+}  // namespace kevra_run
