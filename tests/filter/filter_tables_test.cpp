@@ -61,6 +61,9 @@ std::vector<Accepting> AcceptingRows() {
       {"ColorSpaceConvert",
        FormatSet().AddSpan(10, 11).AddSpan(13, 15).Add(22).AddSpan(25, 28).AddSpan(31, 35).AddSpan(38, 42),
        kExtended | kAligned | kStateless, FormatSet().Add(15).Add(28).Add(35).Add(42)},
+      {"RGBConvert",
+       FormatSet().Add(8).Add(57).AddSpan(13, 15).AddSpan(26, 28).AddSpan(33, 35).AddSpan(40, 42).AddSpan(58, 60),
+       kSeparate | kExtended | kAligned | kStateless},
   };
 }
 
@@ -106,6 +109,7 @@ const Refusal kRefusals[] = {
     {"AutoYUY2", {0, 2, 4, 1}, 20, PixelFormat::Yuv420, 720, 4, "Size must be at least 4x8!"},
     {"ColorSpaceConvert", {}, 11, PixelFormat::Yuv420, 16, 16,
      "This virtualdub version doesn't support this filter!"},
+    {"RGBConvert", {}, 11, PixelFormat::Rgb32, 16, 16, "This virtualdub version doesn't support this filter!"},
 };
 
 // A separate destination keeps the host's fill; an in-place frame stays the source.
