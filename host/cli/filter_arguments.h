@@ -28,6 +28,9 @@ inline constexpr FilterArguments kFilterArguments[] = {
     {"AddBorder", "top, bottom, left, right, red, green, blue"},
     {"AutoYUY2", "output format, convert mode, threshold, MT"},
     {"ColorSpaceConvert", "input, output, input full, output full, MT"},
+    {"RGBConvert", "matrix, full range, output, autodetect, MT"},
+    {"Sat/Hue/Bright/Contr",
+     "saturation, hue, brightness, contrast, black and white, full range, range mode, matrix, MT, automatic"},
 };
 
 inline std::string_view ArgumentNames(std::string_view filter) {

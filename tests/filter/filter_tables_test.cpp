@@ -58,11 +58,15 @@ std::vector<Accepting> AcceptingRows() {
        kExtended | kStateless},
       {"WideSreen", FormatSet().Add(PixelFormat::Rgb32), kExtended | kAligned | kStateless},
       {"IVTC Manual", Formats::FieldFormats8(), kExtended | kAligned},
+      {"Sat/Hue/Bright/Contr", Formats::FieldFormats8(), kExtended | kAligned | kStateless},
       {"AutoYUY2", Formats::Planar420Formats(), kSeparate | kExtended | kAligned | kStateless},
       // 8-bit YUYV, UYVY, 4:4:4, 4:2:2 and 4:2:0 of both matrices and ranges; 4:2:0 to a separate frame.
       {"ColorSpaceConvert",
        FormatSet().AddSpan(10, 11).AddSpan(13, 15).Add(22).AddSpan(25, 28).AddSpan(31, 35).AddSpan(38, 42),
        kExtended | kAligned | kStateless, FormatSet().Add(15).Add(28).Add(35).Add(42)},
+      {"RGBConvert",
+       FormatSet().Add(8).Add(57).AddSpan(13, 15).AddSpan(26, 28).AddSpan(33, 35).AddSpan(40, 42).AddSpan(58, 60),
+       kSeparate | kExtended | kAligned | kStateless},
   };
 }
 
@@ -106,9 +110,12 @@ const Refusal kRefusals[] = {
     {"ChromaShift", {}, 11, PixelFormat::Rgb32, 8, 8, "This virtualdub version doesn't support this filter!"},
     {"WideSreen", {3, 3}, 11, PixelFormat::Rgb32, 8, 8, "This virtualdub version doesn't support this filter!"},
     {"IVTC Manual", {}, 20, PixelFormat::Yuv420, 16, 16, "No file selected!"},
+    {"Sat/Hue/Bright/Contr", {40, 0, 5, 5, 0, 0, 1, 1, 1, 0}, 11, PixelFormat::Yuv420, 16, 16,
+     "This virtualdub version doesn't support this filter!"},
     {"AutoYUY2", {0, 2, 4, 1}, 20, PixelFormat::Yuv420, 720, 4, "Size must be at least 4x8!"},
     {"ColorSpaceConvert", {}, 11, PixelFormat::Yuv420, 16, 16,
      "This virtualdub version doesn't support this filter!"},
+    {"RGBConvert", {}, 11, PixelFormat::Rgb32, 16, 16, "This virtualdub version doesn't support this filter!"},
 };
 
 // A separate destination keeps the host's fill; an in-place frame stays the source.

@@ -1,10 +1,53 @@
 #pragma once
 
-#include "frame/filter_base.h"
+#include <memory>
 
-class SatHueBrightContrFilter final : public FilterImpl<SatHueBrightContrFilter> {
+#include "filters/colour/sathue/kernels/kernels.h"
+#include "filters/colour/sathue/sathue_params.h"
+#include "frame/cpu.h"
+#include "frame/plan_slices.h"
+#include "threadpool/pooled_filter.h"
+
+class SatHueBrightContrFilter final : public PooledFilter<SatHueBrightContrFilter> {
  public:
+  SatHueBrightContrFilter();
+  // A copy takes the settings and CPU levels; its tables are made by its own Start.
+  SatHueBrightContrFilter(const SatHueBrightContrFilter& other);
+  ~SatHueBrightContrFilter() override;
+
+  bool Init() override;
   uint32_t NegotiateFormat() override;
-  static constexpr const char* kScriptSignature = "0iiiiiiiiii";
-  void ScriptConfig(const ScriptArguments& args);
+  void Start() override;
+  void Run() override;
+  KEVRA_FILTER_SETTINGS("0iiiiiiiiii");
+  static void RunJob(ThreadJob* job);
+
+  // The tables for the settings as they stand, for a live dialog change; only
+  // once a Start has described the source.
+  void RebuildTables();
+  // The band count the last Start planned.
+  uint8_t Bands() const { return bands_; }
+
+  alignas(8) SatHueBrightContrParams params_;  // its fields at their natural alignment
+
+ private:
+  // Job codes: one per pass.
+  enum Pass : uint8_t {
+    kNone = 0, kYuyv = 1, kUyvy = 2, kRgb = 3, kYuyvGrey = 4, kUyvyGrey = 5, kRgbGrey = 6,
+    kLuma = 7, kCb = 8, kCr = 9, kHue = 10,
+  };
+  SatHueSettings Resolved() const;
+  bool RangeConversion() const { return params_.fullRange && params_.rangeMode != SatHueRange::InputOutput; }
+  void RunBand(uint8_t code, int band) const;
+
+  ImageDescription image_;
+  CpuCaps caps_{};
+  RgbKernel rgbKernel_ = nullptr;
+  std::unique_ptr<SatHueTables> tables_;
+  bool started_ = false;
+  SliceRecord slices_[kMaxSlices] = {};
+  uint8_t bands_ = 1;
+  // The planes of the running frame (in place).
+  uint8_t* plane_[3] = {};
+  int64_t pitch_[3] = {};
 };
