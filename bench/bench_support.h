@@ -38,18 +38,23 @@ inline double MemcpySeconds(size_t bytes) {
   return cache[bytes] = best;
 }
 
-// Times `body` once per iteration and reports it as x_memcpy of a frame of `frameBytes`.
+// Times `body` once per iteration and reports it as x_memcpy of a frame of
+// `frameBytes`, the mean and (x_memcpy_best) the fastest iteration: on a
+// machine that other work shares, the fastest is the one it disturbed least.
 template <class Body>
 void TimeAgainstMemcpy(benchmark::State& state, size_t frameBytes, Body&& body) {
   const double copy = MemcpySeconds(frameBytes);
-  double spent = 0;
+  double spent = 0, best = 1e9;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     body();
     benchmark::ClobberMemory();
-    spent += std::chrono::duration<double>(Clock::now() - t0).count();
+    const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+    spent += t;
+    best = std::min(best, t);
   }
   state.counters["x_memcpy"] = spent / static_cast<double>(state.iterations()) / copy;
+  state.counters["x_memcpy_best"] = best / copy;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frameBytes));
 }
 

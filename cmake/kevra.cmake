@@ -20,7 +20,17 @@ endif()
 function(kevra_simd_flags)
   foreach(file IN LISTS ARGN)
     get_filename_component(name ${file} NAME_WE)
-    if(name STREQUAL "sse2")
+    # Integer SSE: the extensions on the 64-bit MMX registers. GCC emulates
+    # them on the 128-bit registers where SSE2 is on, so the file goes without
+    # it there; clang keeps them on the MMX registers as they are (and cannot
+    # pass their values between functions without SSE2).
+    if(name STREQUAL "isse")
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-mmmx;-msse;-mno-sse2")
+      else()
+        set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-mmmx;-msse")
+      endif()
+    elseif(name STREQUAL "sse2")
       set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-msse2")
     elseif(name STREQUAL "ssse3")
       set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-mssse3")

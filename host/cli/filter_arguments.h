@@ -17,6 +17,10 @@ inline constexpr FilterArguments kFilterArguments[] = {
     {"FieldShift", "mode, file_mode, range_file"},
     {"Cross-Conversion Correction", "phase"},
     {"RemoveFrames", "offset, removed, period"},
+    {"IVTC",
+     "output mode, telecine threshold, output filtering and Y only, output filter threshold, deinterlace threshold, "
+     "invert polarity, lines removed, deinterlace mode, disable deinterlace, blend anime, trilinear, disable zero "
+     "mode, disable map filtering, stable sequence, manual mode, MT, range file"},
     {"IVTC Manual", "inverse polarity, output mode, range file"},
     {"WideSreen", "top, bottom"},
     {"ChromaShift",
@@ -27,6 +31,7 @@ inline constexpr FilterArguments kFilterArguments[] = {
     {"Median",
      "radius Y, radius Cb, radius Cr, threshold Y, threshold Cb, threshold Cr, test, window, interlace, disable Y, "
      "disable Cb, disable Cr, MT"},
+    {"RGBConvert", "matrix, full range, output, autodetect, MT"},
     {"Sat/Hue/Bright/Contr",
      "saturation, hue, brightness, contrast, black and white, full range, range mode, matrix, MT, automatic"},
 };

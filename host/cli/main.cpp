@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
       app.add_option("-c,--config", configs, "Script call for the filter before it, e.g. 'Config(4, 0, 1, \"\")'")
           ->allow_extra_args(false);
   app.add_option("--module", s.module, "Path of kevra.vdf (default: beside this program)");
-  app.add_option("--cpu", s.cpu, "Instruction sets the filters may use: plain, sse2, sse41, avx, avx2, native");
+  app.add_option("--cpu", s.cpu, "Instruction sets the filters may use: plain, isse, sse2, sse41, avx, avx2, native");
   app.add_option("--host-version", s.hostVersion, "Host interface version to register at (default 20)");
   app.add_flag("--filtermod", s.filterMod, "Register through the FilterMod export and give colour information");
   app.add_flag("--describe", s.describe, "Print each filter's settings text and script call");

@@ -5,6 +5,7 @@
 namespace khost {
 namespace {
 
+// Yuyv16 (code 78) keeps the order of Yuyv in 16-bit words: Y0, Cb, Y1, Cr.
 enum class Layout {
   Rgb32, Rgb64, Grey, Grey16, Uyvy, Yuyv, Yuyv16,
   P444, P422, P420, P411, P410, P444w, P422w, P420w,

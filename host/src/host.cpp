@@ -50,6 +50,8 @@ uint32_t CpuFeaturesForLevel(std::string_view level) {
   uint32_t wanted;
   if (level == "plain")
     wanted = 0;
+  else if (level == "isse")
+    wanted = IntegerSse;
   else if (level == "sse2")
     wanted = IntegerSse | Sse2;
   else if (level == "sse41")
@@ -62,7 +64,7 @@ uint32_t CpuFeaturesForLevel(std::string_view level) {
     wanted = ~0u;
   else
     throw std::invalid_argument("unknown CPU level '" + std::string(level) +
-                                "' (plain, sse2, sse41, avx, avx2 or native)");
+                                "' (plain, isse, sse2, sse41, avx, avx2 or native)");
   return wanted & NativeCpuFeatures();
 }
 

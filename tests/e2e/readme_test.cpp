@@ -113,7 +113,7 @@ TEST(Readme, FilterSectionsNameTheArgumentsAsListDoes) {
         inTable = false;
     }
   }
-  ASSERT_EQ(14u, sections.size());
+  ASSERT_EQ(16u, sections.size());
   for (const auto& [name, section] : sections) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(calls.count(name)) << "no such filter";

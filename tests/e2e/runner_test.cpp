@@ -108,9 +108,9 @@ TEST(Runner, ListShowsTheSixteenInRegistrationOrder) {
   ASSERT_EQ(0, r.exitCode) << r.err;
   auto module = khost::Module::Load(KEVRA_MODULE_PATH);
   const std::set<std::string> named = {"Deinterlace v6.1.3",  "FieldShift v3.2.2", "RemoveFrames v1.3.2",
-                                       "Cross-Conversion Correction v1.4.2", "IVTC Manual v3.2.2",
+                                       "Cross-Conversion Correction v1.4.2", "IVTC v6.6.3", "IVTC Manual v3.2.2",
                                        "WideSreen v2.4.2",    "ChromaShift v2.2.1", "AddBorder v1.4.3",
-                                       "AutoYUY2 v4.1.3",     "ColorSpaceConvert v2.6.3",
+                                       "AutoYUY2 v4.1.3",     "ColorSpaceConvert v2.6.3", "RGBConvert v3.2.3",
                                        "Sat/Hue/Bright/Contr v4.5.3", "Median v3.5.3"};
   std::istringstream lines(r.out);
   std::string line;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filter_rig.h"
+#include "filters/ivtc/telecine_formats.h"
 #include "frame/pixel_format.h"
 #include "khost/host.h"
 #include "module_fixture.h"
@@ -38,6 +39,8 @@ std::vector<Accepting> AcceptingRows() {
            PixelFormat::Accelerated2),
        kExtended},
       {"Correct Frame Rate Blur", Formats::PackedFormats8(), kSeparate | kExtended | kAligned},
+      // In place while deinterlacing is disabled and output filtering off.
+      {"IVTC", ivtc::IvtcFormats(), kExtended | kAligned},
       {"InterlaceMotion", Formats::PackedFormats8(), kExtended | kAligned},
       // Without borders a pass-through by number, in place.
       {"AddBorder",
@@ -61,6 +64,9 @@ std::vector<Accepting> AcceptingRows() {
       {"ColorSpaceConvert",
        FormatSet().AddSpan(10, 11).AddSpan(13, 15).Add(22).AddSpan(25, 28).AddSpan(31, 35).AddSpan(38, 42),
        kExtended | kAligned | kStateless, FormatSet().Add(15).Add(28).Add(35).Add(42)},
+      {"RGBConvert",
+       FormatSet().Add(8).Add(57).AddSpan(13, 15).AddSpan(26, 28).AddSpan(33, 35).AddSpan(40, 42).AddSpan(58, 60),
+       kSeparate | kExtended | kAligned | kStateless},
       // Packed frames are split and merged back in place; planes go to a separate frame.
       {"Median", Formats::FieldFormats8(), kExtended | kAligned | kStateless,
        Formats::FieldFormats8().Keep([](const PixelFormatInfo& f) { return !Formats::Packed(f); })},
@@ -98,6 +104,9 @@ const Refusal kRefusals[] = {
     {"FieldShift", {}, 20, PixelFormat::Yuv420, 16, 18, "Vertical size must be multiple of 4 for 4:2:0!"},
     {"Cross-Conversion Correction", {}, 20, PixelFormat::Yuv420, 64, 1078, "Vertical size must be 1080 !"},
     {"RemoveFrames", {0, 5, 5}, 20, PixelFormat::Yuv420, 16, 16, "Incorrect parameters!"},
+    {"IVTC", {}, 20, PixelFormat::Yuv420, 16, 18, "Vertical size must be multiple of 4 for 4:2:0!"},
+    {"IVTC", {1, 15, 3, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, std::string()}, 20, PixelFormat::Yuyv, 3, 8,
+     "Size must be at least 4x8!"},
     {"Correct Frame Rate Blur", {}, 13, PixelFormat::Rgb32, 8, 2,
      "This virtualdub version doesn't support this filter!"},
     {"InterlaceMotion", {}, 11, PixelFormat::Yuyv, 8, 8, "This virtualdub version doesn't support this filter!"},
@@ -109,6 +118,7 @@ const Refusal kRefusals[] = {
     {"AutoYUY2", {0, 2, 4, 1}, 20, PixelFormat::Yuv420, 720, 4, "Size must be at least 4x8!"},
     {"ColorSpaceConvert", {}, 11, PixelFormat::Yuv420, 16, 16,
      "This virtualdub version doesn't support this filter!"},
+    {"RGBConvert", {}, 11, PixelFormat::Rgb32, 16, 16, "This virtualdub version doesn't support this filter!"},
     {"Median", {}, 11, PixelFormat::Yuv420, 64, 48, "This virtualdub version doesn't support this filter!"},
     {"Median", {}, 11, PixelFormat::Rgb32, 64, 48, "This virtualdub version doesn't support this filter!"},
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/entries.h"
+#include "in_process_host.h"
 #include "module_fixture.h"
 
 namespace pooltest {
@@ -135,16 +136,7 @@ const bool g_built = (BuildDefinition(g_definition, TraitsOf<TestPooledFilter>("
 
 const FilterDefinitionRecord* TestRecord() { return g_built ? &g_definition.record : nullptr; }
 
-khost::Module& HostModule() {
-  // The test filter lives in this process's copy of the module code, which
-  // the host's registration does not reach: give it the host's version.
-  static std::unique_ptr<khost::Module> module = [] {
-    auto m = kevra_test::LoadModule();
-    SetHostApiVersion(m->Options().version);
-    return m;
-  }();
-  return *module;
-}
+khost::Module& HostModule() { return kevra_test::InProcessHostModule(); }
 
 khost::Image MakeSource(int32_t width, int32_t height, int32_t format, uint32_t seed) {
   khost::Image image(width, height, format);

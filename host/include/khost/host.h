@@ -27,7 +27,7 @@ struct HostOutOfMemory : std::runtime_error {
 };
 
 uint32_t NativeCpuFeatures();
-// "plain", "sse2", "sse41", "avx", "avx2" or "native"; each level includes the ones below it,
+// "plain", "isse" (integer SSE), "sse2", "sse41", "avx", "avx2" or "native"; each level includes the ones below it,
 // masked by what this processor has. Throws std::invalid_argument for anything else.
 uint32_t CpuFeaturesForLevel(std::string_view level);
 

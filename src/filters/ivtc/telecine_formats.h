@@ -10,4 +10,8 @@ namespace ivtc {
 
 HostPixelFormat TelecineOutputFormat(HostPixelFormat source, bool progressive);
 
+// The formats IVTC analyses: RGB32, YUYV, UYVY and 4:2:0 (progressive and
+// interlaced) at 8 bits.
+const FormatSet& IvtcFormats();
+
 }  // namespace ivtc

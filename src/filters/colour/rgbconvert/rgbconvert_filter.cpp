@@ -1,10 +1,462 @@
 #include "filters/colour/rgbconvert/rgbconvert_filter.h"
 
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "filters/colour/matrix/color_matrix.h"
+#include "filters/colour/rgbconvert/rgbconvert_dialog.h"
 #include "frame/entries.h"
+#include "frame/row_helpers.h"
 
-uint32_t RGBConvertFilter::NegotiateFormat() { return NegotiationFlags::Refuse; }
+namespace {
 
-void RGBConvertFilter::ScriptConfig(const ScriptArguments&) {}
+using colour::ColorMatrix;
+using Kind = RGBConvertSourceKind;
+
+double Rnd(double x) { return std::floor(x + 0.5); }
+
+bool Is709Group(uint8_t matrix) {
+  return matrix == static_cast<uint8_t>(ColorMatrix::Bt709) || matrix == static_cast<uint8_t>(ColorMatrix::Smpte240M);
+}
+
+// The destination code of an RGB source by output, then by limited 601, full
+// 601, limited 709, full 709; 16-bit sources take the code of the column "deep".
+struct OutputCodes {
+  HostPixelFormat deep, limited601, full601, limited709, full709;
+};
+constexpr OutputCodes kOutputCodes[RGBConvertOutput::Count] = {
+    {58, 13, 33, 26, 40},  // YV24
+    {59, 14, 34, 27, 41},  // YV16
+    {78, 11, 32, 25, 39},  // YUY2
+    {60, 15, 35, 28, 42},  // YV12
+};
+
+const FormatSet& SourceFormats() {
+  static const FormatSet set = FormatSet()
+                                   .Add(PixelFormat::Rgb32)
+                                   .Add(PixelFormat::Rgb64)
+                                   .Add(13).Add(14).Add(15)
+                                   .Add(26).Add(27).Add(28)
+                                   .Add(33).Add(34).Add(35)
+                                   .Add(40).Add(41).Add(42)
+                                   .Add(58).Add(59).Add(60);
+  return set;
+}
+
+Kind KindOf(FormatFamily family) {
+  switch (family) {
+    case FormatFamily::Planar444: return Kind::Planar444;
+    case FormatFamily::Planar422: return Kind::Planar422;
+    case FormatFamily::Planar420: return Kind::Planar420;
+    default: return Kind::Rgb;
+  }
+}
+
+constexpr uint8_t kStageCount = 3;
+
+}  // namespace
+
+RGBConvertFilter::RGBConvertFilter(const RGBConvertFilter& other)
+    : PooledFilter<RGBConvertFilter>(other), params_(other.params_), caps_(other.caps_) {}
+
+RGBConvertFilter::~RGBConvertFilter() = default;
+
+bool RGBConvertFilter::Init() {
+  caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
+  return true;
+}
+
+uint32_t RGBConvertFilter::NegotiateFormat() {
+  if (!AcceptSource(SourceFormats())) return NegotiationFlags::Refuse;
+  colorInfo_ = HasFrameInfoProvider();
+  const HostFrame& src = *activation_->src;
+  const HostPixelFormat code = src.layout->format;
+  const int depth = GetBitDepth(src);
+  kind_ = KindOf(GetFormatFamily(code));
+  output_ = params_.output;
+
+  HostPixelFormat out = code;
+  if (kind_ == Kind::Rgb) {
+    if (output_ < RGBConvertOutput::Count) {
+      const OutputCodes& o = kOutputCodes[output_];
+      const bool full = params_.fullRange != 0;
+      if (depth > 8) out = o.deep;
+      else if (Is709Group(params_.matrix)) out = full ? o.full709 : o.limited709;
+      else out = full ? o.full601 : o.limited601;
+    }
+  } else {
+    out = depth == 8 ? PixelFormat::Rgb32 : PixelFormat::Rgb64;
+  }
+  NegotiateToFormat(desc_, out);
+  activation_->dst->layout->pitch = 0;
+
+  if (colorInfo_) {
+    if (FrameColorInfo* info = ColorInfo(*activation_->dst)) {
+      if (kind_ == Kind::Rgb) {
+        info->colorSpace = Is709Group(params_.matrix) ? 2 : 1;
+        info->colorRange = params_.fullRange ? 2 : 1;
+      } else {
+        info->colorSpace = 0;
+        info->colorRange = 0;
+      }
+    }
+    return 0x5D;
+  }
+  return HostApiVersion() < HostVersion::FrameRequests ? 0x0D : 0x1D;
+}
+
+void RGBConvertFilter::FreePlanes() {
+  for (int i = 3; i >= 0; --i) planes_[i].reset();
+}
+
+void RGBConvertFilter::Start() {
+  RequireHostVersion(HostVersion::Minimum);
+  CheckPoolStatus();
+  CheckPoolUserId();
+  started_ = false;
+  DescribeImages(desc_, false);
+  depth_ = desc_.source.bitDepth;
+  CheckPoolCpuInfo();
+
+  const int32_t w = desc_.destination.width[kPlaneY], h = desc_.destination.height[kPlaneY];
+  const uint8_t threads = PoolThreadsToUse(params_.mt != 0, desc_.source.height[kPlaneY], h);
+
+  // Intermediate planes: the 4:4:4 chroma of a 4:2:x step, and the 4:2:2
+  // chroma between the two steps of 4:2:0.
+  FreePlanes();
+  const int64_t sample = Deep() ? 2 : 1;
+  const int64_t full = int64_t{w} * sample, half = int64_t{(w + 1) / 2} * sample;
+  fullPitch_ = (full + 31) & ~int64_t{31};
+  halfPitch_ = (half + 31) & ~int64_t{31};
+  const bool rgb = kind_ == Kind::Rgb;
+  const bool planes422 = (rgb && output_ == RGBConvertOutput::Yv16) || kind_ == Kind::Planar422;
+  const bool planes420 = (rgb && output_ == RGBConvertOutput::Yv12) || kind_ == Kind::Planar420;
+  bool failed = false;
+  if (planes422 || planes420) {
+    for (int i = 0; i < 2; ++i) failed |= !(planes_[i] = AllocateAligned(fullPitch_ * h));
+  }
+  if (planes420) {
+    for (int i = 2; i < 4; ++i) failed |= !(planes_[i] = AllocateAligned(halfPitch_ * h));
+  }
+  if (failed) {
+    FreePlanes();
+    RaiseOutOfMemory();
+  }
+
+  bands_ = PlanBands(threads, threads, h);
+  CheckPoolAllocation(bands_.count);
+  BuildTables();
+  chroma_ = rgbconv::ChooseChroma(caps_, Deep());
+  started_ = true;
+}
+
+void RGBConvertFilter::End() {
+  FreePlanes();
+  started_ = false;
+}
+
+void RGBConvertFilter::BuildTables() {
+  const int d = depth_ > 8 ? depth_ : 8;
+  const bool deep = d > 8;
+  const bool rgb = kind_ == Kind::Rgb;
+  const ImageSide& s = desc_.source;
+  // The source's own matrix and range, once a Start has described it.
+  const bool own = params_.autoDetect && !rgb && s.scaleY != 0 && s.scaleCb != 0 && s.scaleCr != 0;
+
+  double kr, kg, kb, sY, sCb, sCr;
+  rgbconv::Constants& c = constants_;
+  if (own) {
+    kr = s.weights.kr;
+    kg = s.weights.kg;
+    kb = s.weights.kb;
+    sY = s.scaleY;
+    sCb = s.scaleCb;
+    sCr = s.scaleCr;
+    c.yMin = s.yMin, c.yMax = s.yMax, c.cbMin = s.cbMin, c.cbMax = s.cbMax, c.crMin = s.crMin, c.crMax = s.crMax;
+  } else {
+    const colour::LumaWeights lw = colour::GetLumaWeights(static_cast<ColorMatrix>(params_.matrix));
+    kr = lw.kr, kg = lw.kg, kb = lw.kb;
+    const int up = d - 8;
+    if (params_.fullRange) {
+      sY = sCb = sCr = 1.0;
+      c.yMin = c.cbMin = c.crMin = 0;
+      c.yMax = c.cbMax = c.crMax = static_cast<uint16_t>(255 << up);
+    } else {
+      sY = 219.0 / 255.0;
+      sCb = sCr = 224.0 / 255.0;
+      c.yMin = c.cbMin = c.crMin = static_cast<uint16_t>(16 << up);
+      c.yMax = static_cast<uint16_t>(235 << up);
+      c.cbMax = c.crMax = static_cast<uint16_t>(240 << up);
+    }
+  }
+  const colour::LumaWeights weights{kr, kg, kb};
+  const colour::ForwardCoefficients f = colour::RgbToYCbCrCoefficients(weights);
+  const colour::InverseCoefficients inv = colour::YCbCrToRgbCoefficients(weights);
+  const double c0 = double(128 << (d - 8));
+  const double ymin = c.yMin;
+
+  const double unit = deep ? 256.0 : 64.0;
+  c.offsetY = static_cast<int32_t>(ymin * unit + unit / 2);
+  c.offsetCb = c.offsetCr = static_cast<int32_t>(c0 * unit + unit / 2);
+
+  if (rgb) {
+    const int32_t n = deep ? 65536 : 256;
+    const auto fill = [&](auto* t) {
+      for (int32_t i = 0; i < n; ++i) {
+        // A 16-bit sample brought to depth d, kept fractional.
+        const double v = deep ? double(i) * std::ldexp(1.0, d) / 65536.0 : double(i);
+        using E = std::remove_reference_t<decltype(t[0])>;
+        t[0 * n + i] = static_cast<E>(Rnd(v * kr * sY * unit));
+        t[1 * n + i] = static_cast<E>(Rnd(v * kg * sY * unit));
+        t[2 * n + i] = static_cast<E>(Rnd(v * kb * sY * unit));
+        t[3 * n + i] = static_cast<E>(Rnd(f.cbR * v * sCb * unit));
+        t[4 * n + i] = static_cast<E>(Rnd(f.cbG * v * sCb * unit));
+        t[5 * n + i] = static_cast<E>(Rnd(v * 0.5 * sCb * unit));
+        t[6 * n + i] = static_cast<E>(Rnd(v * 0.5 * sCr * unit));
+        t[7 * n + i] = static_cast<E>(Rnd(f.crG * v * sCr * unit));
+        t[8 * n + i] = static_cast<E>(Rnd(v * f.crB * sCr * unit));
+      }
+    };
+    if (deep) {
+      tablesDeep_.assign(size_t{9} * 65536, 0);
+      fill(tablesDeep_.data());
+    } else {
+      tables8_.assign(size_t{9} * 256, 0);
+      fill(tables8_.data());
+      packed8_.assign(size_t{3} * 256, 0);
+      rgbconv::PackTables8(tables8_.data(), true, packed8_.data());
+    }
+    c.offsetR = c.offsetG = c.offsetB = 0;
+    return;
+  }
+
+  // YCbCr to RGB: 8 bits in 5-bit fixed point, deeper to full 16-bit RGB in 8-bit.
+  const int32_t n = 1 << d;
+  const double t = deep ? std::ldexp(1.0, 24 - d) : 32.0;
+  const double half = deep ? 128.0 : 16.0;
+  const auto fill = [&](auto* tab) {
+    using E = std::remove_reference_t<decltype(tab[0])>;
+    for (int32_t i = 0; i < n; ++i) {
+      const double v = i;
+      tab[0 * n + i] = static_cast<E>(Rnd(v * t / sY));
+      tab[1 * n + i] = static_cast<E>(Rnd(v * t * inv.rCr / sCr));
+      tab[2 * n + i] = static_cast<E>(Rnd(v * t * inv.gCb / sCb));
+      tab[3 * n + i] = static_cast<E>(Rnd(v * t * inv.gCr / sCr));
+      tab[4 * n + i] = static_cast<E>(Rnd(v * t * inv.bCb / sCb));
+    }
+  };
+  if (deep) {
+    tablesDeep_.assign(size_t{5} * n, 0);
+    fill(tablesDeep_.data());
+  } else {
+    tables8_.assign(size_t{5} * 256, 0);
+    fill(tables8_.data());
+    packed8_.assign(size_t{3} * 256, 0);
+    rgbconv::PackTables8(tables8_.data(), false, packed8_.data());
+  }
+  c.offsetR = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.rCr / sCr + ymin / sY)));
+  c.offsetG = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.gCb / sCb + ymin / sY + c0 * inv.gCr / sCr)));
+  c.offsetB = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.bCb / sCb + ymin / sY)));
+}
+
+void RGBConvertFilter::BandRows(int k, bool half, int32_t& first, int32_t& end) const {
+  const int32_t h = bands_.height;
+  first = k * bands_.step;
+  end = k == bands_.count - 1 ? h : (k + 1) * bands_.step;
+  if (half) {
+    // Band steps are even: the halves meet; the last takes an odd bottom row.
+    first >>= 1;
+    end = k == bands_.count - 1 ? (h + 1) >> 1 : end >> 1;
+  }
+}
+
+void RGBConvertFilter::RunBand(int k) const {
+  int32_t first, end;
+  BandRows(k, stage_ == kDown422To420, first, end);
+  if (end <= first) return;
+  const StagePlanes& p = stagePlanes_;
+  const int32_t w = desc_.destination.width[kPlaneY];
+  const int32_t rows = end - first;
+  const auto at = [&](uint8_t* plane, int64_t pitch) { return plane + pitch * first; };
+  const rgbconv::Tables8 t8{tables8_.data(), 256, 255, packed8_.empty() ? nullptr : packed8_.data()};
+  const int32_t deepStride = kind_ == Kind::Rgb ? 65536 : 1 << depth_;
+  const rgbconv::TablesDeep tD{tablesDeep_.data(), deepStride, (1 << depth_) - 1};
+  const bool deep = Deep();
+  const int32_t halfWidth = (w + 1) / 2;
+
+  switch (stage_) {
+    case kRgbTo444: {
+      const rgbconv::Planes d{{at(p.dst[0], p.dstPitch[0]), at(p.dst[1], p.dstPitch[1]), at(p.dst[2], p.dstPitch[2])},
+                              {p.dstPitch[0], p.dstPitch[1], p.dstPitch[2]}};
+      if (deep) rgbconv::RgbTo444(at(p.src[0], p.srcPitch[0]), p.srcPitch[0], d, tD, constants_, w, rows);
+      else rgbconv::RgbTo444(at(p.src[0], p.srcPitch[0]), p.srcPitch[0], d, t8, constants_, w, rows);
+      break;
+    }
+    case kRgbToYuy2:
+      if (deep)
+        rgbconv::RgbToYuy2(at(p.src[0], p.srcPitch[0]), p.srcPitch[0], at(p.dst[0], p.dstPitch[0]),
+                                     p.dstPitch[0], tD, constants_, w, rows);
+      else
+        rgbconv::RgbToYuy2(at(p.src[0], p.srcPitch[0]), p.srcPitch[0], at(p.dst[0], p.dstPitch[0]),
+                                    p.dstPitch[0], t8, constants_, w, rows);
+      break;
+    case k444ToRgb: {
+      const rgbconv::Planes s{{at(p.src[0], p.srcPitch[0]), at(p.src[1], p.srcPitch[1]), at(p.src[2], p.srcPitch[2])},
+                              {p.srcPitch[0], p.srcPitch[1], p.srcPitch[2]}};
+      if (deep) rgbconv::Yuv444ToRgb(s, at(p.dst[0], p.dstPitch[0]), p.dstPitch[0], tD, constants_, w, rows);
+      else rgbconv::Yuv444ToRgb(s, at(p.dst[0], p.dstPitch[0]), p.dstPitch[0], t8, constants_, w, rows);
+      break;
+    }
+    case kUp422To444:
+      for (int c = 1; c < 3; ++c)
+        chroma_.up422To444(at(p.src[c], p.srcPitch[c]), p.srcPitch[c], at(p.dst[c], p.dstPitch[c]), p.dstPitch[c],
+                           halfWidth, w, rows);
+      break;
+    case kDown444To422:
+      for (int c = 1; c < 3; ++c)
+        chroma_.down444To422(at(p.src[c], p.srcPitch[c]), p.srcPitch[c], at(p.dst[c], p.dstPitch[c]), p.dstPitch[c],
+                             w, rows);
+      break;
+    case kUp420To422: {
+      const int32_t srcRows = (bands_.height + 1) / 2;
+      for (int c = 1; c < 3; ++c)
+        chroma_.up420To422(p.src[c], p.srcPitch[c], srcRows, p.dst[c], p.dstPitch[c], first, end, halfWidth);
+      break;
+    }
+    case kDown422To420:
+      for (int c = 1; c < 3; ++c)
+        chroma_.down422To420(p.src[c], p.srcPitch[c], bands_.height, p.dst[c], p.dstPitch[c], first, end, halfWidth);
+      break;
+    case kNone:
+      break;
+  }
+}
+
+void RGBConvertFilter::RunJob(ThreadJob* job) {
+  if (job->code == 0) return;
+  JobOwner(job).RunBand(job->threadIndex);
+}
+
+void RGBConvertFilter::RunStage(Stage stage, const StagePlanes& planes) {
+  stage_ = stage;
+  stagePlanes_ = planes;
+  RunPass(bands_.count, static_cast<uint8_t>(stage));
+  stage_ = kNone;
+}
+
+void RGBConvertFilter::Run() {
+  if (!started_) return;
+  const ImageSide& side = desc_.source;
+  if (side.width[kPlaneY] == 0 || side.height[kPlaneY] == 0) return;
+  const HostActivation& act = *activation_;
+  const FramePlaneView s = ViewOf(*act.src, side), d = ViewOf(*act.dst, desc_.destination);
+
+  if (colorInfo_) {
+    if (FrameColorInfo* info = ColorInfo(*act.dst)) {
+      const uint32_t top = depth_ == 8 ? 255u : kind_ == Kind::Rgb ? (1u << depth_) - 1 : 65535u;
+      for (uint32_t& m : info->maxValue) m = top;
+    }
+  }
+
+  uint8_t* const full[2] = {planes_[0].get(), planes_[1].get()};
+  uint8_t* const half[2] = {planes_[2].get(), planes_[3].get()};
+  const auto planes = [](uint8_t* const (&sp)[3], const int64_t (&spp)[3], uint8_t* const (&dp)[3],
+                         const int64_t (&dpp)[3]) {
+    return StagePlanes{{sp[0], sp[1], sp[2]}, {spp[0], spp[1], spp[2]}, {dp[0], dp[1], dp[2]}, {dpp[0], dpp[1], dpp[2]}};
+  };
+  const int64_t fp = fullPitch_, hp = halfPitch_;
+  // The source's planes into the frame's, through the intermediate ones.
+  const StagePlanes frameToFrame = planes(s.plane, s.pitch, d.plane, d.pitch);
+  const StagePlanes toFull = planes(s.plane, s.pitch, {d.plane[0], full[0], full[1]}, {d.pitch[0], fp, fp});
+  const StagePlanes fullToHalf = planes({nullptr, full[0], full[1]}, {0, fp, fp}, {nullptr, half[0], half[1]},
+                                        {0, hp, hp});
+  const StagePlanes fullToFrame = planes({nullptr, full[0], full[1]}, {0, fp, fp}, d.plane, d.pitch);
+  const StagePlanes halfToFrame = planes({nullptr, half[0], half[1]}, {0, hp, hp}, d.plane, d.pitch);
+  const StagePlanes frameToFull = planes(s.plane, s.pitch, {nullptr, full[0], full[1]}, {0, fp, fp});
+  const StagePlanes frameToHalf = planes(s.plane, s.pitch, {nullptr, half[0], half[1]}, {0, hp, hp});
+  const StagePlanes halfToFull = planes({nullptr, half[0], half[1]}, {0, hp, hp}, {nullptr, full[0], full[1]},
+                                        {0, fp, fp});
+  const StagePlanes lumaAndFull = planes({s.plane[0], full[0], full[1]}, {s.pitch[0], fp, fp}, d.plane, d.pitch);
+
+  struct Step {
+    Stage stage;
+    const StagePlanes* planes;
+  };
+  Step steps[kStageCount] = {};
+  switch (kind_) {
+    case Kind::Rgb:
+      switch (output_) {
+        case RGBConvertOutput::Yv24: steps[0] = {kRgbTo444, &frameToFrame}; break;
+        case RGBConvertOutput::Yv16:
+          steps[0] = {kRgbTo444, &toFull};
+          steps[1] = {kDown444To422, &fullToFrame};
+          break;
+        case RGBConvertOutput::Yuy2: steps[0] = {kRgbToYuy2, &frameToFrame}; break;
+        case RGBConvertOutput::Yv12:
+          steps[0] = {kRgbTo444, &toFull};
+          steps[1] = {kDown444To422, &fullToHalf};
+          steps[2] = {kDown422To420, &halfToFrame};
+          break;
+        default: break;
+      }
+      break;
+    case Kind::Planar444: steps[0] = {k444ToRgb, &frameToFrame}; break;
+    case Kind::Planar422:
+      steps[0] = {kUp422To444, &frameToFull};
+      steps[1] = {k444ToRgb, &lumaAndFull};
+      break;
+    case Kind::Planar420:
+      steps[0] = {kUp420To422, &frameToHalf};
+      steps[1] = {kUp422To444, &halfToFull};
+      steps[2] = {k444ToRgb, &lumaAndFull};
+      break;
+  }
+  for (const Step& step : steps)
+    if (step.stage != kNone) RunStage(step.stage, *step.planes);
+}
+
+bool RGBConvertFilter::Configure(WindowHandle parent) {
+  RGBConvertDialog dialog(params_, activation_->preview, *this);
+  return dialog.ShowModal(parent);
+}
+
+void RGBConvertFilter::DescribeSettings(char* buffer, int32_t capacity) {
+  uint8_t matrix = params_.matrix;
+  bool full = params_.fullRange != 0;
+  if (params_.autoDetect && kind_ != Kind::Rgb) {
+    full = desc_.source.fullRange != 0;
+    matrix = static_cast<uint8_t>(desc_.source.matrix == ImageMatrix::Bt709 ? ColorMatrix::Bt709 : ColorMatrix::Bt601);
+  }
+  static constexpr const char* kMatrices[] = {" Color matrix : BT.709", " Color matrix : BT.601",
+                                              " Color matrix : SMPTE 240M", " Color matrix : FCC",
+                                              " Color matrix : BT.2020"};
+  static constexpr const char* kOutputs[] = {" Output YV24", " Output YV16", " Output YUY2", " Output YV12"};
+  char text[256] = {};
+  const auto append = [&text](const char* piece) { std::strncat(text, piece, 255 - std::strlen(text)); };
+  if (matrix < colour::kColorMatrixCount) append(kMatrices[matrix]);
+  if (params_.autoDetect) append(" Autodetec");
+  if (params_.output < RGBConvertOutput::Count) append(kOutputs[params_.output]);
+  if (full) append(" Full Range YCbCr");
+  FormatString(buffer, capacity, "%s", text);
+}
+
+void RGBConvertFilter::WriteScriptCall(char* buffer, int32_t capacity) {
+  FormatString(buffer, capacity, "Config(%d, %d, %d, %d, %d)", params_.matrix, params_.fullRange, params_.output,
+               params_.autoDetect, params_.mt);
+}
+
+void RGBConvertFilter::ScriptConfig(const ScriptArguments& a) {
+  // A matrix or output code outside the known ones keeps the setting it would
+  // replace: an unknown matrix has no coefficients and an unknown output no
+  // conversion to write the destination with.
+  int32_t v = 0;
+  if (a.Int(0, v) && v >= 0 && v < colour::kColorMatrixCount) params_.matrix = static_cast<uint8_t>(v);
+  a.StoreSwitch(1, params_.fullRange);
+  if (a.Int(2, v) && v >= 0 && v < RGBConvertOutput::Count) params_.output = static_cast<uint8_t>(v);
+  a.StoreSwitch(3, params_.autoDetect);
+  a.StoreSwitch(4, params_.mt);
+}
 
 KEVRA_DEFINE_FILTER(gRGBConvertDefinition, RGBConvertFilter, "RGBConvert v3.2.3",
                     "RGB <-> YCbCr convertion with color matrix option.\n[SSE2][AVX][AVX2] Optimised.", true, false,

@@ -1,10 +1,328 @@
+// IVTC: automatic inverse telecine over a look-ahead window of source frames.
+//
+// Each source frame that enters the analysis gets an RGB32 copy (RGB32 frames
+// are read as they are; 4:2:0 frames of 600 rows or 800 columns and more are
+// also measured on a 720x480 copy), and is measured against itself (how its own
+// fields comb) and against the frame before it (how its fields comb woven with
+// that frame's, and how far each field moved). Every measurement pass is cut
+// into row bands run over the thread pool under one acquisition per frame.
+//
+// Row order: the analysis works from each frame's last host row upwards, so
+// its even rows are the bottom field and its odd rows the top field; under
+// normal polarity the bottom field is a frame's first.
 #pragma once
 
-#include "frame/filter_base.h"
+#include <cstdint>
 
-class IVTCFilter final : public FilterImpl<IVTCFilter> {
+#include "filters/ivtc/ivtc/ivtc_params.h"
+#include "filters/ivtc/manual_plan.h"
+#include "filters/ivtc/ivtc/kernels/kernels.h"
+#include "frame/aligned_bytes.h"
+#include "frame/cpu.h"
+#include "frame/filter_base.h"
+#include "frame/frame_range_file.h"
+#include "frame/plan_slices.h"
+#include "threadpool/pooled_filter.h"
+
+// The job codes of IVTC's band passes (0: nothing; codes no pass issues do nothing).
+namespace IVTCJob {
+inline constexpr uint8_t Planar420ToRgb = 1;  // at the level the pass chose
+inline constexpr uint8_t YuyvToRgbSse2 = 4, YuyvToRgbPlain = 5, YuyvToRgbAvx = 56;
+inline constexpr uint8_t UyvyToRgbSse2 = 8, UyvyToRgbPlain = 9, UyvyToRgbAvx = 57;
+inline constexpr uint8_t ResampleHd = 10;
+inline constexpr uint8_t CombIsse = 28, CombPlain = 29, CombSse2 = 54, CombAvx = 62;
+inline constexpr uint8_t KeepPoints = 30, GrowPoints = 31;
+inline constexpr uint8_t SumIsse = 32, SumPlain = 33, SumSse2 = 53, SumAvx = 61;
+inline constexpr uint8_t SumHistogramIsse = 37, SumHistogramPlain = 38, SumHistogramSse2 = 52, SumHistogramAvx = 60;
+inline constexpr uint8_t SadIssePairs = 34, SadIsseSingle = 35, SadPlain = 36, SadSse2 = 55, SadAvx = 63;
+inline constexpr uint8_t Last = 63;
+}  // namespace IVTCJob
+
+// One frame's entry in the analysis history.
+struct IVTCHistoryEntry {
+  uint8_t* image = nullptr;    // RGB32 copy (YUYV, UYVY and 4:2:0 sources)
+  uint8_t* hdImage = nullptr;  // its 720x480 copy (HD mode)
+  uint32_t diffTotal = 0, prevDiffTotal = 0, nextDiffTotal = 0;
+  uint32_t combSum = 0, prevCombSum = 0, nextCombSum = 0;
+  uint32_t nextTopSad = 0, nextBottomSad = 0, prevTopSad = 0, prevBottomSad = 0;
+  uint32_t nextMaskSad = 0, prevMaskSad = 0;
+  uint8_t flags[17] = {};
+  uint32_t combHistogram[256] = {};  // cumulative: entry v counts difference bytes of v and more
+};
+
+// The indexes that walk the history, modulo 10.
+struct IVTCHistoryRings {
+  uint8_t groupMap[10];
+  uint8_t examinationMap[10];
+  uint8_t maskedSelector[2];  // previous, current masked comb image
+  uint8_t newestPair[2];      // previous, newest entry
+};
+
+// What carries over from one group of five output frames to the next.
+struct IVTCPlanState {
+  uint8_t secondRepeatPos, firstRepeatPos;
+  uint8_t lastDrop, otherDrop;
+  uint8_t patternHold;
+  uint8_t planDue;
+  uint8_t outputPosition;
+  uint16_t words[5];
+};
+
+// Manual mode's plan: the output position in the group, the offset of the
+// group in the ring of analysis images, and what the last group's plan left.
+struct IVTCManualPlanState {
+  uint8_t position = 0, ringOffset = 0;
+  ivtc::ManualPlanState plan;
+};
+
+// An RGB32 image the measurements read, row 0 first in the analysis's row order.
+struct AnalysisImage {
+  const uint8_t* rows;
+  int64_t pitch;
+  int32_t width, height;
+};
+
+struct FrameMeasures {
+  uint32_t differenceTotal;  // of the frame's own fields
+  uint32_t combSum;
+};
+
+// A frame against the one after it.
+struct PairMeasures {
+  uint32_t differenceTotal;  // first field of the earlier frame woven with the second of the later
+  uint32_t combSum;
+  uint32_t topSad, bottomSad, maskSad;
+};
+
+// The newest frame of the history: its own fields, and its pairing with the frame before it.
+struct NewestMeasures {
+  FrameMeasures frame;
+  PairMeasures pair;
+};
+
+// Passes whose bands read nothing that another band of them writes share a
+// round of the pool: each band runs its part of every pass in turn.
+inline constexpr int kRoundPasses = 3;
+
+// IVTC's band record: the rows PlanSlices gives, and what the band measured.
+struct IVTCSlice : SliceRecord {
+  ivtc::CombSums sums[kRoundPasses];  // of each pass of the round
+  uint32_t sad[3];                    // of each field pair of the round's SAD pass
+};
+
+class IVTCFilter final : public PooledFilter<IVTCFilter> {
  public:
+  IVTCFilter();
+  // A copy takes the settings and CPU levels; its history, ranges and buffers are made by its own Start.
+  IVTCFilter(const IVTCFilter& other);
+  ~IVTCFilter() override;
+
+  bool Init() override;
   uint32_t NegotiateFormat() override;
-  static constexpr const char* kScriptSignature = "0iiiiiiiiiiiiiiiis";
-  void ScriptConfig(const ScriptArguments& args);
+  void Start() override;
+  void Run() override;
+  void End() override;
+  bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
+  KEVRA_FILTER_SETTINGS("0iiiiiiiiiiiiiiiis");
+  // Band k of every pass of the round that its job code opens.
+  static void RunJob(ThreadJob* job);
+
+  IVTCParams params_;
+
+  // --- The analysis of one source frame, for the history that Run keeps.
+
+  // One acquisition of the pool for every pass run while it lives (one frame's
+  // worth); without it, or when the pool cannot be had, the passes run their
+  // bands in the calling thread.
+  class PoolHold {
+   public:
+    explicit PoolHold(IVTCFilter& filter);
+    ~PoolHold();
+    PoolHold(const PoolHold&) = delete;
+    PoolHold& operator=(const PoolHold&) = delete;
+
+   private:
+    IVTCFilter& filter_;
+    PoolRun run_;
+  };
+
+  // The image the measurements of a frame read: its RGB32 copy in history
+  // entry `entry` (made here, with the HD copy in HD mode) or, for RGB32
+  // sources, the frame itself.
+  AnalysisImage PrepareAnalysis(const HostFrame& frame, int entry);
+  // The frame's own fields over the analysed rows; writes masked comb image
+  // `masked` (0 or 1) and the cumulative histogram of the row differences.
+  FrameMeasures MeasureFrame(const AnalysisImage& image, int masked, uint32_t (&cumulative)[256]);
+  // MeasureFrame of the later frame, and its pairing with the earlier one: the
+  // comb measurement of their fields woven by the polarity setting, and the
+  // SADs of their fields and of their masked comb images.
+  NewestMeasures MeasureNewest(const AnalysisImage& earlier, const AnalysisImage& later, int maskedEarlier,
+                               int maskedLater, uint32_t (&cumulative)[256]);
+  // The field rows measured in an image: lines removed left out at both ends.
+  int32_t FieldRowsOf(const AnalysisImage& image) const { return AnalysedFields(image).fieldRows; }
+
+  // --- The banded passes; pointers address row 0, field rows step twice the pitch.
+
+  void ConvertYUYVToRGB32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int64_t srcPitch,
+                          int64_t dstPitch);
+  void ConvertUYVYToRGB32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int64_t srcPitch,
+                          int64_t dstPitch);
+  // Through YUYV rows, as a YUYV frame converts; the plain conversion leaves
+  // them in the work image.
+  void Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* work, uint8_t* dst,
+                         int32_t width, int32_t height, int64_t yPitch, int64_t uPitch, int64_t vPitch,
+                         int64_t workPitch, int64_t dstPitch);
+  // The source planes to the 720x480 luma and 360x240 chroma planes of HD mode.
+  void ResampleHD(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch, int64_t uPitch,
+                  int64_t vPitch);
+  // Returns the difference total; the comb sum in *combSum.
+  uint32_t MeasureFrameComb(const uint8_t* fieldA, const uint8_t* fieldB, uint8_t* masked, uint8_t* diff,
+                            uint8_t* map, uint8_t* work, uint32_t (&cumulative)[256], int32_t width,
+                            int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t diffPitch,
+                            int64_t maskedPitch, uint32_t* combSum, uint8_t threshold);
+  uint32_t MeasureFieldMatch(const uint8_t* fieldA, const uint8_t* fieldB, uint8_t* diff, uint8_t* map,
+                             uint8_t* work, int32_t width, int32_t fieldRows, int64_t aPitch, int64_t bPitch,
+                             int64_t diffPitch, uint32_t* combSum, uint8_t threshold);
+  void FilterCombMap(uint8_t* map, uint8_t* work, int32_t width, int32_t rows);
+  uint32_t FieldSad(const uint8_t* x, const uint8_t* y, int32_t width, int32_t fieldRows, int64_t xPitch,
+                    int64_t yPitch);
+
+  // The bands of one pass over `rows` rows of `width`, halving the chroma
+  // rows and widths as the flags say; returns the band count.
+  uint8_t PlanSlices(int32_t width, int32_t rows, bool chromaHalfWidth, bool chromaHalfHeight);
+
+  // --- What Start decided.
+  uint8_t ThreadsUsed() const { return threadsUsed_; }
+  bool HdMode() const { return hdMode_; }
+  const ivtc::HdIndexMaps* HdMaps() const { return hdMaps_.get(); }
+  const CpuCaps& Caps() const { return caps_; }
+  const IVTCSlice& Slice(int k) const { return slices_[k]; }
+  IVTCHistoryEntry& Entry(int k) { return history_[k]; }
+  uint8_t* MaskedImage(int k) const { return masked_[k].get(); }
+  int64_t MaskedPitch() const { return hdMode_ ? kHdRgbPitch : rgbPitch_; }
+  const IVTCHistoryRings& Rings() const { return rings_; }
+  const IVTCPlanState& Plan() const { return plan_; }
+  const IVTCManualPlanState& ManualPlan() const { return manualPlan_; }
+  const FrameRangeTable& ManualRanges() const { return ranges_; }
+  bool SeparateOutput() const { return separateOutput_; }
+
+  static constexpr int kHistory = 10;
+  // The HD mode's planes: luma and chroma planes a little wider than their
+  // 720 and 360 samples, and its RGB32 images.
+  static constexpr int64_t kHdLumaPitch = 768;
+  static constexpr int64_t kHdChromaPitch = 384;
+  static constexpr int64_t kHdRgbPitch = ivtc::kHdWidth * 4;
+
+ private:
+  struct PackedPass {
+    const uint8_t* src;
+    int64_t srcPitch;
+    uint8_t* dst;
+    int64_t dstPitch;
+    int32_t width;
+  };
+  struct SadPair {
+    const uint8_t* x;
+    const uint8_t* y;
+    int64_t xPitch, yPitch;
+  };
+  // Up to three field pairs of one width, summed in one pass.
+  struct SadPass {
+    SadPair pairs[3];
+    int count;
+    int32_t width;
+  };
+  // What the bands of a pass of the running round read, written before the round starts.
+  struct Pass {
+    PackedPass packed;
+    ivtc::Planar420Args planar;
+    ivtc::Planar420ToRgbFn planarKernel;
+    ivtc::ResampleArgs resample;
+    ivtc::CombArgs comb;
+    ivtc::MapFilterArgs filter;
+    ivtc::MapSumArgs sums;
+    SadPass sad;
+  };
+  // One comb measurement: its comb pass (fields, map, differences), the work
+  // map of its filter, its masked image (null: neither that nor a histogram),
+  // and the sums it gives.
+  struct CombJob {
+    ivtc::CombArgs comb;
+    uint8_t* work;
+    uint8_t* masked;
+    int64_t maskedPitch;
+    ivtc::CombSums sums;
+  };
+
+  void FreeBuffers();
+  void AllocateBuffers();
+  void ResetState();
+  void ConvertPacked(bool uyvy, const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int64_t srcPitch,
+                     int64_t dstPitch);
+  // The next pass of the round, for its arguments.
+  Pass& AddPass(uint8_t code);
+  // The round's bands, on the pool when one is held and there are several.
+  void RunRound(uint8_t bands);
+  void RunRoundBand(uint8_t code, int k);
+  // Band k of pass i of the round.
+  void RunBand(uint8_t code, int k, int i);
+  // Measurements of one width and height side by side: their comb passes,
+  // filters and sums in rounds of their own step, the SADs (when given) with
+  // the sums; the cumulative histogram of the one with a masked image.
+  void MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uint32_t* sadSums, uint32_t* cumulative);
+  void FilterCombMaps(const CombJob* jobs, int count);
+  uint8_t SadCode(int32_t width) const;
+  void AddSads(uint8_t bands, int count, uint32_t* sums) const;
+  // Rows measured: the analysed rows of an image, from its bottom field's first.
+  struct Fields {
+    const uint8_t* bottom;
+    int64_t pitch;
+    int32_t width, fieldRows;
+  };
+  Fields AnalysedFields(const AnalysisImage& image) const;
+  // The comb measurement of a frame's own fields, in the frame's buffers.
+  CombJob FrameJob(const Fields& fields, int masked);
+  int64_t DiffPitch() const { return hdMode_ ? kHdRgbPitch : rgbPitch_; }
+
+  ImageDescription desc_;
+  CpuCaps caps_;
+  ivtc::YuvToRgbTables tables_{};
+  uint16_t chromaWeights_[3 * 256] = {};
+  bool separateOutput_ = false;
+  bool started_ = false;
+  bool hdMode_ = false;
+  uint8_t linesRemoved_ = 0;  // as Start saw it, in the rows of the measured image
+  int64_t rgbPitch_ = 0;      // of every full-size RGB32 work image
+  int64_t mapStride_ = 0;
+
+  // Buffers of the last Start.
+  AlignedBytes general_;    // the YUYV work image of the plain 4:2:0 conversion, then a frame's row differences
+  AlignedBytes pairDiff_;   // those of a woven pair
+  AlignedBytes maps_[4];    // the comb map and its work map of a frame, and those of a pair
+  AlignedBytes output_[2];
+  uint8_t* outputPlanes_[2][3] = {};
+  int64_t outputPitch_[3] = {};
+  AlignedBytes masked_[2];
+  AlignedBytes images_[kHistory];
+  AlignedBytes hdImages_[kHistory];
+  AlignedBytes hdPlanes_;
+  uint8_t* hdPlane_[3] = {};
+  std::unique_ptr<ivtc::HdIndexMaps> hdMaps_;
+  AlignedBytes planarScratch_;  // the 4:2:0 conversion's rows of each band
+  int32_t planarScratchStride_ = 0;
+  std::unique_ptr<uint32_t[]> bandHistograms_;  // 256 counts for each band
+
+  IVTCHistoryEntry history_[kHistory];
+  IVTCHistoryRings rings_{};
+  IVTCPlanState plan_{};
+  FrameRangeTable ranges_;  // manual mode's
+  IVTCManualPlanState manualPlan_{};
+  uint8_t* manualImages_[kHistory] = {};
+
+  uint8_t threadsUsed_ = 1;
+  IVTCSlice slices_[kMaxSlices] = {};
+  Pass passes_[kRoundPasses] = {};
+  uint8_t roundCodes_[kRoundPasses] = {};
+  int roundSize_ = 0;
+  PoolRun* framePool_ = nullptr;  // the acquisition of the running frame, if any
 };

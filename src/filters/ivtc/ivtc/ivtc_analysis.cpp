@@ -1,0 +1,417 @@
+// IVTC's banded analysis passes: band planning, the job codes and their band
+// kernels, the dispatchers, and the measurements of one frame.
+#include <cstring>
+
+#include "filters/ivtc/ivtc/ivtc_filter.h"
+
+namespace {
+
+using ivtc::Level;
+
+const uint8_t* At(const uint8_t* p, int64_t offset) { return p + offset; }
+uint8_t* At(uint8_t* p, int64_t offset) { return p + offset; }
+
+uint8_t ByLevel(Level level, uint8_t plain, uint8_t isse, uint8_t sse2, uint8_t avx) {
+  switch (level) {
+    case Level::Avx: return avx;
+    case Level::Sse2: return sse2;
+    case Level::IntegerSse: return isse;
+    default: return plain;
+  }
+}
+
+// The level each code runs at.
+Level LevelOfCode(uint8_t code) {
+  switch (code) {
+    case IVTCJob::YuyvToRgbSse2:
+    case IVTCJob::UyvyToRgbSse2:
+    case IVTCJob::CombSse2:
+    case IVTCJob::SumSse2:
+    case IVTCJob::SumHistogramSse2:
+    case IVTCJob::SadSse2: return Level::Sse2;
+    case IVTCJob::YuyvToRgbAvx:
+    case IVTCJob::UyvyToRgbAvx:
+    case IVTCJob::CombAvx:
+    case IVTCJob::SumAvx:
+    case IVTCJob::SumHistogramAvx:
+    case IVTCJob::SadAvx: return Level::Avx;
+    case IVTCJob::CombIsse:
+    case IVTCJob::SumIsse:
+    case IVTCJob::SumHistogramIsse:
+    case IVTCJob::SadIssePairs:
+    case IVTCJob::SadIsseSingle: return Level::IntegerSse;
+    default: return Level::Plain;
+  }
+}
+
+}  // namespace
+
+uint8_t IVTCFilter::PlanSlices(int32_t width, int32_t rows, bool chromaHalfWidth, bool chromaHalfHeight) {
+  return ::PlanSlices(slices_, threadsUsed_, threadsUsed_, width, rows, chromaHalfWidth ? 1 : 0,
+                      chromaHalfHeight ? 1 : 0, RowRule::PackedRgb, 8);
+}
+
+IVTCFilter::PoolHold::PoolHold(IVTCFilter& filter) : filter_(filter), run_(filter.BeginPoolRun(filter.threadsUsed_)) {
+  filter_.framePool_ = &run_;
+}
+
+IVTCFilter::PoolHold::~PoolHold() { filter_.framePool_ = nullptr; }
+
+IVTCFilter::Pass& IVTCFilter::AddPass(uint8_t code) {
+  roundCodes_[roundSize_] = code;
+  return passes_[roundSize_++];
+}
+
+void IVTCFilter::RunRound(uint8_t bands) {
+  if (bands <= 1) {
+    RunRoundBand(roundCodes_[0], 0);
+  } else if (framePool_ != nullptr) {
+    framePool_->Pass(roundCodes_[0], bands);
+  } else {
+    for (int k = 0; k < bands; ++k) RunRoundBand(roundCodes_[0], k);
+  }
+  roundSize_ = 0;
+}
+
+void IVTCFilter::RunJob(ThreadJob* job) {
+  if (job->code == 0 || job->code > IVTCJob::Last) return;
+  JobOwner(job).RunRoundBand(job->code, job->threadIndex);
+}
+
+// Band k of every pass of the round, in the order they were added; a job
+// whose code does not open the round runs that code alone.
+void IVTCFilter::RunRoundBand(uint8_t code, int k) {
+  if (roundSize_ == 0 || code != roundCodes_[0]) {
+    RunBand(code, k, 0);
+    return;
+  }
+  for (int i = 0; i < roundSize_; ++i) RunBand(roundCodes_[i], k, i);
+}
+
+void IVTCFilter::RunBand(uint8_t code, int k, int i) {
+  // A band works from its own copy of its record.
+  const IVTCSlice band = slices_[k];
+  const int32_t first = band.sourceFirstRow, end = band.sourceEndRow;
+  const ivtc::LevelKernels& kernels = ivtc::KernelsOf(LevelOfCode(code));
+  const Pass& pass = passes_[i];
+  switch (code) {
+    case IVTCJob::Planar420ToRgb:
+      pass.planarKernel(pass.planar, first, end,
+                        At(planarScratch_.get(), int64_t{ivtc::kPlanar420ScratchRows} * planarScratchStride_ * k),
+                        planarScratchStride_, tables_);
+      break;
+    case IVTCJob::YuyvToRgbSse2:
+    case IVTCJob::YuyvToRgbPlain:
+    case IVTCJob::YuyvToRgbAvx:
+    case IVTCJob::UyvyToRgbSse2:
+    case IVTCJob::UyvyToRgbPlain:
+    case IVTCJob::UyvyToRgbAvx: {
+      const PackedPass& p = pass.packed;
+      const bool uyvy = code == IVTCJob::UyvyToRgbSse2 || code == IVTCJob::UyvyToRgbPlain ||
+                        code == IVTCJob::UyvyToRgbAvx;
+      (uyvy ? kernels.uyvyToRgb : kernels.yuyvToRgb)(At(p.src, first * p.srcPitch), p.srcPitch,
+                                                     At(p.dst, first * p.dstPitch), p.dstPitch, p.width,
+                                                     end - first, tables_);
+      break;
+    }
+    case IVTCJob::ResampleHd:
+      ivtc::ResampleHd(pass.resample, first, end, band.sourceFirstChromaRow, band.sourceEndChromaRow);
+      break;
+    case IVTCJob::CombIsse:
+    case IVTCJob::CombPlain:
+    case IVTCJob::CombSse2:
+    case IVTCJob::CombAvx:
+      kernels.combDifference(pass.comb, first, end);
+      break;
+    case IVTCJob::KeepPoints:
+      ivtc::KeepCombPoints(pass.filter, first, end);
+      break;
+    case IVTCJob::GrowPoints:
+      ivtc::GrowCombPoints(pass.filter, first, end);
+      break;
+    case IVTCJob::SumIsse:
+    case IVTCJob::SumPlain:
+    case IVTCJob::SumSse2:
+    case IVTCJob::SumAvx:
+      slices_[k].sums[i] = kernels.mapSum(pass.sums, first, end);
+      break;
+    case IVTCJob::SumHistogramIsse:
+    case IVTCJob::SumHistogramPlain:
+    case IVTCJob::SumHistogramSse2:
+    case IVTCJob::SumHistogramAvx: {
+      uint32_t* histogram = bandHistograms_.get() + 256 * k;
+      std::memset(histogram, 0, 256 * sizeof(uint32_t));
+      slices_[k].sums[i] = kernels.mapSumHistogram(pass.sums, first, end, histogram);
+      break;
+    }
+    case IVTCJob::SadIssePairs:
+    case IVTCJob::SadPlain:
+    case IVTCJob::SadSse2:
+    case IVTCJob::SadAvx:
+    case IVTCJob::SadIsseSingle: {
+      const SadPass& s = pass.sad;
+      const ivtc::FieldSadFn sad = code == IVTCJob::SadIsseSingle ? kernels.fieldSadSingle : kernels.fieldSad;
+      for (int j = 0; j < s.count; ++j) {
+        const SadPair& p = s.pairs[j];
+        slices_[k].sad[j] = sad(p.x, p.xPitch, p.y, p.yPitch, s.width, first, end);
+      }
+      break;
+    }
+    default:  // codes of passes that do not run here
+      break;
+  }
+}
+
+// --- Conversions
+
+void IVTCFilter::ConvertPacked(bool uyvy, const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
+                               int64_t srcPitch, int64_t dstPitch) {
+  const uint8_t bands = PlanSlices(width, height, true, false);
+  const Level level = ivtc::PackedToRgbLevel(caps_);
+  const uint8_t code = uyvy ? ByLevel(level, IVTCJob::UyvyToRgbPlain, IVTCJob::UyvyToRgbPlain, IVTCJob::UyvyToRgbSse2,
+                                      IVTCJob::UyvyToRgbAvx)
+                            : ByLevel(level, IVTCJob::YuyvToRgbPlain, IVTCJob::YuyvToRgbPlain, IVTCJob::YuyvToRgbSse2,
+                                      IVTCJob::YuyvToRgbAvx);
+  AddPass(code).packed = {src, srcPitch, dst, dstPitch, width};
+  RunRound(bands);
+}
+
+void IVTCFilter::ConvertYUYVToRGB32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
+                                    int64_t srcPitch, int64_t dstPitch) {
+  ConvertPacked(false, src, dst, width, height, srcPitch, dstPitch);
+}
+
+void IVTCFilter::ConvertUYVYToRGB32(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
+                                    int64_t srcPitch, int64_t dstPitch) {
+  ConvertPacked(true, src, dst, width, height, srcPitch, dstPitch);
+}
+
+// Each band up-samples its rows and converts them while they are at hand: the
+// plain member through the band's rows of the YUYV work image, the vector ones
+// without it.
+void IVTCFilter::Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* work,
+                                   uint8_t* dst, int32_t width, int32_t height, int64_t yPitch, int64_t uPitch,
+                                   int64_t vPitch, int64_t workPitch, int64_t dstPitch) {
+  const uint8_t bands = PlanSlices(width, height, true, true);
+  Pass& pass = AddPass(IVTCJob::Planar420ToRgb);
+  pass.planar = {y, u, v, yPitch, uPitch, vPitch, dst, dstPitch, width, height, work, workPitch, chromaWeights_};
+  pass.planarKernel = ivtc::KernelsOf(ivtc::PackedToRgbLevel(caps_)).planar420ToRgb;
+  RunRound(bands);
+}
+
+void IVTCFilter::ResampleHD(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch, int64_t uPitch,
+                            int64_t vPitch) {
+  // Bands of field rows, each writing both rows of its fields.
+  const uint8_t bands = PlanSlices(ivtc::kHdWidth, ivtc::kHdHeight / 2, true, true);
+  AddPass(IVTCJob::ResampleHd).resample = {{y, u, v},
+                                           {yPitch, uPitch, vPitch},
+                                           {hdPlane_[0], hdPlane_[1], hdPlane_[2]},
+                                           {kHdLumaPitch, kHdChromaPitch, kHdChromaPitch},
+                                           hdMaps_.get()};
+  RunRound(bands);
+}
+
+// --- Comb measurements
+
+void IVTCFilter::FilterCombMap(uint8_t* map, uint8_t* work, int32_t width, int32_t rows) {
+  CombJob job{};
+  job.comb.map = map;
+  job.comb.width = width;
+  job.comb.fieldRows = rows / 2;
+  job.work = work;
+  FilterCombMaps(&job, 1);
+}
+
+void IVTCFilter::FilterCombMaps(const CombJob* jobs, int count) {
+  const int32_t width = jobs[0].comb.width, rows = 2 * jobs[0].comb.fieldRows;
+  // The grow step reads the kept points of the rows around its own, so every band's keep step comes first.
+  for (uint8_t code : {IVTCJob::KeepPoints, IVTCJob::GrowPoints}) {
+    const uint8_t bands = PlanSlices(width, rows, false, false);
+    for (int j = 0; j < count; ++j)
+      AddPass(code).filter = {jobs[j].comb.map, jobs[j].work, ivtc::CombMapStride(width), width, rows};
+    RunRound(bands);
+  }
+}
+
+void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uint32_t* sadSums,
+                              uint32_t* cumulative) {
+  const int32_t width = jobs[0].comb.width, fieldRows = jobs[0].comb.fieldRows;
+  const int64_t stride = ivtc::CombMapStride(width);
+  // The comb map and the row differences.
+  uint8_t bands = PlanSlices(width, fieldRows, false, false);
+  const Level combLevel = ivtc::CombDifferenceLevel(caps_, width);
+  for (int j = 0; j < count; ++j)
+    AddPass(ByLevel(combLevel, IVTCJob::CombPlain, IVTCJob::CombIsse, IVTCJob::CombSse2, IVTCJob::CombAvx)).comb =
+        jobs[j].comb;
+  RunRound(bands);
+  // Always filtered, whatever the settings.
+  FilterCombMaps(jobs, count);
+  // The sums, each with its masked image and histogram when it has one, then the SADs.
+  bands = PlanSlices(width, fieldRows, false, false);
+  const Level sumLevel = ivtc::MapSumLevel(caps_, width);
+  for (int j = 0; j < count; ++j) {
+    const ivtc::CombArgs& c = jobs[j].comb;
+    const uint8_t code = jobs[j].masked != nullptr
+                             ? ByLevel(sumLevel, IVTCJob::SumHistogramPlain, IVTCJob::SumHistogramIsse,
+                                       IVTCJob::SumHistogramSse2, IVTCJob::SumHistogramAvx)
+                             : ByLevel(sumLevel, IVTCJob::SumPlain, IVTCJob::SumIsse, IVTCJob::SumSse2, IVTCJob::SumAvx);
+    AddPass(code).sums = {c.diff, c.diffPitch, c.map, stride, jobs[j].masked, jobs[j].maskedPitch, width};
+  }
+  if (sads != nullptr) AddPass(SadCode(width)).sad = *sads;
+  RunRound(bands);
+
+  for (int j = 0; j < count; ++j) {
+    jobs[j].sums = {0, 0};
+    for (int k = 0; k < bands; ++k) {
+      jobs[j].sums.differenceTotal += slices_[k].sums[j].differenceTotal;
+      jobs[j].sums.combSum += slices_[k].sums[j].combSum;
+    }
+  }
+  if (cumulative != nullptr) {
+    uint32_t histogram[256] = {};
+    for (int k = 0; k < bands; ++k) {
+      const uint32_t* counts = bandHistograms_.get() + 256 * k;
+      for (int v = 0; v < 256; ++v) histogram[v] += counts[v];
+    }
+    uint32_t above = 0;
+    for (int v = 255; v >= 0; --v) cumulative[v] = above += histogram[v];
+  }
+  if (sads != nullptr) AddSads(bands, sads->count, sadSums);
+}
+
+uint8_t IVTCFilter::SadCode(int32_t width) const {
+  const uint8_t isse = width % 2 == 0 ? IVTCJob::SadIssePairs : IVTCJob::SadIsseSingle;
+  return ByLevel(ivtc::FieldSadLevel(caps_, width), IVTCJob::SadPlain, isse, IVTCJob::SadSse2, IVTCJob::SadAvx);
+}
+
+void IVTCFilter::AddSads(uint8_t bands, int count, uint32_t* sums) const {
+  for (int j = 0; j < count; ++j) {
+    sums[j] = 0;
+    for (int k = 0; k < bands; ++k) sums[j] += slices_[k].sad[j];
+  }
+}
+
+uint32_t IVTCFilter::MeasureFrameComb(const uint8_t* fieldA, const uint8_t* fieldB, uint8_t* masked, uint8_t* diff,
+                                      uint8_t* map, uint8_t* work, uint32_t (&cumulative)[256], int32_t width,
+                                      int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t diffPitch,
+                                      int64_t maskedPitch, uint32_t* combSum, uint8_t threshold) {
+  CombJob job{{fieldA, fieldB, aPitch, bPitch, map, ivtc::CombMapStride(width), diff, diffPitch, width, fieldRows,
+               threshold},
+              work,
+              masked,
+              maskedPitch,
+              {}};
+  MeasureCombs(&job, 1, nullptr, nullptr, cumulative);
+  *combSum = job.sums.combSum;
+  return job.sums.differenceTotal;
+}
+
+uint32_t IVTCFilter::MeasureFieldMatch(const uint8_t* fieldA, const uint8_t* fieldB, uint8_t* diff, uint8_t* map,
+                                       uint8_t* work, int32_t width, int32_t fieldRows, int64_t aPitch,
+                                       int64_t bPitch, int64_t diffPitch, uint32_t* combSum, uint8_t threshold) {
+  CombJob job{{fieldA, fieldB, aPitch, bPitch, map, ivtc::CombMapStride(width), diff, diffPitch, width, fieldRows,
+               threshold},
+              work,
+              nullptr,
+              0,
+              {}};
+  MeasureCombs(&job, 1, nullptr, nullptr, nullptr);
+  *combSum = job.sums.combSum;
+  return job.sums.differenceTotal;
+}
+
+uint32_t IVTCFilter::FieldSad(const uint8_t* x, const uint8_t* y, int32_t width, int32_t fieldRows, int64_t xPitch,
+                              int64_t yPitch) {
+  const uint8_t bands = PlanSlices(width, fieldRows, false, false);
+  AddPass(SadCode(width)).sad = {{{x, y, xPitch, yPitch}}, 1, width};
+  RunRound(bands);
+  uint32_t sum = 0;
+  AddSads(bands, 1, &sum);
+  return sum;
+}
+
+// --- One frame's analysis
+
+IVTCFilter::Fields IVTCFilter::AnalysedFields(const AnalysisImage& image) const {
+  const int32_t removed = linesRemoved_;
+  return {At(image.rows, 2 * removed * image.pitch), image.pitch, image.width, (image.height - 4 * removed) / 2};
+}
+
+AnalysisImage IVTCFilter::PrepareAnalysis(const HostFrame& frame, int entry) {
+  const ImageSide& s = desc_.source;
+  const int32_t w = s.width[kPlaneY], h = s.height[kPlaneY];
+  // Row 0 of the analysis is the host's last row of each plane.
+  const auto lastRow = [&](int plane, int64_t pitch) {
+    return static_cast<const uint8_t*>(frame.planes->data[plane]) + (s.height[plane] - 1) * pitch;
+  };
+  const FrameLayout& layout = *frame.layout;
+  IVTCHistoryEntry& e = history_[entry];
+  switch (desc_.sourceFamily) {
+    case FormatFamily::Yuyv:
+    case FormatFamily::Uyvy:
+      ConvertPacked(desc_.sourceFamily == FormatFamily::Uyvy, lastRow(0, layout.pitch), e.image, w, h,
+                    -layout.pitch, rgbPitch_);
+      return {e.image, rgbPitch_, w, h};
+    case FormatFamily::Planar420: {
+      const uint8_t* y = lastRow(0, layout.pitch);
+      const uint8_t* u = lastRow(1, layout.pitch2);
+      const uint8_t* v = lastRow(2, layout.pitch3);
+      Convert420ToRGB32(y, u, v, general_.get(), e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3,
+                        rgbPitch_, rgbPitch_);
+      if (!hdMode_) return {e.image, rgbPitch_, w, h};
+      ResampleHD(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
+      Convert420ToRGB32(hdPlane_[0], hdPlane_[1], hdPlane_[2], general_.get(), e.hdImage, ivtc::kHdWidth,
+                        ivtc::kHdHeight, kHdLumaPitch, kHdChromaPitch, kHdChromaPitch, kHdRgbPitch, kHdRgbPitch);
+      return {e.hdImage, kHdRgbPitch, ivtc::kHdWidth, ivtc::kHdHeight};
+    }
+    default:  // RGB32, measured where it is
+      return {lastRow(0, layout.pitch), -layout.pitch, w, h};
+  }
+}
+
+IVTCFilter::CombJob IVTCFilter::FrameJob(const Fields& f, int masked) {
+  return {{f.bottom, f.bottom + f.pitch, f.pitch, f.pitch, maps_[0].get(), ivtc::CombMapStride(f.width),
+           general_.get(), DiffPitch(), f.width, f.fieldRows, params_.telecineThreshold},
+          maps_[1].get(),
+          masked_[masked].get(),
+          MaskedPitch(),
+          {}};
+}
+
+FrameMeasures IVTCFilter::MeasureFrame(const AnalysisImage& image, int masked, uint32_t (&cumulative)[256]) {
+  CombJob job = FrameJob(AnalysedFields(image), masked);
+  MeasureCombs(&job, 1, nullptr, nullptr, cumulative);
+  return {job.sums.differenceTotal, job.sums.combSum};
+}
+
+// The frame's own measurement and its pairing with the earlier frame work in
+// buffers of their own, so that each step of both shares a round of the pool.
+NewestMeasures IVTCFilter::MeasureNewest(const AnalysisImage& earlier, const AnalysisImage& later, int maskedEarlier,
+                                         int maskedLater, uint32_t (&cumulative)[256]) {
+  const Fields e = AnalysedFields(earlier), l = AnalysedFields(later);
+  // The first field of the earlier frame with the second of the later: bottom
+  // then top under normal polarity; the roles swap with it inverted.
+  const bool inverted = params_.invertPolarity != 0;
+  const Fields& bottomOf = inverted ? l : e;
+  const Fields& topOf = inverted ? e : l;
+  CombJob jobs[2] = {
+      FrameJob(l, maskedLater),
+      {{bottomOf.bottom, topOf.bottom + topOf.pitch, bottomOf.pitch, topOf.pitch, maps_[2].get(),
+        ivtc::CombMapStride(e.width), pairDiff_.get(), DiffPitch(), e.width, e.fieldRows, params_.telecineThreshold},
+       maps_[3].get(),
+       nullptr,
+       0,
+       {}}};
+  // The SADs read the masked image of the later frame after each band's sums wrote its rows of it.
+  const SadPass sads{{{e.bottom, l.bottom, e.pitch, l.pitch},
+                      {e.bottom + e.pitch, l.bottom + l.pitch, e.pitch, l.pitch},
+                      {masked_[maskedEarlier].get(), masked_[maskedLater].get(), MaskedPitch(), MaskedPitch()}},
+                     3,
+                     e.width};
+  uint32_t sadSums[3];
+  MeasureCombs(jobs, 2, &sads, sadSums, cumulative);
+  NewestMeasures m{};
+  m.frame = {jobs[0].sums.differenceTotal, jobs[0].sums.combSum};
+  m.pair = {jobs[1].sums.differenceTotal, jobs[1].sums.combSum, sadSums[1], sadSums[0], sadSums[2]};
+  return m;
+}

@@ -1,0 +1,185 @@
+// The plain members, the definition of every result, and the passes that have
+// no other level: the HD resample and the map filter.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "filters/colour/autoyuy2/kernels/kernels.h"
+#include "filters/ivtc/ivtc/kernels/forms.h"
+
+namespace ivtc {
+
+YuvToRgbTables BuildYuvToRgbTables() {
+  YuvToRgbTables t{};
+  for (int i = 0; i < 256; ++i) {
+    t.luma[i] = static_cast<int16_t>(std::floor(((i - 16) * 1.164) * 64 + 32 + 0.5));
+    t.vToRed[i] = static_cast<int16_t>(std::floor(((i - 128) * 1.596) * 64 + 0.5));
+    t.vToGreen[i] = static_cast<int16_t>(std::floor(0.5 - ((i - 128) * 0.813) * 64));
+    t.uToGreen[i] = static_cast<int16_t>(std::floor(0.5 - ((i - 128) * 0.391) * 64));
+    t.uToBlue[i] = static_cast<int16_t>(std::floor(((i - 128) * 2.018) * 64 + 0.5));
+  }
+  return t;
+}
+
+namespace {
+
+using forms::At;
+
+struct PlainOps {
+  template <int L>
+  static void Row(const uint8_t* s, uint8_t* d, int32_t pairs, const YuvToRgbTables& t) {
+    for (int32_t j = 0; j < pairs; ++j) forms::PackedPair<L>(s + 4 * j, d + 8 * j, t);
+  }
+  static void Comb(const uint8_t* x, const uint8_t* u, const uint8_t* d, uint8_t* map, int32_t w, uint8_t t) {
+    for (int32_t p = 0; p < w; ++p) map[p] = forms::CombPixel(x + 4 * p, u + 4 * p, d + 4 * p, t);
+  }
+  static void Diff(const uint8_t* p, const uint8_t* q, uint8_t* out, int32_t w) {
+    for (int32_t x = 0; x < w; ++x) forms::DiffPixel(p + 4 * x, q + 4 * x, out + 4 * x);
+  }
+  static CombSums Sum(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t w,
+                      uint8_t* masked0, uint8_t* masked1) {
+    CombSums s{0, 0};
+    for (int32_t x = 0; x < w; ++x) forms::SumPixel(d0, d1, m0, m1, x, masked0, masked1, s);
+    return s;
+  }
+  static uint32_t Sad(const uint8_t* x, const uint8_t* y, int32_t w) {
+    uint32_t s = 0;
+    for (int32_t p = 0; p < w; ++p) s += forms::SadPixel(x + 4 * p, y + 4 * p);
+    return s;
+  }
+};
+
+// The band's rows up-sampled into the YUYV work image, then converted from there.
+void Planar420ToRgbPlain(const Planar420Args& a, int32_t first, int32_t end, uint8_t* scratch, int32_t stride,
+                         const YuvToRgbTables& tables) {
+  Planar420Args toWork = a;
+  toWork.dst = a.work;
+  toWork.dstPitch = a.workPitch;
+  Planar420ToYuyv(toWork, first, end, scratch, stride);
+  forms::PackedToRgb<PlainOps, 0>(At(a.work, first * a.workPitch), a.workPitch, At(a.dst, first * a.dstPitch),
+                                  a.dstPitch, a.width, end - first, tables);
+}
+
+constexpr LevelKernels kPlain{
+    &forms::PackedToRgb<PlainOps, 0>,     &forms::PackedToRgb<PlainOps, 1>,     &Planar420ToRgbPlain,
+    &forms::CombDifference<PlainOps>,     &forms::MapSum<PlainOps>,             &forms::MapSumHistogram<PlainOps>,
+    &forms::FieldSad<PlainOps>,           nullptr,
+};
+
+// --- 4:2:0 to YUYV
+
+}  // namespace
+
+const LevelKernels& Kernels_plain() { return kPlain; }
+
+void BuildChromaWeightTables(uint16_t (&tables)[3 * 256]) { ay2::FillChromaWeightTables(tables, 256); }
+
+void Planar420ToYuyv(const Planar420Args& args, int32_t first, int32_t end, uint8_t* scratch, int32_t scratchStride) {
+  ay2::UpsampleParams p{};
+  p.weights8 = args.weights;
+  p.threshold = kChromaCombThreshold;
+  p.bitDepth = 8;
+  for (int plane = 0; plane < 2; ++plane)
+    for (int k = 0; k < 3; ++k) p.comb[plane][k] = scratch + (plane * 3 + k) * int64_t{scratchStride};
+  const ay2::Band band{{args.y, args.u, args.v},
+                       {args.yPitch, args.uPitch, args.vPitch},
+                       {args.dst, nullptr, nullptr},
+                       {args.dstPitch, 0, 0},
+                       args.width,
+                       args.height,
+                       first,
+                       end};
+  ay2::RunBand(ay2::Upsample_plain().Of(ay2::Output::Yuyv, ay2::Mode::Automatic, false), ay2::Output::Yuyv, false,
+               band, p);
+}
+
+// --- HD resample
+
+HdIndexMaps BuildHdIndexMaps(int32_t width, int32_t height, int32_t chromaWidth, int32_t chromaHeight) {
+  HdIndexMaps m{};
+  const auto fill = [](int32_t* map, int32_t n, int32_t size) {
+    const double step = static_cast<double>(n) / size;
+    for (int32_t e = 0; e < n; ++e) map[e] = static_cast<int32_t>(std::floor((e + 0.5) / step));
+  };
+  fill(m.column, kHdWidth, width);
+  fill(m.chromaColumn, kHdWidth / 2, chromaWidth);
+  fill(m.fieldRow, kHdHeight / 2, height >> 1);
+  fill(m.chromaFieldRow, kHdHeight / 4, chromaHeight >> 1);
+  return m;
+}
+
+namespace {
+void ResampleRows(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const int32_t* columns,
+                  int32_t width, const int32_t* fieldRows, int32_t first, int32_t end) {
+  for (int32_t i = first; i < end; ++i) {
+    for (int parity = 0; parity < 2; ++parity) {
+      const uint8_t* s = At(src, (2 * fieldRows[i] + parity) * srcPitch);
+      uint8_t* d = At(dst, (2 * i + parity) * dstPitch);
+      for (int32_t e = 0; e < width; ++e) d[e] = s[columns[e]];
+    }
+  }
+}
+}  // namespace
+
+void ResampleHd(const ResampleArgs& a, int32_t first, int32_t end, int32_t chromaFirst, int32_t chromaEnd) {
+  const HdIndexMaps& m = *a.maps;
+  ResampleRows(a.src[0], a.srcPitch[0], a.dst[0], a.dstPitch[0], m.column, kHdWidth, m.fieldRow, first, end);
+  for (int p = 1; p < 3; ++p)
+    ResampleRows(a.src[p], a.srcPitch[p], a.dst[p], a.dstPitch[p], m.chromaColumn, kHdWidth / 2, m.chromaFieldRow,
+                 chromaFirst, chromaEnd);
+}
+
+// --- Comb-map filter
+
+namespace {
+// Columns are worked in chunks, each with the column sums around it in a row of its own.
+constexpr int32_t kChunk = 256;
+}  // namespace
+
+void KeepCombPoints(const MapFilterArgs& a, int32_t first, int32_t end) {
+  const int32_t w = a.width, h = a.rows;
+  for (int32_t y = first; y < end; ++y) {
+    uint8_t* work = At(a.work, y * a.stride);
+    std::memset(work, 0, static_cast<size_t>(a.stride));
+    if (y < 2 || y >= h - 2 || w < 5) continue;
+    const uint8_t* rows[5];
+    for (int k = 0; k < 5; ++k) rows[k] = At(a.map, (y - 2 + k) * a.stride);
+    // Kept columns 2 .. w - 3; the window of x reads columns x - 2 .. x + 2.
+    for (int32_t x0 = 2; x0 < w - 2; x0 += kChunk) {
+      const int32_t x1 = std::min(x0 + kChunk, w - 2);
+      uint8_t column[kChunk + 4];
+      for (int32_t x = x0 - 2; x < x1 + 2; ++x)
+        column[x - x0 + 2] = static_cast<uint8_t>(rows[0][x] + rows[1][x] + rows[2][x] + rows[3][x] + rows[4][x]);
+      for (int32_t x = x0; x < x1; ++x) {
+        const uint8_t* c = column + (x - x0);
+        const int sum = c[0] + c[1] + c[2] + c[3] + c[4];
+        work[x] = (rows[2][x] == 1 && sum > 9) ? 1 : 0;
+      }
+    }
+  }
+}
+
+void GrowCombPoints(const MapFilterArgs& a, int32_t first, int32_t end) {
+  const int32_t w = a.width, h = a.rows;
+  for (int32_t y = first; y < end; ++y) {
+    uint8_t* map = At(a.map, y * a.stride);
+    std::memset(map, 0, static_cast<size_t>(a.stride));
+    const int32_t top = std::max(y - 2, 0), bottom = std::min(y + 2, h - 1);
+    // A point marks columns x - 1 .. x + 2: column x is marked from points x - 2 .. x + 1.
+    for (int32_t x0 = 0; x0 < w; x0 += kChunk) {
+      const int32_t x1 = std::min(x0 + kChunk, w);
+      const int32_t from = std::max(x0 - 2, 0), to = std::min(x1 + 1, w);
+      uint8_t column[kChunk + 3] = {};
+      for (int32_t yy = top; yy <= bottom; ++yy) {
+        const uint8_t* work = At(a.work, yy * a.stride);
+        for (int32_t x = from; x < to; ++x) column[x - x0 + 2] |= work[x];
+      }
+      for (int32_t x = x0; x < x1; ++x) {
+        const uint8_t* c = column + (x - x0);
+        map[x] = (c[0] | c[1] | c[2] | c[3]) != 0 ? 1 : 0;
+      }
+    }
+  }
+}
+
+}  // namespace ivtc

@@ -1,0 +1,787 @@
+// IVTC's analysis kernels: every member of every level this processor runs
+// against the plain member, whole and cut into bands, on seeded noise of widths
+// 4 to 9, 720 and 721 (both row orders); the plain-only passes against models
+// of their rules written here; and fixtures with values worked by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "filters/ivtc/ivtc/kernels/kernels.h"
+#include "kernel_checker.h"
+#include "khost/host.h"
+
+namespace {
+
+using ivtc::Level;
+
+const int32_t kWidths[] = {4, 5, 6, 7, 8, 9, 720, 721};
+
+// The members a context's flags allow, each taken directly whatever the
+// width, plain among them (its band cuts are checked like the others').
+std::vector<Level> MembersAt(const CpuCaps& caps) {
+  std::vector<Level> levels{Level::Plain};
+  if (caps.integerSse) levels.push_back(Level::IntegerSse);
+  if (caps.sse2) levels.push_back(Level::Sse2);
+  if (caps.avx) levels.push_back(Level::Avx);
+  return levels;
+}
+
+// The members of this processor.
+std::vector<Level> NativeMembers() { return MembersAt(CpuCaps::FromFlags(khost::NativeCpuFeatures(), true)); }
+
+const char* NameOf(Level level) {
+  switch (level) {
+    case Level::IntegerSse: return "isse";
+    case Level::Sse2: return "sse2";
+    case Level::Avx: return "avx";
+    default: return "plain";
+  }
+}
+
+std::string Describe(const char* pass, Level level, int32_t width) {
+  return std::string(pass) + " " + NameOf(level) + " width " + std::to_string(width);
+}
+
+// Field-row cuts of a pass over `rows` rows: one band, and three of uneven sizes.
+std::vector<std::vector<int32_t>> Cuts(int32_t rows) {
+  return {{0, rows}, {0, 1, rows / 2, rows}, {0, rows - 2, rows - 1, rows}};
+}
+
+// A comb map: one byte a pixel at a positive stride, with a guard after it.
+struct Map {
+  Map(int32_t width, int32_t rows, uint8_t fill = 0xA5)
+      : stride(ivtc::CombMapStride(width)), rows(rows), bytes(static_cast<size_t>(stride * rows + 64), fill) {}
+  uint8_t* Row(int32_t y) { return bytes.data() + y * stride; }
+  const uint8_t* Row(int32_t y) const { return bytes.data() + y * stride; }
+  bool operator==(const Map& other) const { return bytes == other.bytes; }
+  int64_t stride;
+  int32_t rows;
+  std::vector<uint8_t> bytes;
+};
+
+std::string FirstDifference(const Map& want, const Map& got, int32_t width) {
+  for (int32_t y = 0; y < want.rows; ++y)
+    for (int32_t x = 0; x < want.stride; ++x)
+      if (want.Row(y)[x] != got.Row(y)[x])
+        return "map row " + std::to_string(y) + " column " + std::to_string(x) + ": plain " +
+               std::to_string(want.Row(y)[x]) + ", got " + std::to_string(got.Row(y)[x]) +
+               (x >= width ? " (past the width)" : "");
+  return "the guard after the map";
+}
+
+// The 3i, 5i, 7i tables of the 4:2:0 up-sampling.
+const uint16_t* Weights() {
+  static uint16_t tables[3 * 256];
+  static const bool built = (ivtc::BuildChromaWeightTables(tables), true);
+  return built ? tables : nullptr;
+}
+
+// --- Packed 4:2:2 to RGB32
+
+// A row of pairs in which Y, Cb and Cr each run through all 256 values.
+void Sweep(kcheck::Plane& src) {
+  for (int32_t r = 0; r < src.Rows(); ++r)
+    for (int32_t j = 0; j < src.RowBytes() / 4; ++j) {
+      uint8_t* p = src.Row(r) + 4 * j;
+      p[0] = static_cast<uint8_t>(j + 3 * r);
+      p[1] = static_cast<uint8_t>(j * 5 + r);
+      p[2] = static_cast<uint8_t>(255 - j);
+      p[3] = static_cast<uint8_t>(j * 7 + 11 * r);
+    }
+}
+
+KEVRA_KERNEL_CASE(IvtcPackedToRgb) {
+  const ivtc::YuvToRgbTables tables = ivtc::BuildYuvToRgbTables();
+  const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
+  for (Level level : MembersAt(ctx.Caps())) {
+    const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
+    if (k.yuyvToRgb == nullptr) continue;
+    for (int32_t width : {4, 5, 6, 7, 8, 9, 720, 721, 512}) {
+      const int32_t pairs = (width + 1) / 2, rows = 5;
+      for (bool uyvy : {false, true}) {
+        const std::string what = Describe(uyvy ? "uyvy" : "yuyv", level, width);
+        kcheck::Plane src(ctx, 4 * pairs, rows);
+        if (width == 512) Sweep(src);
+        const auto before = src.Snapshot();
+        kcheck::Plane want(ctx, 8 * pairs, rows, false), got(ctx, 8 * pairs, rows, false);
+        (uyvy ? plain.uyvyToRgb : plain.yuyvToRgb)(src.Row(0), src.Pitch(), want.Row(0), want.Pitch(), width, rows,
+                                                   tables);
+        (uyvy ? k.uyvyToRgb : k.yuyvToRgb)(src.Row(0), src.Pitch(), got.Row(0), got.Pitch(), width, rows, tables);
+        ctx.ExpectSame(want, got, what);
+        ctx.ExpectUntouched(src, before, what);
+      }
+    }
+  }
+}
+
+// The 4:2:0 conversion of each level: the up-sampled rows converted as a YUYV
+// frame converts, whole and in bands of 16 rows and more.
+KEVRA_KERNEL_CASE(IvtcPlanar420ToRgb) {
+  const ivtc::YuvToRgbTables tables = ivtc::BuildYuvToRgbTables();
+  for (Level level : MembersAt(ctx.Caps())) {
+    const ivtc::Planar420ToRgbFn convert = ivtc::KernelsOf(level).planar420ToRgb;
+    if (convert == nullptr) continue;
+    for (int32_t width : {4, 5, 6, 7, 8, 9, 33, 720, 721}) {
+      const int32_t height = 48, pairs = (width + 1) / 2;
+      kcheck::Plane y(ctx, width, height), u(ctx, pairs, height / 2), v(ctx, pairs, height / 2);
+      // Flat rows and rows standing out among the noise, so that both forms occur.
+      for (int32_t r = 0; r < height / 2; r += 3) std::memset(u.Row(r), r % 2 ? 150 : 100, static_cast<size_t>(pairs));
+      for (int32_t r = 1; r < height / 2; r += 4) std::memset(v.Row(r), 90, static_cast<size_t>(pairs));
+      // The plain member leaves its YUYV rows in a work image.
+      kcheck::Plane work(ctx, 4 * pairs, height, false);
+      const ivtc::Planar420Args source{y.Row(0), u.Row(0),    v.Row(0), y.Pitch(), u.Pitch(),   v.Pitch(), nullptr,
+                                       0,        width,       height,   work.Row(0), work.Pitch(), Weights()};
+      std::vector<uint8_t> scratch(static_cast<size_t>(ivtc::kPlanar420ScratchRows * pairs));
+      kcheck::Plane yuyv(ctx, 4 * pairs, height, false), want(ctx, 8 * pairs, height, false);
+      ivtc::Planar420Args toYuyv = source;
+      toYuyv.dst = yuyv.Row(0);
+      toYuyv.dstPitch = yuyv.Pitch();
+      ivtc::Planar420ToYuyv(toYuyv, 0, height, scratch.data(), pairs);
+      ivtc::Kernels_plain().yuyvToRgb(yuyv.Row(0), yuyv.Pitch(), want.Row(0), want.Pitch(), width, height, tables);
+      for (const auto& cut : std::vector<std::vector<int32_t>>{{0, 48}, {0, 16, 32, 48}, {0, 20, 48}}) {
+        kcheck::Plane got(ctx, 8 * pairs, height, false);
+        ivtc::Planar420Args args = source;
+        args.dst = got.Row(0);
+        args.dstPitch = got.Pitch();
+        for (size_t k = 0; k + 1 < cut.size(); ++k) {
+          std::vector<uint8_t> bandScratch(scratch.size(), 0xA5);
+          convert(args, cut[k], cut[k + 1], bandScratch.data(), pairs, tables);
+        }
+        ctx.ExpectSame(want, got, Describe("4:2:0", level, width) + " in " + std::to_string(cut.size() - 1) + " bands");
+      }
+    }
+  }
+}
+
+// --- Comb map and row differences
+
+// Fields from one image (B one row below A) or from two of different pitches.
+struct CombImages {
+  CombImages(kcheck::Context& ctx, int32_t width, int32_t fieldRows, bool twoImages, uint32_t maxValue)
+      : first(ctx, 4 * width, 2 * fieldRows, false), second(ctx, 4 * width, 2 * fieldRows, false, 64) {
+    for (kcheck::Plane* p : {&first, &second})
+      for (int32_t y = 0; y < p->Rows(); ++y) ctx.Random().Fill(p->Row(y), static_cast<size_t>(p->RowBytes()), maxValue);
+    a = first.Row(0);
+    aPitch = first.Pitch();
+    b = twoImages ? second.Row(1) : first.Row(1);
+    bPitch = twoImages ? second.Pitch() : first.Pitch();
+  }
+  kcheck::Plane first, second;
+  const uint8_t* a;
+  const uint8_t* b;
+  int64_t aPitch, bPitch;
+};
+
+KEVRA_KERNEL_CASE(IvtcCombDifference) {
+  const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
+  for (Level level : MembersAt(ctx.Caps())) {
+    const ivtc::CombDifferenceFn comb = ivtc::KernelsOf(level).combDifference;
+    for (int32_t width : kWidths) {
+      for (bool twoImages : {false, true}) {
+        // Full-range noise, and noise of four values where neighbours are often equal.
+        for (uint32_t maxValue : {255u, 3u}) {
+          const int32_t f = 9;
+          CombImages img(ctx, width, f, twoImages, maxValue);
+          const auto before = img.first.Snapshot(), beforeSecond = img.second.Snapshot();
+          for (uint8_t threshold : {uint8_t{0}, uint8_t{1}, uint8_t{15}, uint8_t{255}}) {
+            const std::string what = Describe("comb", level, width) + (twoImages ? " two images" : "") +
+                                     " max " + std::to_string(maxValue) + " threshold " + std::to_string(threshold);
+            Map wantMap(width, 2 * f);
+            kcheck::Plane wantDiff(ctx, 4 * width, 2 * f, false);
+            plain.combDifference({img.a, img.b, img.aPitch, img.bPitch, wantMap.Row(0), wantMap.stride,
+                                  wantDiff.Row(0), wantDiff.Pitch(), width, f, threshold},
+                                 0, f);
+            for (const auto& cut : Cuts(f)) {
+              Map map(width, 2 * f);
+              kcheck::Plane diff(ctx, 4 * width, 2 * f, false);
+              const ivtc::CombArgs args{img.a,    img.b,        img.aPitch,  img.bPitch, map.Row(0), map.stride,
+                                        diff.Row(0), diff.Pitch(), width, f,          threshold};
+              for (size_t k = 0; k + 1 < cut.size(); ++k) comb(args, cut[k], cut[k + 1]);
+              const std::string where = what + " in " + std::to_string(cut.size() - 1) + " bands";
+              // The map past the width is not the comb pass's to write.
+              for (int32_t y = 0; y < 2 * f; ++y)
+                ASSERT_EQ(0, std::memcmp(wantMap.Row(y), map.Row(y), static_cast<size_t>(width)))
+                    << where << ": " << FirstDifference(wantMap, map, width);
+              ctx.ExpectSame(wantDiff, diff, where);
+            }
+          }
+          ctx.ExpectUntouched(img.first, before, "comb source");
+          ctx.ExpectUntouched(img.second, beforeSecond, "comb source");
+        }
+      }
+    }
+  }
+}
+
+// --- Sums over a map
+
+KEVRA_KERNEL_CASE(IvtcMapSums) {
+  const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
+  for (Level level : MembersAt(ctx.Caps())) {
+    const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
+    for (int32_t width : kWidths) {
+      const int32_t f = 7;
+      // Every byte of the difference image random, the fourth among them: no member may count it.
+      kcheck::Plane diff(ctx, 4 * width, 2 * f);
+      Map map(width, 2 * f);
+      for (int32_t y = 0; y < 2 * f; ++y)
+        for (int32_t x = 0; x < width; ++x) map.Row(y)[x] = static_cast<uint8_t>(ctx.Random().Below(4) == 0 ? 0 : ctx.Random().Below(3));
+      const std::string what = Describe("sums", level, width);
+      kcheck::Plane wantMasked(ctx, 4 * width, 2 * f, false);
+      uint32_t wantHistogram[256] = {};
+      const ivtc::MapSumArgs wantArgs{diff.Row(0), diff.Pitch(), map.Row(0), map.stride, wantMasked.Row(0),
+                                      wantMasked.Pitch(), width};
+      const ivtc::CombSums want = plain.mapSumHistogram(wantArgs, 0, f, wantHistogram);
+      const ivtc::CombSums wantPlain = plain.mapSum(wantArgs, 0, f);
+      EXPECT_EQ(want.differenceTotal, wantPlain.differenceTotal) << what;
+      EXPECT_EQ(want.combSum, wantPlain.combSum) << what;
+      for (const auto& cut : Cuts(f)) {
+        kcheck::Plane masked(ctx, 4 * width, 2 * f, false);
+        const ivtc::MapSumArgs args{diff.Row(0), diff.Pitch(), map.Row(0), map.stride, masked.Row(0),
+                                    masked.Pitch(), width};
+        uint32_t histogram[256] = {};
+        ivtc::CombSums sums{0, 0}, plainSums{0, 0};
+        for (size_t b = 0; b + 1 < cut.size(); ++b) {
+          const ivtc::CombSums s = k.mapSumHistogram(args, cut[b], cut[b + 1], histogram);
+          const ivtc::CombSums p = k.mapSum(args, cut[b], cut[b + 1]);
+          sums = {sums.differenceTotal + s.differenceTotal, sums.combSum + s.combSum};
+          plainSums = {plainSums.differenceTotal + p.differenceTotal, plainSums.combSum + p.combSum};
+        }
+        const std::string where = what + " in " + std::to_string(cut.size() - 1) + " bands";
+        EXPECT_EQ(want.differenceTotal, sums.differenceTotal) << where;
+        EXPECT_EQ(want.combSum, sums.combSum) << where;
+        EXPECT_EQ(want.differenceTotal, plainSums.differenceTotal) << where;
+        EXPECT_EQ(want.combSum, plainSums.combSum) << where;
+        EXPECT_TRUE(std::equal(wantHistogram, wantHistogram + 256, histogram)) << where;
+        ctx.ExpectSame(wantMasked, masked, where);
+      }
+    }
+  }
+}
+
+// --- Field SAD
+
+KEVRA_KERNEL_CASE(IvtcFieldSad) {
+  const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
+  for (Level level : MembersAt(ctx.Caps())) {
+    const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
+    for (int32_t width : kWidths) {
+      const int32_t f = 6;
+      kcheck::Plane x(ctx, 4 * width, 2 * f), y(ctx, 4 * width, 2 * f, true, 64);
+      const uint32_t want = plain.fieldSad(x.Row(0), x.Pitch(), y.Row(1), y.Pitch(), width, 0, f);
+      for (ivtc::FieldSadFn sad : {k.fieldSad, k.fieldSadSingle}) {
+        if (sad == nullptr) continue;
+        for (const auto& cut : Cuts(f)) {
+          uint32_t got = 0;
+          for (size_t b = 0; b + 1 < cut.size(); ++b) got += sad(x.Row(0), x.Pitch(), y.Row(1), y.Pitch(), width, cut[b], cut[b + 1]);
+          EXPECT_EQ(want, got) << Describe(sad == k.fieldSad ? "sad" : "sad single", level, width) << " in "
+                               << cut.size() - 1 << " bands [level " << ctx.Level().name << "]";
+        }
+      }
+    }
+  }
+}
+
+// --- The choice of a level
+
+TEST(IvtcKernelChoice, EachLevelByItsOwnFlagAndTheWidthsItTakes) {
+  CpuCaps all;
+  all.integerSse = all.sse2 = all.avx = true;
+  CpuCaps isse;
+  isse.integerSse = true;
+  CpuCaps avxOnly;
+  avxOnly.avx = true;
+  CpuCaps sse2Only;
+  sse2Only.sse2 = true;
+  struct Row {
+    const CpuCaps& caps;
+    int32_t width;
+    Level comb, sums, sad, packed;
+  };
+  const Row rows[] = {
+      {all, 720, Level::Avx, Level::Avx, Level::Avx, Level::Avx},
+      {all, 721, Level::IntegerSse, Level::IntegerSse, Level::IntegerSse, Level::Avx},
+      {all, 6, Level::Avx, Level::IntegerSse, Level::IntegerSse, Level::Avx},
+      {sse2Only, 6, Level::Sse2, Level::Plain, Level::Plain, Level::Sse2},
+      {sse2Only, 8, Level::Sse2, Level::Sse2, Level::Sse2, Level::Sse2},
+      {avxOnly, 5, Level::Plain, Level::Plain, Level::Plain, Level::Avx},
+      {isse, 8, Level::IntegerSse, Level::IntegerSse, Level::IntegerSse, Level::Plain},
+      {CpuCaps{}, 8, Level::Plain, Level::Plain, Level::Plain, Level::Plain},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.comb, ivtc::CombDifferenceLevel(r.caps, r.width)) << r.width;
+    EXPECT_EQ(r.sums, ivtc::MapSumLevel(r.caps, r.width)) << r.width;
+    EXPECT_EQ(r.sad, ivtc::FieldSadLevel(r.caps, r.width)) << r.width;
+    EXPECT_EQ(r.packed, ivtc::PackedToRgbLevel(r.caps)) << r.width;
+  }
+  EXPECT_EQ(ivtc::Kernels_isse().fieldSadSingle, ivtc::FieldSadOf(Level::IntegerSse, 5));
+  EXPECT_EQ(ivtc::Kernels_isse().fieldSad, ivtc::FieldSadOf(Level::IntegerSse, 6));
+  EXPECT_EQ(ivtc::Kernels_sse2().fieldSad, ivtc::FieldSadOf(Level::Sse2, 8));
+}
+
+// --- Fixtures
+
+kcheck::Context PlainContext(bool bottomUp = false) {
+  return kcheck::Context(kcheck::AvailableLevels().front(), 0x1C7Cull, bottomUp);
+}
+
+TEST(IvtcConversion, TablesAreTheExactFloorsOfTheirLines) {
+  // Slopes over 250 in whole numbers: 74.496 = 18624 / 250 and so on; the
+  // double-precision build must land on the same floors.
+  const auto floorDiv = [](int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
+  const ivtc::YuvToRgbTables t = ivtc::BuildYuvToRgbTables();
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(floorDiv(18624 * (i - 16) + 8125, 250), t.luma[i]) << i;
+    EXPECT_EQ(floorDiv(25536 * (i - 128) + 125, 250), t.vToRed[i]) << i;
+    EXPECT_EQ(floorDiv(125 - 13008 * (i - 128), 250), t.vToGreen[i]) << i;
+    EXPECT_EQ(floorDiv(125 - 6256 * (i - 128), 250), t.uToGreen[i]) << i;
+    EXPECT_EQ(floorDiv(32288 * (i - 128) + 125, 250), t.uToBlue[i]) << i;
+  }
+}
+
+TEST(IvtcConversion, StatedPixels) {
+  const ivtc::YuvToRgbTables tables = ivtc::BuildYuvToRgbTables();
+  struct Case {
+    uint8_t y, u, v;
+    uint8_t b, g, r;
+  };
+  const Case cases[] = {{128, 128, 128, 130, 130, 130}, {16, 128, 128, 0, 0, 0}, {235, 128, 128, 255, 255, 255},
+                        {81, 90, 240, 0, 0, 254}};
+  for (const Case& c : cases) {
+    for (Level level : NativeMembers()) {
+      const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
+      if (k.yuyvToRgb == nullptr) continue;
+      // Eight pairs, so that the vector loop runs; the pixels of each layout.
+      uint8_t yuyv[32], uyvy[32], out[64];
+      for (int j = 0; j < 8; ++j) {
+        const uint8_t a[4] = {c.y, c.u, c.y, c.v}, b[4] = {c.u, c.y, c.v, c.y};
+        std::memcpy(yuyv + 4 * j, a, 4);
+        std::memcpy(uyvy + 4 * j, b, 4);
+      }
+      for (bool isUyvy : {false, true}) {
+        std::memset(out, 0xA5, sizeof out);
+        (isUyvy ? k.uyvyToRgb : k.yuyvToRgb)(isUyvy ? uyvy : yuyv, 32, out, 64, 16, 1, tables);
+        for (int p = 0; p < 16; ++p) {
+          EXPECT_EQ((std::vector<int>{c.b, c.g, c.r, 0}),
+                    (std::vector<int>{out[4 * p], out[4 * p + 1], out[4 * p + 2], out[4 * p + 3]}))
+              << "Y " << int(c.y) << " U " << int(c.u) << " V " << int(c.v) << " at " << NameOf(level)
+              << (isUyvy ? " uyvy" : " yuyv") << " pixel " << p;
+        }
+      }
+    }
+  }
+}
+
+// A 4:2:0 frame of constant luma whose chroma columns follow `chroma(row, column)`.
+struct Planar420 {
+  Planar420(int32_t width, int32_t height, const std::function<int(int32_t row, int32_t column)>& chroma)
+      : width(width), height(height), pairs((width + 1) / 2), y(static_cast<size_t>(width * height), 100),
+        u(static_cast<size_t>(pairs * height / 2)), v(u.size()), out(static_cast<size_t>(4 * pairs * height), 0xA5) {
+    for (int32_t r = 0; r < height / 2; ++r)
+      for (int32_t c = 0; c < pairs; ++c) {
+        u[static_cast<size_t>(r * pairs + c)] = static_cast<uint8_t>(chroma(r, c));
+        v[static_cast<size_t>(r * pairs + c)] = static_cast<uint8_t>(255 - chroma(r, c));
+      }
+    for (int32_t r = 0; r < height; ++r)
+      for (int32_t x = 0; x < width; ++x) y[static_cast<size_t>(r * width + x)] = static_cast<uint8_t>(r + 2 * x);
+  }
+  ivtc::Planar420Args Args() {
+    return {y.data(), u.data(), v.data(), width, pairs, pairs, out.data(), 4 * pairs, width, height, nullptr, 0,
+            Weights()};
+  }
+  void Convert(const std::vector<int32_t>& cut) {
+    const ivtc::Planar420Args a = Args();
+    for (size_t k = 0; k + 1 < cut.size(); ++k) {
+      std::vector<uint8_t> scratch(static_cast<size_t>(ivtc::kPlanar420ScratchRows * pairs), 0xA5);
+      ivtc::Planar420ToYuyv(a, cut[k], cut[k + 1], scratch.data(), pairs);
+    }
+  }
+  int Cb(int32_t row, int32_t pair) const { return out[static_cast<size_t>(row * 4 * pairs + 4 * pair + 1)]; }
+  int Cr(int32_t row, int32_t pair) const { return out[static_cast<size_t>(row * 4 * pairs + 4 * pair + 3)]; }
+  int Chroma(int32_t row, int32_t pair) const { return u[static_cast<size_t>(row * pairs + pair)]; }
+
+  int32_t width, height, pairs;
+  std::vector<uint8_t> y, u, v, out;
+};
+
+// Chroma rows alternating between two values 64 apart (on a slight ramp): every middle sample is
+// combed, so every computed row takes the field-based forms.
+TEST(IvtcPlanar420, AlternatingChromaTakesTheFieldForms) {
+  Planar420 f(8, 16, [](int32_t row, int32_t column) { return (row % 2 ? 160 : 96) + column + 3 * row; });
+  f.Convert({0, 16});
+  const auto c = [&](int32_t row) { return f.Chroma(row, 1); };
+  // Rows 0, 1 and the last two copy chroma rows 0, 1, 6, 7; rows 2, 3 and 12, 13 are fixed field forms.
+  const int want[16] = {c(0),
+                        c(1),
+                        (5 * c(0) + 3 * c(2) + 4) >> 3,
+                        (7 * c(1) + c(3) + 4) >> 3,
+                        (c(0) + 7 * c(2) + 4) >> 3,
+                        (3 * c(1) + 5 * c(3) + 4) >> 3,
+                        (5 * c(2) + 3 * c(4) + 4) >> 3,
+                        (7 * c(3) + c(5) + 4) >> 3,
+                        (c(2) + 7 * c(4) + 4) >> 3,
+                        (3 * c(3) + 5 * c(5) + 4) >> 3,
+                        (5 * c(4) + 3 * c(6) + 4) >> 3,
+                        (7 * c(5) + c(7) + 4) >> 3,
+                        (c(4) + 7 * c(6) + 4) >> 3,
+                        (3 * c(5) + 5 * c(7) + 4) >> 3,
+                        c(6),
+                        c(7)};
+  for (int32_t r = 0; r < 16; ++r) EXPECT_EQ(want[r], f.Cb(r, 1)) << "row " << r;
+  // Cr is 255 - Cb in the source: its own flags, the same forms.
+  EXPECT_EQ((7 * (255 - c(3)) + (255 - c(5)) + 4) >> 3, f.Cr(7, 1));
+}
+
+// A smooth vertical ramp has no combed sample: the middle rows take the frame-based forms.
+TEST(IvtcPlanar420, ARampTakesTheFrameForms) {
+  Planar420 f(8, 16, [](int32_t row, int32_t column) { return 40 + 9 * row + column; });
+  f.Convert({0, 16});
+  const auto c = [&](int32_t row) { return f.Chroma(row, 2); };
+  EXPECT_EQ((c(1) + 3 * c(2) + 2) >> 2, f.Cb(4, 2));
+  EXPECT_EQ((3 * c(2) + c(3) + 2) >> 2, f.Cb(5, 2));
+  EXPECT_EQ((c(2) + 3 * c(3) + 2) >> 2, f.Cb(6, 2));
+  EXPECT_EQ((3 * c(3) + c(4) + 2) >> 2, f.Cb(7, 2));
+  EXPECT_EQ((3 * c(5) + c(6) + 2) >> 2, f.Cb(11, 2));
+}
+
+// A sample 4 above or below both neighbours is combed, 3 is not. Row 5 reads
+// the flags of chroma rows 2 and 3, and row 3 (between 100 + step and 100)
+// never combs: row 5 is 100 in the field form, else it leans to row 2.
+TEST(IvtcPlanar420, TheChromaTestCountsADifferenceOfFour) {
+  for (int step : {3, 4, -3, -4}) {
+    Planar420 f(4, 16, [step](int32_t row, int32_t) { return row == 2 ? 100 + step : 100; });
+    f.Convert({0, 16});
+    const bool combed = step == 4 || step == -4;
+    const int want = combed ? (3 * 100 + 5 * 100 + 4) >> 3 : (3 * (100 + step) + 100 + 2) >> 2;
+    EXPECT_EQ(want, f.Cb(5, 0)) << "step " << step;
+  }
+}
+
+// An odd width has a chroma sample for its last pair in every row, and the
+// pair's second luma repeats its first.
+TEST(IvtcPlanar420, AnOddWidthFillsEveryPair) {
+  Planar420 f(5, 16, [](int32_t row, int32_t column) { return (row % 2 ? 200 : 60) + 3 * column; });
+  f.Convert({0, 16});
+  for (int32_t r = 0; r < 16; ++r) {
+    const uint8_t* last = f.out.data() + r * 4 * f.pairs + 8;
+    EXPECT_EQ(f.y[static_cast<size_t>(r * 5 + 4)], last[0]) << r;
+    EXPECT_EQ(last[0], last[2]) << r;
+  }
+  const auto c = [&](int32_t row) { return f.Chroma(row, 2); };
+  EXPECT_EQ((5 * c(2) + 3 * c(4) + 4) >> 3, f.Cb(6, 2));
+}
+
+// The up-sampling as its rule table reads, one sample at a time: chroma row
+// c of an output row, from the field-based or the frame-based form by the
+// flags the row reads.
+int ModelChroma(const kcheck::Plane& plane, int32_t height, int32_t r, int32_t x) {
+  const auto c = [&](int32_t row) { return int{plane.Row(row)[x]}; };
+  const auto combed = [&](int32_t j) {
+    const int a = c(j - 1), v = c(j), b = c(j + 1);
+    return (v - a >= 4 && v - b >= 4) || (a - v >= 4 && b - v >= 4);
+  };
+  const int32_t half = height / 2;
+  if (r < 2) return c(r);
+  if (r == 2) return (5 * c(0) + 3 * c(2) + 4) >> 3;
+  if (r == 3) return (7 * c(1) + c(3) + 4) >> 3;
+  if (r == height - 4) return (c(half - 4) + 7 * c(half - 2) + 4) >> 3;
+  if (r == height - 3) return (3 * c(half - 3) + 5 * c(half - 1) + 4) >> 3;
+  if (r >= height - 2) return c(r - half);
+  const int32_t j = r / 4 * 2;
+  switch (r % 4) {
+    case 0: return combed(j - 1) || combed(j) ? (c(j - 2) + 7 * c(j) + 4) >> 3 : (c(j - 1) + 3 * c(j) + 2) >> 2;
+    case 1: return combed(j) || combed(j + 1) ? (3 * c(j - 1) + 5 * c(j + 1) + 4) >> 3 : (3 * c(j) + c(j + 1) + 2) >> 2;
+    case 2: return combed(j) || combed(j + 1) ? (5 * c(j) + 3 * c(j + 2) + 4) >> 3 : (c(j) + 3 * c(j + 1) + 2) >> 2;
+    default:
+      return combed(j + 1) || combed(j + 2) ? (7 * c(j + 1) + c(j + 3) + 4) >> 3 : (3 * c(j + 1) + c(j + 2) + 2) >> 2;
+  }
+}
+
+// Every sample against the model, for the whole frame and for bands of 16
+// rows and more, in both row orders.
+TEST(IvtcPlanar420, EverySampleByTheRuleWholeAndInBands) {
+  for (bool bottomUp : {false, true}) {
+    for (int32_t width : kWidths) {
+      auto ctx = PlainContext(bottomUp);
+      const int32_t height = 64, pairs = (width + 1) / 2;
+      kcheck::Plane y(ctx, width, height), u(ctx, pairs, height / 2), v(ctx, pairs, height / 2);
+      // Chroma of three kinds: noise, flat rows, and single rows standing out.
+      for (int32_t r = 0; r < height / 2; ++r) {
+        if (r % 3 == 0) std::memset(u.Row(r), 100, static_cast<size_t>(pairs));
+        if (r % 5 == 0) std::memset(v.Row(r), r % 2 ? 150 : 100, static_cast<size_t>(pairs));
+      }
+      for (const auto& cut : std::vector<std::vector<int32_t>>{{0, 64}, {0, 16, 32, 64}, {0, 20, 40, 64}, {0, 44, 64}}) {
+        const std::string what = "4:2:0 width " + std::to_string(width) + " cut at " + std::to_string(cut[1]) +
+                                 (bottomUp ? " bottom-up" : "");
+        kcheck::Plane got(ctx, 4 * pairs, height, false);
+        const ivtc::Planar420Args args{y.Row(0), u.Row(0),    v.Row(0), y.Pitch(), u.Pitch(), v.Pitch(),
+                                       got.Row(0), got.Pitch(), width,    height,    nullptr,   0,
+                                       Weights()};
+        for (size_t k = 0; k + 1 < cut.size(); ++k) {
+          std::vector<uint8_t> scratch(static_cast<size_t>(ivtc::kPlanar420ScratchRows * pairs), 0xA5);
+          ivtc::Planar420ToYuyv(args, cut[k], cut[k + 1], scratch.data(), pairs);
+        }
+        for (int32_t r = 0; r < height; ++r)
+          for (int32_t x = 0; x < pairs; ++x) {
+            const uint8_t* p = got.Row(r) + 4 * x;
+            const int y0 = y.Row(r)[2 * x], y1 = 2 * x + 1 < width ? y.Row(r)[2 * x + 1] : y0;
+            ASSERT_EQ((std::vector<int>{y0, ModelChroma(u, height, r, x), y1, ModelChroma(v, height, r, x)}),
+                      (std::vector<int>{p[0], p[1], p[2], p[3]}))
+                << what << ": row " << r << " pair " << x;
+          }
+      }
+    }
+  }
+}
+
+TEST(IvtcHdMaps, StatedMaps) {
+  const ivtc::HdIndexMaps wide = ivtc::BuildHdIndexMaps(1440, 1080, 720, 540);
+  EXPECT_EQ((std::vector<int32_t>{1, 3, 5, 7, 9, 11}), std::vector<int32_t>(wide.column, wide.column + 6));
+  EXPECT_EQ((std::vector<int32_t>{1, 3, 5, 7, 10, 12}), std::vector<int32_t>(wide.fieldRow, wide.fieldRow + 6));
+  // 640 columns: nearest neighbour repeats some.
+  const ivtc::HdIndexMaps narrow = ivtc::BuildHdIndexMaps(640, 600, 320, 300);
+  EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4, 4, 5}), std::vector<int32_t>(narrow.column, narrow.column + 7));
+  // Chroma: 360 columns over 320; 120 field rows over 150, (e + 0.5) / 0.8.
+  EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4, 4, 5}),
+            std::vector<int32_t>(narrow.chromaColumn, narrow.chromaColumn + 7));
+  EXPECT_EQ((std::vector<int32_t>{0, 1, 3, 4, 5, 6}),
+            std::vector<int32_t>(narrow.chromaFieldRow, narrow.chromaFieldRow + 6));
+  // The last entries stay inside small planes: 800x8 has four field rows.
+  const ivtc::HdIndexMaps tiny = ivtc::BuildHdIndexMaps(800, 8, 400, 4);
+  EXPECT_EQ(799, tiny.column[719]);
+  EXPECT_EQ(3, tiny.fieldRow[239]);
+  EXPECT_EQ(1, tiny.chromaFieldRow[119]);
+  EXPECT_EQ(0, tiny.fieldRow[0]);
+}
+
+// Each field resampled on its own: output rows 2i and 2i + 1 from source rows
+// 2m and 2m + 1 of the field-row map; bands give the whole picture.
+TEST(IvtcHdMaps, ResampleKeepsTheFieldsApart) {
+  auto ctx = PlainContext(true);
+  const int32_t w = 1000, h = 620, cw = 500, ch = 310;
+  kcheck::Plane src[3] = {{ctx, w, h}, {ctx, cw, ch}, {ctx, cw, ch}};
+  const ivtc::HdIndexMaps maps = ivtc::BuildHdIndexMaps(w, h, cw, ch);
+  kcheck::Plane whole[3] = {{ctx, 720, 480, false}, {ctx, 360, 240, false}, {ctx, 360, 240, false}};
+  kcheck::Plane banded[3] = {{ctx, 720, 480, false}, {ctx, 360, 240, false}, {ctx, 360, 240, false}};
+  const auto args = [&](kcheck::Plane (&out)[3]) {
+    return ivtc::ResampleArgs{{src[0].Row(0), src[1].Row(0), src[2].Row(0)},
+                              {src[0].Pitch(), src[1].Pitch(), src[2].Pitch()},
+                              {out[0].Row(0), out[1].Row(0), out[2].Row(0)},
+                              {out[0].Pitch(), out[1].Pitch(), out[2].Pitch()},
+                              &maps};
+  };
+  ivtc::ResampleHd(args(whole), 0, 240, 0, 120);
+  ivtc::ResampleHd(args(banded), 0, 60, 0, 30);
+  ivtc::ResampleHd(args(banded), 60, 240, 30, 120);
+  for (int p = 0; p < 3; ++p) ctx.ExpectSame(whole[p], banded[p], "plane " + std::to_string(p));
+  for (int32_t i : {0, 1, 117, 239})
+    for (int parity = 0; parity < 2; ++parity)
+      for (int32_t e : {0, 1, 359, 719})
+        EXPECT_EQ(src[0].Row(2 * maps.fieldRow[i] + parity)[maps.column[e]], whole[0].Row(2 * i + parity)[e]);
+  EXPECT_EQ(src[2].Row(2 * maps.chromaFieldRow[119] + 1)[maps.chromaColumn[359]], whole[2].Row(239)[359]);
+}
+
+// --- Comb fixtures (plain; the levels are the plain result by the cases above)
+
+struct CombFrame {
+  CombFrame(int32_t width, int32_t fieldRows)
+      : w(width), f(fieldRows), pitch(4 * width + 32), image(static_cast<size_t>(pitch * 2 * fieldRows), 0),
+        diff(static_cast<size_t>(pitch * 2 * fieldRows), 0xA5), masked(diff.size(), 0xA5), map(width, 2 * fieldRows),
+        work(width, 2 * fieldRows) {}
+  uint8_t* Pixel(int32_t row, int32_t x) { return image.data() + row * pitch + 4 * x; }
+  const uint8_t* Diff(int32_t row, int32_t x) const { return diff.data() + row * pitch + 4 * x; }
+  void Measure(uint8_t threshold) {
+    const ivtc::LevelKernels& k = ivtc::Kernels_plain();
+    k.combDifference({image.data(), image.data() + pitch, pitch, pitch, map.Row(0), map.stride, diff.data(), pitch,
+                      w, f, threshold},
+                     0, f);
+  }
+  void Filter() {
+    const ivtc::MapFilterArgs a{map.Row(0), work.Row(0), map.stride, w, 2 * f};
+    ivtc::KeepCombPoints(a, 0, 2 * f);
+    ivtc::GrowCombPoints(a, 0, 2 * f);
+  }
+  ivtc::CombSums Sums() {
+    histogram.assign(256, 0);
+    return ivtc::Kernels_plain().mapSumHistogram(
+        {diff.data(), pitch, map.Row(0), map.stride, masked.data(), pitch, w}, 0, f, histogram.data());
+  }
+
+  int32_t w, f;
+  int64_t pitch;
+  std::vector<uint8_t> image, diff, masked;
+  Map map, work;
+  std::vector<uint32_t> histogram;
+};
+
+TEST(IvtcComb, OddRowsRepeatingTheRowAboveCombNothing) {
+  CombFrame c(12, 8);
+  for (int32_t r = 0; r < 16; r += 2)
+    for (int32_t x = 0; x < 12; ++x) {
+      const uint8_t px[4] = {static_cast<uint8_t>(r * 13), static_cast<uint8_t>(200 - x * 7),
+                             static_cast<uint8_t>(r * x), 99};
+      std::memcpy(c.Pixel(r, x), px, 4);
+      std::memcpy(c.Pixel(r + 1, x), px, 4);
+    }
+  c.Measure(15);
+  c.Filter();
+  const ivtc::CombSums s = c.Sums();
+  EXPECT_EQ(0u, s.differenceTotal);
+  EXPECT_EQ(0u, s.combSum);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 12; ++x) EXPECT_EQ(0, c.map.Row(y)[x]);
+}
+
+// Sample 100 between neighbours 100 + d: combed only when d exceeds the threshold.
+TEST(IvtcComb, TheComparisonIsStrictAndAnEqualNeighbourNeverCombs) {
+  struct Case {
+    int up, down;
+    uint8_t combed;
+  };
+  const Case cases[] = {{115, 115, 0}, {116, 116, 1}, {84, 84, 1}, {85, 85, 0}, {116, 84, 0},
+                        {100, 200, 0}, {116, 100, 0}, {200, 255, 1}};
+  for (const Case& k : cases) {
+    CombFrame c(4, 3);
+    for (int32_t r = 0; r < 6; ++r)
+      for (int32_t x = 0; x < 4; ++x) c.Pixel(r, x)[1] = 100;
+    // Frame row 3 (field B row 1) between rows 2 and 4: byte 1 of pixel 2.
+    c.Pixel(2, 2)[1] = static_cast<uint8_t>(k.up);
+    c.Pixel(4, 2)[1] = static_cast<uint8_t>(k.down);
+    c.Measure(15);
+    EXPECT_EQ(k.combed, c.map.Row(3)[2]) << k.up << " " << k.down;
+  }
+}
+
+// A set point stays when its 5x5 window holds 10 set points, itself among them; with 9 it goes.
+TEST(IvtcComb, TheFilterKeepsPointsWithMoreThanNineInTheirWindow) {
+  for (int set : {9, 10}) {
+    CombFrame c(12, 6);
+    // Rows 3..7 around (5, 6): the point itself and set - 1 others of its window.
+    std::memset(c.map.bytes.data(), 0, c.map.bytes.size());
+    c.map.Row(5)[6] = 1;
+    int n = 1;
+    for (int32_t y = 3; y <= 7 && n < set; ++y)
+      for (int32_t x = 4; x <= 8 && n < set; ++x)
+        if (!(y == 5 && x == 6)) {
+          c.map.Row(y)[x] = 1;
+          ++n;
+        }
+    const ivtc::MapFilterArgs a{c.map.Row(0), c.work.Row(0), c.map.stride, 12, 12};
+    ivtc::KeepCombPoints(a, 0, 12);
+    EXPECT_EQ(set == 10 ? 1 : 0, c.work.Row(5)[6]) << set;
+  }
+}
+
+// The grow step as its rule reads, point by point, against the filter's map.
+TEST(IvtcComb, GrowingMarksFourColumnsByFiveRowsAroundEachKeptPoint) {
+  auto ctx = PlainContext();
+  for (int32_t w : {4, 5, 9, 33}) {
+    const int32_t rows = 14;
+    Map map(w, rows), work(w, rows);
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < w; ++x) map.Row(y)[x] = ctx.Random().Below(3) != 0 ? 1 : 0;
+    for (int32_t y = 0; y < rows; ++y) std::memset(map.Row(y) + w, 0x5A, static_cast<size_t>(map.stride - w));
+    // The keep step by its definition.
+    std::vector<uint8_t> kept(static_cast<size_t>(rows * w), 0);
+    for (int32_t y = 2; y < rows - 2; ++y)
+      for (int32_t x = 2; x < w - 2; ++x) {
+        int sum = 0;
+        for (int32_t dy = -2; dy <= 2; ++dy)
+          for (int32_t dx = -2; dx <= 2; ++dx) sum += map.Row(y + dy)[x + dx];
+        kept[static_cast<size_t>(y * w + x)] = map.Row(y)[x] == 1 && sum > 9;
+      }
+    std::vector<uint8_t> grown(static_cast<size_t>(rows * map.stride), 0);
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        if (kept[static_cast<size_t>(y * w + x)])
+          for (int32_t dy = -2; dy <= 2; ++dy)
+            for (int32_t dx = -1; dx <= 2; ++dx) grown[static_cast<size_t>((y + dy) * map.stride + x + dx)] = 1;
+    const ivtc::MapFilterArgs a{map.Row(0), work.Row(0), map.stride, w, rows};
+    // In bands: a band's grow step reads the kept points two rows beyond it.
+    ivtc::KeepCombPoints(a, 0, 5);
+    ivtc::KeepCombPoints(a, 5, rows);
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < map.stride; ++x)
+        ASSERT_EQ(x < w ? kept[static_cast<size_t>(y * w + x)] : 0, work.Row(y)[x]) << w << " " << y << " " << x;
+    ivtc::GrowCombPoints(a, 0, 7);
+    ivtc::GrowCombPoints(a, 7, rows);
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < map.stride; ++x)
+        ASSERT_EQ(grown[static_cast<size_t>(y * map.stride + x)], map.Row(y)[x]) << w << " " << y << " " << x;
+    for (int32_t y = 0; y < rows; ++y) EXPECT_EQ(0, map.Row(y)[0]);
+  }
+}
+
+TEST(IvtcComb, AKeptPointNearTheRightEdgeReachesTheLastColumnAndEdgeRows) {
+  CombFrame c(10, 5);
+  std::memset(c.map.bytes.data(), 0, c.map.bytes.size());
+  // A full 5x5 block centred on (2, 7) = (row 2, column w - 3) and one on (7, 4) = (row H - 3).
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 5; x < 10; ++x) c.map.Row(y)[x] = 1;
+  for (int32_t y = 5; y < 10; ++y)
+    for (int32_t x = 2; x < 7; ++x) c.map.Row(y)[x] = 1;
+  c.Filter();
+  EXPECT_EQ(1, c.map.Row(0)[9]);
+  EXPECT_EQ(1, c.map.Row(9)[6]);
+  EXPECT_EQ(0, c.map.Row(0)[0]);
+  EXPECT_EQ(1, c.work.Row(2)[7]);
+  EXPECT_EQ(0, c.work.Row(1)[7]);  // points stay only from row 2 on
+}
+
+// The last difference row repeats the row above; bins other than multiples of 4
+// stay empty; the cumulative count at 0 is every colour byte of the frame.
+TEST(IvtcComb, DifferencesAndTheirHistogram) {
+  auto ctx = PlainContext();
+  CombFrame c(9, 5);
+  ctx.Random().Fill(c.image.data(), c.image.size());
+  c.Measure(20);
+  for (int32_t x = 0; x < 9; ++x)
+    EXPECT_EQ(0, std::memcmp(c.Diff(9, x), c.Diff(8, x), 4)) << x;
+  // Row 3 is |frame row 4 - frame row 3| per colour byte, low bits cleared.
+  for (int32_t x = 0; x < 9; ++x) {
+    for (int b = 0; b < 3; ++b)
+      EXPECT_EQ(std::abs(c.Pixel(4, x)[b] - c.Pixel(3, x)[b]) & 0xFC, c.Diff(3, x)[b]);
+    EXPECT_EQ(0, c.Diff(3, x)[3]);
+  }
+  c.Filter();
+  const ivtc::CombSums s = c.Sums();
+  uint32_t count = 0, total = 0;
+  for (int v = 0; v < 256; ++v) {
+    if (v % 4 != 0) {
+      EXPECT_EQ(0u, c.histogram[static_cast<size_t>(v)]) << v;
+    }
+    count += c.histogram[static_cast<size_t>(v)];
+  }
+  EXPECT_EQ(6u * 9 * 5, count);
+  for (int32_t r = 0; r < 10; r += 2)
+    for (int32_t x = 0; x < 9; ++x) total += uint32_t{c.Diff(r, x)[0]} + c.Diff(r, x)[1] + c.Diff(r, x)[2];
+  EXPECT_EQ(total, s.differenceTotal);
+}
+
+// --- SAD fixtures, at every level this processor has
+
+TEST(IvtcFieldSad, StatedSums) {
+  for (int32_t width : {5, 6, 8}) {
+    const int32_t f = 3;
+    const int64_t pitch = 4 * 8;
+    std::vector<uint8_t> x(static_cast<size_t>(pitch * 2 * f), 50), y = x;
+    // Colour bytes 3 apart, fourth bytes apart by anything: nothing counts.
+    for (size_t i = 0; i < y.size(); ++i) y[i] = static_cast<uint8_t>(i % 4 == 3 ? i * 37 : 50 + (i % 3 == 0 ? 3 : -3));
+    // Field row 1, pixel 1, byte 2: 255 against 0 counts 252.
+    x[static_cast<size_t>(2 * pitch + 4 + 2)] = 255;
+    y[static_cast<size_t>(2 * pitch + 4 + 2)] = 0;
+    for (Level level : NativeMembers()) {
+      for (ivtc::FieldSadFn sad : {ivtc::KernelsOf(level).fieldSad, ivtc::KernelsOf(level).fieldSadSingle}) {
+        if (sad == nullptr) continue;
+        EXPECT_EQ(0u, sad(x.data(), pitch, x.data(), pitch, width, 0, f)) << NameOf(level) << " " << width;
+        EXPECT_EQ(252u, sad(x.data(), pitch, y.data(), pitch, width, 0, f)) << NameOf(level) << " " << width;
+      }
+    }
+  }
+}
+
+}  // namespace
