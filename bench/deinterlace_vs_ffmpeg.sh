@@ -8,8 +8,7 @@ cd "$(dirname "$0")/.."
 source bench/timing.sh
 build=${1:-build/release}
 frames=${2:-200}
-runner=$build/bin/kevra-run
-[ -x "$runner" ] || { echo "no runner at $runner (build first)" >&2; exit 1; }
+use_runner "$build"
 peer="pp=lb"
 filters=$(ffmpeg -hide_banner -filters 2>/dev/null || true)
 if ! grep -qE '^ [A-Z.]{3} pp ' <<<"$filters"; then

@@ -8,8 +8,7 @@ cd "$(dirname "$0")/.."
 source bench/timing.sh
 build=${1:-build/release}
 film=${2:-160}
-runner=$build/bin/kevra-run
-[ -x "$runner" ] || { echo "no runner at $runner (build first)" >&2; exit 1; }
+use_runner "$build"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

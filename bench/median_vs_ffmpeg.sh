@@ -13,8 +13,7 @@ source bench/timing.sh
 build=${1:-build/release}
 frames=${2:-50}
 radii=${3:-1 5 50}
-runner=$build/bin/kevra-run
-[ -x "$runner" ] || { echo "no runner at $runner (build first)" >&2; exit 1; }
+use_runner "$build"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -9,8 +9,7 @@ source bench/timing.sh
 build=${1:-build/release}
 pairs=${2:-7}
 mode=${3:-2}
-runner=$build/bin/kevra-run
-[ -x "$runner" ] || { echo "no runner at $runner (build first)" >&2; exit 1; }
+use_runner "$build"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -45,3 +45,9 @@ compare_pair() {
     "$(printf '%s\n' "${ratios_w[@]}" | sort -g | head -1)" "$(printf '%s\n' "${ratios_w[@]}" | sort -g | tail -1)" \
     "$(printf '%s\n' "${ratios_c[@]}" | median)" "${ta% *}" "${ta#* }" "${tb% *}" "${tb#* }"
 }
+
+# Sets runner to the kevra-run of a build directory, or stops: every script times a built tree.
+use_runner() {
+  runner=$1/bin/kevra-run
+  [ -x "$runner" ] || { echo "no runner at $runner (build first)" >&2; exit 1; }
+}
