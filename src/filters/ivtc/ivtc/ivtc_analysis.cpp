@@ -63,6 +63,7 @@ IVTCFilter::Pass& IVTCFilter::AddPass(uint8_t code) {
 }
 
 void IVTCFilter::RunRound(uint8_t bands) {
+  roundBands_ = bands;
   if (bands <= 1) {
     RunRoundBand(roundCodes_[0], 0);
   } else if (framePool_ != nullptr) {
@@ -114,20 +115,24 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
                                                      end - first, tables_);
       break;
     }
-    case IVTCJob::ResampleHd:
-      ivtc::ResampleHd(pass.resample, first, end, band.sourceFirstChromaRow, band.sourceEndChromaRow);
+    case IVTCJob::ResampleHd: {
+      const int32_t n = roundBands_;
+      ivtc::ResampleHd(pass.resample, ivtc::kHdHeight / 2 * k / n, ivtc::kHdHeight / 2 * (k + 1) / n,
+                       ivtc::kHdHeight / 4 * k / n, ivtc::kHdHeight / 4 * (k + 1) / n);
       break;
+    }
     case IVTCJob::CombIsse:
     case IVTCJob::CombPlain:
     case IVTCJob::CombSse2:
     case IVTCJob::CombAvx:
       kernels.combDifference(pass.comb, first, end);
       break;
+    // The filter's bands are those of the field rows of the sums that follow it.
     case IVTCJob::KeepPoints:
-      ivtc::KeepCombPoints(pass.filter, first, end);
+      ivtc::KeepCombPoints(pass.filter, 2 * first, 2 * end);
       break;
     case IVTCJob::GrowPoints:
-      ivtc::GrowCombPoints(pass.filter, first, end);
+      ivtc::GrowCombPoints(pass.filter, 2 * first, 2 * end);
       break;
     case IVTCJob::SumIsse:
     case IVTCJob::SumPlain:
@@ -193,22 +198,33 @@ void IVTCFilter::Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uin
                                    uint8_t* dst, int32_t width, int32_t height, int64_t yPitch, int64_t uPitch,
                                    int64_t vPitch, int64_t workPitch, int64_t dstPitch) {
   const uint8_t bands = PlanSlices(width, height, true, true);
+  AddPlanarPass(y, u, v, work, dst, width, height, yPitch, uPitch, vPitch, workPitch, dstPitch);
+  RunRound(bands);
+}
+
+void IVTCFilter::AddPlanarPass(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* work, uint8_t* dst,
+                               int32_t width, int32_t height, int64_t yPitch, int64_t uPitch, int64_t vPitch,
+                               int64_t workPitch, int64_t dstPitch) {
   Pass& pass = AddPass(IVTCJob::Planar420ToRgb);
   pass.planar = {y, u, v, yPitch, uPitch, vPitch, dst, dstPitch, width, height, work, workPitch, chromaWeights_};
   pass.planarKernel = ivtc::KernelsOf(ivtc::PackedToRgbLevel(caps_)).planar420ToRgb;
-  RunRound(bands);
 }
 
 void IVTCFilter::ResampleHD(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch, int64_t uPitch,
                             int64_t vPitch) {
-  // Bands of field rows, each writing both rows of its fields.
   const uint8_t bands = PlanSlices(ivtc::kHdWidth, ivtc::kHdHeight / 2, true, true);
+  AddResamplePass(y, u, v, yPitch, uPitch, vPitch);
+  RunRound(bands);
+}
+
+// Each band writes both rows of its fields.
+void IVTCFilter::AddResamplePass(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch,
+                                 int64_t uPitch, int64_t vPitch) {
   AddPass(IVTCJob::ResampleHd).resample = {{y, u, v},
                                            {yPitch, uPitch, vPitch},
                                            {hdPlane_[0], hdPlane_[1], hdPlane_[2]},
                                            {kHdLumaPitch, kHdChromaPitch, kHdChromaPitch},
                                            hdMaps_.get()};
-  RunRound(bands);
 }
 
 // --- Comb measurements
@@ -223,14 +239,21 @@ void IVTCFilter::FilterCombMap(uint8_t* map, uint8_t* work, int32_t width, int32
 }
 
 void IVTCFilter::FilterCombMaps(const CombJob* jobs, int count) {
-  const int32_t width = jobs[0].comb.width, rows = 2 * jobs[0].comb.fieldRows;
-  // The grow step reads the kept points of the rows around its own, so every band's keep step comes first.
-  for (uint8_t code : {IVTCJob::KeepPoints, IVTCJob::GrowPoints}) {
-    const uint8_t bands = PlanSlices(width, rows, false, false);
-    for (int j = 0; j < count; ++j)
-      AddPass(code).filter = {jobs[j].comb.map, jobs[j].work, ivtc::CombMapStride(width), width, rows};
-    RunRound(bands);
-  }
+  const uint8_t bands = AddFilterSteps(IVTCJob::KeepPoints, jobs, count);
+  RunRound(bands);
+  AddFilterSteps(IVTCJob::GrowPoints, jobs, count);
+  RunRound(bands);
+}
+
+// The grow step reads the kept points of the rows around its own, so every
+// band's keep step comes first; the steps are banded by field rows, as the
+// sums after them, which read only their own band's rows of the map.
+uint8_t IVTCFilter::AddFilterSteps(uint8_t code, const CombJob* jobs, int count) {
+  const int32_t width = jobs[0].comb.width, fieldRows = jobs[0].comb.fieldRows;
+  const uint8_t bands = PlanSlices(width, fieldRows, false, false);
+  for (int j = 0; j < count; ++j)
+    AddPass(code).filter = {jobs[j].comb.map, jobs[j].work, ivtc::CombMapStride(width), width, 2 * fieldRows};
+  return bands;
 }
 
 void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uint32_t* sadSums,
@@ -244,10 +267,12 @@ void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uin
     AddPass(ByLevel(combLevel, IVTCJob::CombPlain, IVTCJob::CombIsse, IVTCJob::CombSse2, IVTCJob::CombAvx)).comb =
         jobs[j].comb;
   RunRound(bands);
-  // Always filtered, whatever the settings.
-  FilterCombMaps(jobs, count);
-  // The sums, each with its masked image and histogram when it has one, then the SADs.
-  bands = PlanSlices(width, fieldRows, false, false);
+  // Always filtered, whatever the settings: the keep steps, then a round of
+  // the grow steps, the sums (each with its masked image and histogram when it
+  // has one) and the SADs.
+  bands = AddFilterSteps(IVTCJob::KeepPoints, jobs, count);
+  RunRound(bands);
+  AddFilterSteps(IVTCJob::GrowPoints, jobs, count);
   const Level sumLevel = ivtc::MapSumLevel(caps_, width);
   for (int j = 0; j < count; ++j) {
     const ivtc::CombArgs& c = jobs[j].comb;
@@ -263,8 +288,8 @@ void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uin
   for (int j = 0; j < count; ++j) {
     jobs[j].sums = {0, 0};
     for (int k = 0; k < bands; ++k) {
-      jobs[j].sums.differenceTotal += slices_[k].sums[j].differenceTotal;
-      jobs[j].sums.combSum += slices_[k].sums[j].combSum;
+      jobs[j].sums.differenceTotal += slices_[k].sums[count + j].differenceTotal;
+      jobs[j].sums.combSum += slices_[k].sums[count + j].combSum;
     }
   }
   if (cumulative != nullptr) {
@@ -356,10 +381,13 @@ AnalysisImage IVTCFilter::PrepareAnalysis(const HostFrame& frame, int entry) {
       const uint8_t* y = lastRow(0, layout.pitch);
       const uint8_t* u = lastRow(1, layout.pitch2);
       const uint8_t* v = lastRow(2, layout.pitch3);
-      Convert420ToRGB32(y, u, v, general_.get(), e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3,
-                        rgbPitch_, rgbPitch_);
+      // The resample reads only the source planes: it shares the conversion's round.
+      const uint8_t bands = PlanSlices(w, h, true, true);
+      AddPlanarPass(y, u, v, general_.get(), e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3, rgbPitch_,
+                    rgbPitch_);
+      if (hdMode_) AddResamplePass(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
+      RunRound(bands);
       if (!hdMode_) return {e.image, rgbPitch_, w, h};
-      ResampleHD(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
       Convert420ToRGB32(hdPlane_[0], hdPlane_[1], hdPlane_[2], general_.get(), e.hdImage, ivtc::kHdWidth,
                         ivtc::kHdHeight, kHdLumaPitch, kHdChromaPitch, kHdChromaPitch, kHdRgbPitch, kHdRgbPitch);
       return {e.hdImage, kHdRgbPitch, ivtc::kHdWidth, ivtc::kHdHeight};
