@@ -263,6 +263,73 @@ KEVRA_KERNEL_CASE(IvtcMapSums) {
   }
 }
 
+// --- Comb-map filter
+
+// Map rows at a positive stride whatever the context's order, the
+// highest-addressed row's last byte before an inaccessible page; every byte
+// random: 1 in `percentOnes` of a hundred, 0 in most others as comb maps
+// hold, and any value in one of fifty.
+struct FencedMap {
+  FencedMap(kcheck::Context& ctx, int32_t width, int32_t rows, uint32_t percentOnes = 0)
+      : rows_(ctx, static_cast<int32_t>(ivtc::CombMapStride(width)), rows), rows(rows) {
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < rows_.RowBytes(); ++x) {
+        const uint32_t r = ctx.Random().Below(100);
+        Row(y)[x] = static_cast<uint8_t>(r < percentOnes ? 1 : r < 98 ? 0 : ctx.Random().Below(256));
+      }
+  }
+  uint8_t* Row(int32_t y) { return Base() + y * Stride(); }
+  uint8_t* Base() { return rows_.Pitch() > 0 ? rows_.Row(0) : rows_.Row(rows - 1); }
+  int64_t Stride() const { return rows_.Pitch() > 0 ? rows_.Pitch() : -rows_.Pitch(); }
+  std::vector<uint8_t> Bytes() {
+    std::vector<uint8_t> out;
+    for (int32_t y = 0; y < rows; ++y) out.insert(out.end(), Row(y), Row(y) + Stride());
+    return out;
+  }
+  void CopyFrom(FencedMap& other) {
+    for (int32_t y = 0; y < rows; ++y) std::memcpy(Row(y), other.Row(y), static_cast<size_t>(Stride()));
+  }
+  kcheck::FencedRows rows_;
+  int32_t rows;
+};
+
+// Keep and grow of each level against plain, whole and in bands of frame rows,
+// on widths around the vector step and the column chunk of 256.
+KEVRA_KERNEL_CASE(IvtcMapFilter) {
+  const ivtc::MapFilterKernels& plain = ivtc::MapFilter_plain();
+  for (Level level : MembersAt(ctx.Caps())) {
+    const ivtc::MapFilterKernels& k = ivtc::MapFilterOf(level);
+    for (int32_t width : {4, 5, 6, 7, 8, 9, 16, 17, 20, 21, 255, 258, 259, 262, 263, 720, 721}) {
+      for (int32_t rows : {4, 5, 14}) {
+        const std::string what = Describe("map filter", level, width) + " rows " + std::to_string(rows);
+        // Densities at which the window test and the growth go either way.
+        FencedMap map(ctx, width, rows, 40), work(ctx, width, rows, 3);
+        const std::vector<uint8_t> mapBefore = map.Bytes(), workBefore = work.Bytes();
+        // Keep: plain's work map from the map, then the level's.
+        FencedMap wantWork(ctx, width, rows);
+        plain.keep({map.Base(), wantWork.Base(), map.Stride(), width, rows}, 0, rows);
+        // Grow: from the random work map, so that every byte of it matters.
+        FencedMap wantMap(ctx, width, rows);
+        wantMap.CopyFrom(map);
+        plain.grow({wantMap.Base(), work.Base(), map.Stride(), width, rows}, 0, rows);
+        for (const auto& cut : Cuts(rows)) {
+          const std::string where = what + " in " + std::to_string(cut.size() - 1) + " bands";
+          FencedMap gotWork(ctx, width, rows), gotMap(ctx, width, rows);
+          gotMap.CopyFrom(map);
+          for (size_t b = 0; b + 1 < cut.size(); ++b)
+            k.keep({map.Base(), gotWork.Base(), map.Stride(), width, rows}, cut[b], cut[b + 1]);
+          EXPECT_EQ(wantWork.Bytes(), gotWork.Bytes()) << "keep " << where;
+          for (size_t b = 0; b + 1 < cut.size(); ++b)
+            k.grow({gotMap.Base(), work.Base(), map.Stride(), width, rows}, cut[b], cut[b + 1]);
+          EXPECT_EQ(wantMap.Bytes(), gotMap.Bytes()) << "grow " << where;
+        }
+        EXPECT_EQ(mapBefore, map.Bytes()) << what << ": the keep step's map";
+        EXPECT_EQ(workBefore, work.Bytes()) << what << ": the grow step's work map";
+      }
+    }
+  }
+}
+
 // --- Field SAD
 
 KEVRA_KERNEL_CASE(IvtcFieldSad) {

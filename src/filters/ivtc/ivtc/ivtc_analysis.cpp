@@ -129,10 +129,10 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
       break;
     // The filter's bands are those of the field rows of the sums that follow it.
     case IVTCJob::KeepPoints:
-      ivtc::KeepCombPoints(pass.filter, 2 * first, 2 * end);
+      ivtc::MapFilterOf(ivtc::MapFilterLevel(caps_)).keep(pass.filter, 2 * first, 2 * end);
       break;
     case IVTCJob::GrowPoints:
-      ivtc::GrowCombPoints(pass.filter, 2 * first, 2 * end);
+      ivtc::MapFilterOf(ivtc::MapFilterLevel(caps_)).grow(pass.filter, 2 * first, 2 * end);
       break;
     case IVTCJob::SumIsse:
     case IVTCJob::SumPlain:

@@ -200,3 +200,19 @@ Level FieldSadLevel(const CpuCaps& caps, int32_t width);
 FieldSadFn FieldSadOf(Level level, int32_t width);
 
 }  // namespace ivtc
+
+namespace ivtc {
+
+// --- The comb-map filter's members: plain (KeepCombPoints, GrowCombPoints)
+// and the 16-byte levels, which take any width; integer SSE uses plain.
+struct MapFilterKernels {
+  void (*keep)(const MapFilterArgs& args, int32_t first, int32_t end);
+  void (*grow)(const MapFilterArgs& args, int32_t first, int32_t end);
+};
+const MapFilterKernels& MapFilter_plain();
+const MapFilterKernels& MapFilter_sse2();
+const MapFilterKernels& MapFilter_avx();
+Level MapFilterLevel(const CpuCaps& caps);
+const MapFilterKernels& MapFilterOf(Level level);
+
+}  // namespace ivtc

@@ -183,3 +183,10 @@ void GrowCombPoints(const MapFilterArgs& a, int32_t first, int32_t end) {
 }
 
 }  // namespace ivtc
+
+namespace ivtc {
+namespace {
+constexpr MapFilterKernels kMapFilterPlain{&KeepCombPoints, &GrowCombPoints};
+}  // namespace
+const MapFilterKernels& MapFilter_plain() { return kMapFilterPlain; }
+}  // namespace ivtc

@@ -1,3 +1,7 @@
 #include "filters/ivtc/ivtc/kernels/vector128.h"
 
 const ivtc::LevelKernels& ivtc::Kernels_sse2() { return k128; }
+
+#include "filters/ivtc/ivtc/kernels/map_filter128.h"
+
+const ivtc::MapFilterKernels& ivtc::MapFilter_sse2() { return map128::kMapFilter128; }
