@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <tuple>
 
 #include "ivtc_support.h"
 #include "pool_support.h"
@@ -39,14 +38,7 @@ void ExpectSame(const Analysis& want, const Analysis& got, const std::string& wh
   EXPECT_TRUE(std::equal(want.cumulative, want.cumulative + 256, got.cumulative)) << what << ": histogram";
 }
 
-// Every round on every thread, however little work it has, so that each cut is exercised.
-class IvtcPool : public ::testing::Test {
- protected:
-  void SetUp() override { SetComputeBandSamplesForTesting(0); }
-  void TearDown() override { SetComputeBandSamplesForTesting(kComputeBandSamples); }
-};
-
-TEST_F(IvtcPool, PooledAnalysisIsTheSingleThreadedOne) {
+TEST(IvtcPool, PooledAnalysisIsTheSingleThreadedOne) {
   const struct {
     int32_t format, w, h, linesRemoved;
   } cases[] = {{8, 720, 480, 0}, {11, 721, 64, 5}, {10, 720, 96, 0}, {15, 721, 480, 0}, {46, 720, 200, 5},
@@ -71,26 +63,9 @@ TEST_F(IvtcPool, PooledAnalysisIsTheSingleThreadedOne) {
   }
 }
 
-// With the rounds' own band counts, which differ from round to round.
-TEST_F(IvtcPool, RoundsOfTheirOwnBandCountsGiveTheSameAnalysis) {
-  SetComputeBandSamplesForTesting(kComputeBandSamples);
-  for (const auto& [format, w, h] : {std::tuple{15, 1920, 1080}, std::tuple{15, 720, 480}, std::tuple{8, 720, 480}}) {
-    khost::Image a = Frame(w, h, format, 5), b = Frame(w, h, format, 6);
-    Analysis single;
-    {
-      pooltest::PrivateManager manager(4);
-      auto s = StartFor(a.Layout(), Settings(0, 0, 0));
-      single = Analyse(*s.filter, a, b);
-    }
-    pooltest::PrivateManager manager(15);
-    auto s = StartFor(a.Layout(), Settings());
-    ExpectSame(single, Analyse(*s.filter, a, b), std::to_string(format) + " " + std::to_string(w) + "x" + std::to_string(h));
-  }
-}
-
 // Without its registration the instance cannot acquire a pool: every band
 // runs in the calling thread and the measurements are those of one band.
-TEST_F(IvtcPool, BandsRunInTheCallingThreadWhenNoPoolCanBeHad) {
+TEST(IvtcPool, BandsRunInTheCallingThreadWhenNoPoolCanBeHad) {
   khost::Image a = Frame(720, 480, 15, 3), b = Frame(720, 480, 15, 4);
   Analysis single;
   {

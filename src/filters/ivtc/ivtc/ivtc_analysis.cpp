@@ -1,6 +1,5 @@
 // IVTC's banded analysis passes: band planning, the job codes and their band
 // kernels, the dispatchers, and the measurements of one frame.
-#include <algorithm>
 #include <cstring>
 
 #include "filters/ivtc/ivtc/ivtc_filter.h"
@@ -51,20 +50,6 @@ uint8_t IVTCFilter::PlanSlices(int32_t width, int32_t rows, bool chromaHalfWidth
   return ::PlanSlices(slices_, threadsUsed_, threadsUsed_, width, rows, chromaHalfWidth ? 1 : 0,
                       chromaHalfHeight ? 1 : 0, RowRule::PackedRgb, 8);
 }
-
-// A round's bands by the bytes its passes read in all, so that each band's
-// work outweighs waking a worker for it.
-uint8_t IVTCFilter::PlanRound(int32_t width, int32_t rows, bool chromaHalfWidth, bool chromaHalfHeight,
-                              uint64_t samples) {
-  return ::PlanSlices(slices_, threadsUsed_, ComputeBoundBands(threadsUsed_, samples), width, rows,
-                      chromaHalfWidth ? 1 : 0, chromaHalfHeight ? 1 : 0, RowRule::PackedRgb, 8);
-}
-
-namespace {
-uint64_t Pixels(int32_t width, int32_t rows) { return uint64_t(std::max(width, 0)) * uint64_t(std::max(rows, 0)); }
-// The bytes the resample reads: its three planes' samples.
-constexpr uint64_t kResampleSamples = uint64_t{ivtc::kHdWidth} * ivtc::kHdHeight * 3 / 2;
-}  // namespace
 
 IVTCFilter::PoolHold::PoolHold(IVTCFilter& filter) : filter_(filter), run_(filter.BeginPoolRun(filter.threadsUsed_)) {
   filter_.framePool_ = &run_;
@@ -186,7 +171,7 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
 
 void IVTCFilter::ConvertPacked(bool uyvy, const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
                                int64_t srcPitch, int64_t dstPitch) {
-  const uint8_t bands = PlanRound(width, height, true, false, 4 * Pixels(width, height));
+  const uint8_t bands = PlanSlices(width, height, true, false);
   const Level level = ivtc::PackedToRgbLevel(caps_);
   const uint8_t code = uyvy ? ByLevel(level, IVTCJob::UyvyToRgbPlain, IVTCJob::UyvyToRgbPlain, IVTCJob::UyvyToRgbSse2,
                                       IVTCJob::UyvyToRgbAvx)
@@ -212,7 +197,7 @@ void IVTCFilter::ConvertUYVYToRGB32(const uint8_t* src, uint8_t* dst, int32_t wi
 void IVTCFilter::Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* work,
                                    uint8_t* dst, int32_t width, int32_t height, int64_t yPitch, int64_t uPitch,
                                    int64_t vPitch, int64_t workPitch, int64_t dstPitch) {
-  const uint8_t bands = PlanRound(width, height, true, true, 4 * Pixels(width, height));
+  const uint8_t bands = PlanSlices(width, height, true, true);
   AddPlanarPass(y, u, v, work, dst, width, height, yPitch, uPitch, vPitch, workPitch, dstPitch);
   RunRound(bands);
 }
@@ -227,7 +212,7 @@ void IVTCFilter::AddPlanarPass(const uint8_t* y, const uint8_t* u, const uint8_t
 
 void IVTCFilter::ResampleHD(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch, int64_t uPitch,
                             int64_t vPitch) {
-  const uint8_t bands = PlanRound(ivtc::kHdWidth, ivtc::kHdHeight / 2, true, true, kResampleSamples);
+  const uint8_t bands = PlanSlices(ivtc::kHdWidth, ivtc::kHdHeight / 2, true, true);
   AddResamplePass(y, u, v, yPitch, uPitch, vPitch);
   RunRound(bands);
 }
@@ -254,9 +239,7 @@ void IVTCFilter::FilterCombMap(uint8_t* map, uint8_t* work, int32_t width, int32
 }
 
 void IVTCFilter::FilterCombMaps(const CombJob* jobs, int count) {
-  const int32_t width = jobs[0].comb.width, fieldRows = jobs[0].comb.fieldRows;
-  const uint8_t bands = PlanRound(width, fieldRows, false, false, count * Pixels(width, 2 * fieldRows));
-  AddFilterSteps(IVTCJob::KeepPoints, jobs, count);
+  const uint8_t bands = AddFilterSteps(IVTCJob::KeepPoints, jobs, count);
   RunRound(bands);
   AddFilterSteps(IVTCJob::GrowPoints, jobs, count);
   RunRound(bands);
@@ -265,10 +248,12 @@ void IVTCFilter::FilterCombMaps(const CombJob* jobs, int count) {
 // The grow step reads the kept points of the rows around its own, so every
 // band's keep step comes first; the steps are banded by field rows, as the
 // sums after them, which read only their own band's rows of the map.
-void IVTCFilter::AddFilterSteps(uint8_t code, const CombJob* jobs, int count) {
+uint8_t IVTCFilter::AddFilterSteps(uint8_t code, const CombJob* jobs, int count) {
   const int32_t width = jobs[0].comb.width, fieldRows = jobs[0].comb.fieldRows;
+  const uint8_t bands = PlanSlices(width, fieldRows, false, false);
   for (int j = 0; j < count; ++j)
     AddPass(code).filter = {jobs[j].comb.map, jobs[j].work, ivtc::CombMapStride(width), width, 2 * fieldRows};
+  return bands;
 }
 
 void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uint32_t* sadSums,
@@ -276,8 +261,7 @@ void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uin
   const int32_t width = jobs[0].comb.width, fieldRows = jobs[0].comb.fieldRows;
   const int64_t stride = ivtc::CombMapStride(width);
   // The comb map and the row differences.
-  const uint64_t pixels = Pixels(width, 2 * fieldRows);
-  uint8_t bands = PlanRound(width, fieldRows, false, false, count * 4 * pixels);
+  uint8_t bands = PlanSlices(width, fieldRows, false, false);
   const Level combLevel = ivtc::CombDifferenceLevel(caps_, width);
   for (int j = 0; j < count; ++j)
     AddPass(ByLevel(combLevel, IVTCJob::CombPlain, IVTCJob::CombIsse, IVTCJob::CombSse2, IVTCJob::CombAvx)).comb =
@@ -286,10 +270,8 @@ void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uin
   // Always filtered, whatever the settings: the keep steps, then a round of
   // the grow steps, the sums (each with its masked image and histogram when it
   // has one) and the SADs.
-  bands = PlanRound(width, fieldRows, false, false, count * pixels);
-  AddFilterSteps(IVTCJob::KeepPoints, jobs, count);
+  bands = AddFilterSteps(IVTCJob::KeepPoints, jobs, count);
   RunRound(bands);
-  bands = PlanRound(width, fieldRows, false, false, (count * 5 + (sads != nullptr ? sads->count * 4 : 0)) * pixels);
   AddFilterSteps(IVTCJob::GrowPoints, jobs, count);
   const Level sumLevel = ivtc::MapSumLevel(caps_, width);
   for (int j = 0; j < count; ++j) {
@@ -365,7 +347,7 @@ uint32_t IVTCFilter::MeasureFieldMatch(const uint8_t* fieldA, const uint8_t* fie
 
 uint32_t IVTCFilter::FieldSad(const uint8_t* x, const uint8_t* y, int32_t width, int32_t fieldRows, int64_t xPitch,
                               int64_t yPitch) {
-  const uint8_t bands = PlanRound(width, fieldRows, false, false, 4 * Pixels(width, 2 * fieldRows));
+  const uint8_t bands = PlanSlices(width, fieldRows, false, false);
   AddPass(SadCode(width)).sad = {{{x, y, xPitch, yPitch}}, 1, width};
   RunRound(bands);
   uint32_t sum = 0;
@@ -400,7 +382,7 @@ AnalysisImage IVTCFilter::PrepareAnalysis(const HostFrame& frame, int entry) {
       const uint8_t* u = lastRow(1, layout.pitch2);
       const uint8_t* v = lastRow(2, layout.pitch3);
       // The resample reads only the source planes: it shares the conversion's round.
-      const uint8_t bands = PlanRound(w, h, true, true, 4 * Pixels(w, h) + (hdMode_ ? kResampleSamples : 0));
+      const uint8_t bands = PlanSlices(w, h, true, true);
       AddPlanarPass(y, u, v, general_.get(), e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3, rgbPitch_,
                     rgbPitch_);
       if (hdMode_) AddResamplePass(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);

@@ -280,8 +280,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   // the sums; the cumulative histogram of the one with a masked image.
   void MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uint32_t* sadSums, uint32_t* cumulative);
   void FilterCombMaps(const CombJob* jobs, int count);
-  void AddFilterSteps(uint8_t code, const CombJob* jobs, int count);
-  uint8_t PlanRound(int32_t width, int32_t rows, bool chromaHalfWidth, bool chromaHalfHeight, uint64_t samples);
+  uint8_t AddFilterSteps(uint8_t code, const CombJob* jobs, int count);
   uint8_t SadCode(int32_t width) const;
   void AddSads(uint8_t bands, int count, uint32_t* sums) const;
   // Rows measured: the analysed rows of an image, from its bottom field's first.
