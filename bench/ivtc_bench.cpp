@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -102,6 +103,7 @@ const bool kRegistered = [] {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::getenv("TMP_ALLBANDS")) SetComputeBandSamplesForTesting(0);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -118,40 +118,53 @@ KEVRA_KERNEL_CASE(IvtcPackedToRgb) {
   }
 }
 
-// The 4:2:0 conversion of each level: the up-sampled rows converted as a YUYV
-// frame converts, whole and in bands of 16 rows and more.
+// The 4:2:0 conversion of each level, and its member that stores past the
+// caches: the up-sampled rows converted as a YUYV frame converts, whole and in
+// bands of 16 rows and more, into rows aligned and not.
 KEVRA_KERNEL_CASE(IvtcPlanar420ToRgb) {
   const ivtc::YuvToRgbTables tables = ivtc::BuildYuvToRgbTables();
   for (Level level : MembersAt(ctx.Caps())) {
-    const ivtc::Planar420ToRgbFn convert = ivtc::KernelsOf(level).planar420ToRgb;
-    if (convert == nullptr) continue;
-    for (int32_t width : {4, 5, 6, 7, 8, 9, 33, 720, 721}) {
-      const int32_t height = 48, pairs = (width + 1) / 2;
-      kcheck::Plane y(ctx, width, height), u(ctx, pairs, height / 2), v(ctx, pairs, height / 2);
-      // Flat rows and rows standing out among the noise, so that both forms occur.
-      for (int32_t r = 0; r < height / 2; r += 3) std::memset(u.Row(r), r % 2 ? 150 : 100, static_cast<size_t>(pairs));
-      for (int32_t r = 1; r < height / 2; r += 4) std::memset(v.Row(r), 90, static_cast<size_t>(pairs));
-      // The plain member leaves its YUYV rows in a work image.
-      kcheck::Plane work(ctx, 4 * pairs, height, false);
-      const ivtc::Planar420Args source{y.Row(0), u.Row(0),    v.Row(0), y.Pitch(), u.Pitch(),   v.Pitch(), nullptr,
-                                       0,        width,       height,   work.Row(0), work.Pitch(), Weights()};
-      std::vector<uint8_t> scratch(static_cast<size_t>(ivtc::kPlanar420ScratchRows * pairs));
-      kcheck::Plane yuyv(ctx, 4 * pairs, height, false), want(ctx, 8 * pairs, height, false);
-      ivtc::Planar420Args toYuyv = source;
-      toYuyv.dst = yuyv.Row(0);
-      toYuyv.dstPitch = yuyv.Pitch();
-      ivtc::Planar420ToYuyv(toYuyv, 0, height, scratch.data(), pairs);
-      ivtc::Kernels_plain().yuyvToRgb(yuyv.Row(0), yuyv.Pitch(), want.Row(0), want.Pitch(), width, height, tables);
-      for (const auto& cut : std::vector<std::vector<int32_t>>{{0, 48}, {0, 16, 32, 48}, {0, 20, 48}}) {
-        kcheck::Plane got(ctx, 8 * pairs, height, false);
-        ivtc::Planar420Args args = source;
-        args.dst = got.Row(0);
-        args.dstPitch = got.Pitch();
-        for (size_t k = 0; k + 1 < cut.size(); ++k) {
-          std::vector<uint8_t> bandScratch(scratch.size(), 0xA5);
-          convert(args, cut[k], cut[k + 1], bandScratch.data(), pairs, tables);
+    for (const ivtc::Planar420ToRgbFn convert :
+         {ivtc::KernelsOf(level).planar420ToRgb, ivtc::Planar420ToRgbStreamedOf(level)}) {
+      if (convert == nullptr) continue;
+      for (int32_t width : {4, 5, 6, 7, 8, 9, 33, 720, 721}) {
+        const int32_t height = 48, pairs = (width + 1) / 2;
+        kcheck::Plane y(ctx, width, height), u(ctx, pairs, height / 2), v(ctx, pairs, height / 2);
+        // Flat rows and rows standing out among the noise, so that both forms occur.
+        for (int32_t r = 0; r < height / 2; r += 3) std::memset(u.Row(r), r % 2 ? 150 : 100, static_cast<size_t>(pairs));
+        for (int32_t r = 1; r < height / 2; r += 4) std::memset(v.Row(r), 90, static_cast<size_t>(pairs));
+        // The plain member leaves its YUYV rows in a work image.
+        kcheck::Plane work(ctx, 4 * pairs, height, false);
+        const ivtc::Planar420Args source{y.Row(0), u.Row(0),    v.Row(0), y.Pitch(), u.Pitch(),   v.Pitch(), nullptr,
+                                         0,        width,       height,   work.Row(0), work.Pitch(), Weights()};
+        std::vector<uint8_t> scratch(static_cast<size_t>(ivtc::kPlanar420ScratchRows * pairs));
+        kcheck::Plane yuyv(ctx, 4 * pairs, height, false), want(ctx, 8 * pairs, height, false);
+        ivtc::Planar420Args toYuyv = source;
+        toYuyv.dst = yuyv.Row(0);
+        toYuyv.dstPitch = yuyv.Pitch();
+        ivtc::Planar420ToYuyv(toYuyv, 0, height, scratch.data(), pairs);
+        ivtc::Kernels_plain().yuyvToRgb(yuyv.Row(0), yuyv.Pitch(), want.Row(0), want.Pitch(), width, height, tables);
+        for (const auto& cut : std::vector<std::vector<int32_t>>{{0, 48}, {0, 16, 32, 48}, {0, 20, 48}}) {
+          for (int32_t extraPitch : {0, 4}) {
+            kcheck::Plane got(ctx, 8 * pairs, height, false, extraPitch);
+            ivtc::Planar420Args args = source;
+            args.dst = got.Row(0);
+            args.dstPitch = got.Pitch();
+            for (size_t k = 0; k + 1 < cut.size(); ++k) {
+              std::vector<uint8_t> bandScratch(scratch.size(), 0xA5);
+              convert(args, cut[k], cut[k + 1], bandScratch.data(), pairs, tables);
+            }
+            ctx.ExpectSame(want, got, Describe("4:2:0", level, width) + " in " + std::to_string(cut.size() - 1) + " bands");
+          }
         }
-        ctx.ExpectSame(want, got, Describe("4:2:0", level, width) + " in " + std::to_string(cut.size() - 1) + " bands");
+        // Into rows that end where the memory does.
+        kcheck::FencedRows fencedWant(ctx, 8 * pairs, height), fencedGot(ctx, 8 * pairs, height);
+        for (int32_t r = 0; r < height; ++r) std::memcpy(fencedWant.Row(r), want.Row(r), static_cast<size_t>(8 * pairs));
+        ivtc::Planar420Args args = source;
+        args.dst = fencedGot.Row(0);
+        args.dstPitch = fencedGot.Pitch();
+        convert(args, 0, height, scratch.data(), pairs, tables);
+        ctx.ExpectSame(fencedWant, fencedGot, Describe("4:2:0 fenced", level, width));
       }
     }
   }

@@ -1,6 +1,8 @@
 // IVTC's banded analysis passes: band planning, the job codes and their band
 // kernels, the dispatchers, and the measurements of one frame.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "filters/ivtc/ivtc/ivtc_filter.h"
 
@@ -97,9 +99,7 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
   const Pass& pass = passes_[i];
   switch (code) {
     case IVTCJob::Planar420ToRgb:
-      pass.planarKernel(pass.planar, first, end,
-                        At(planarScratch_.get(), int64_t{ivtc::kPlanar420ScratchRows} * planarScratchStride_ * k),
-                        planarScratchStride_, tables_);
+      RunPlanarBand(pass, k, first, end);
       break;
     case IVTCJob::YuyvToRgbSse2:
     case IVTCJob::YuyvToRgbPlain:
@@ -169,6 +169,40 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
 
 // --- Conversions
 
+namespace {
+// Source rows of a step of the 4:2:0 conversion: a multiple of 4, few enough
+// that the step's source rows are still at hand when the resample reads them.
+constexpr int32_t kPlanarStepRows = 32;
+// The first HD row (of n) whose source row, 2 map[i], is `row` or below it; n past the end.
+int32_t FirstMappedAt(const int32_t* map, int32_t n, int32_t row, bool end) {
+  if (end) return n;
+  return static_cast<int32_t>(std::lower_bound(map, map + n, row, [](int32_t m, int32_t r) { return 2 * m < r; }) - map);
+}
+}  // namespace
+
+void IVTCFilter::RunPlanarBand(const Pass& pass, int k, int32_t first, int32_t end) {
+  uint8_t* scratch = At(planarScratch_.get(), int64_t{ivtc::kPlanar420ScratchRows} * planarScratchStride_ * k);
+  if (!pass.resampleWithPlanar) {
+    pass.planarKernel(pass.planar, first, end, scratch, planarScratchStride_, tables_);
+    return;
+  }
+  // Every HD row belongs to the step that holds its source rows (2m and 2m + 1
+  // share a step, which starts on a multiple of 4); the first and last steps
+  // of the frame take the map entries beyond them.
+  const ivtc::HdIndexMaps& maps = *pass.resample.maps;
+  const int32_t h = pass.planar.height;
+  for (int32_t r0 = first; r0 < end; r0 += kPlanarStepRows) {
+    const int32_t r1 = std::min(r0 + kPlanarStepRows, end);
+    pass.planarKernel(pass.planar, r0, r1, scratch, planarScratchStride_, tables_);
+    const auto rows = [&](const int32_t* map, int32_t n, int32_t from, int32_t to) {
+      return std::pair{FirstMappedAt(map, n, from, false), FirstMappedAt(map, n, to, r1 == h)};
+    };
+    const auto [luma0, luma1] = rows(maps.fieldRow, ivtc::kHdHeight / 2, r0, r1);
+    const auto [chroma0, chroma1] = rows(maps.chromaFieldRow, ivtc::kHdHeight / 4, r0 / 2, r1 / 2);
+    ivtc::ResampleHd(pass.resample, luma0, luma1, chroma0, chroma1);
+  }
+}
+
 void IVTCFilter::ConvertPacked(bool uyvy, const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
                                int64_t srcPitch, int64_t dstPitch) {
   const uint8_t bands = PlanSlices(width, height, true, false);
@@ -208,6 +242,7 @@ void IVTCFilter::AddPlanarPass(const uint8_t* y, const uint8_t* u, const uint8_t
   Pass& pass = AddPass(IVTCJob::Planar420ToRgb);
   pass.planar = {y, u, v, yPitch, uPitch, vPitch, dst, dstPitch, width, height, work, workPitch, chromaWeights_};
   pass.planarKernel = ivtc::KernelsOf(ivtc::PackedToRgbLevel(caps_)).planar420ToRgb;
+  pass.resampleWithPlanar = false;
 }
 
 void IVTCFilter::ResampleHD(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch, int64_t uPitch,
@@ -220,11 +255,16 @@ void IVTCFilter::ResampleHD(const uint8_t* y, const uint8_t* u, const uint8_t* v
 // Each band writes both rows of its fields.
 void IVTCFilter::AddResamplePass(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch,
                                  int64_t uPitch, int64_t vPitch) {
-  AddPass(IVTCJob::ResampleHd).resample = {{y, u, v},
-                                           {yPitch, uPitch, vPitch},
-                                           {hdPlane_[0], hdPlane_[1], hdPlane_[2]},
-                                           {kHdLumaPitch, kHdChromaPitch, kHdChromaPitch},
-                                           hdMaps_.get()};
+  AddPass(IVTCJob::ResampleHd).resample = ResampleArgsOf(y, u, v, yPitch, uPitch, vPitch);
+}
+
+ivtc::ResampleArgs IVTCFilter::ResampleArgsOf(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch,
+                                              int64_t uPitch, int64_t vPitch) const {
+  return {{y, u, v},
+          {yPitch, uPitch, vPitch},
+          {hdPlane_[0], hdPlane_[1], hdPlane_[2]},
+          {kHdLumaPitch, kHdChromaPitch, kHdChromaPitch},
+          hdMaps_.get()};
 }
 
 // --- Comb measurements
@@ -381,11 +421,17 @@ AnalysisImage IVTCFilter::PrepareAnalysis(const HostFrame& frame, int entry) {
       const uint8_t* y = lastRow(0, layout.pitch);
       const uint8_t* u = lastRow(1, layout.pitch2);
       const uint8_t* v = lastRow(2, layout.pitch3);
-      // The resample reads only the source planes: it shares the conversion's round.
       const uint8_t bands = PlanSlices(w, h, true, true);
       AddPlanarPass(y, u, v, general_.get(), e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3, rgbPitch_,
                     rgbPitch_);
-      if (hdMode_) AddResamplePass(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
+      if (hdMode_) {
+        // The resample reads only the source planes, which the conversion has
+        // just read; the measurements read the HD copy, not this one.
+        Pass& pass = passes_[roundSize_ - 1];
+        pass.resampleWithPlanar = true;
+        pass.resample = ResampleArgsOf(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
+        pass.planarKernel = ivtc::Planar420ToRgbStreamedOf(ivtc::PackedToRgbLevel(caps_));
+      }
       RunRound(bands);
       if (!hdMode_) return {e.image, rgbPitch_, w, h};
       Convert420ToRGB32(hdPlane_[0], hdPlane_[1], hdPlane_[2], general_.get(), e.hdImage, ivtc::kHdWidth,

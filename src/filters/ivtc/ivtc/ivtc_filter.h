@@ -239,6 +239,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
     PackedPass packed;
     ivtc::Planar420Args planar;
     ivtc::Planar420ToRgbFn planarKernel;
+    bool resampleWithPlanar;  // the conversion also resamples, from the source rows it has just read
     ivtc::ResampleArgs resample;
     ivtc::CombArgs comb;
     ivtc::MapFilterArgs filter;
@@ -270,6 +271,11 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   // round it joins, so that it can share the round of the frame's conversion.
   void AddResamplePass(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch, int64_t uPitch,
                        int64_t vPitch);
+  // Rows [first, end) of the 4:2:0 conversion of pass i, in steps, each step
+  // followed by the resample of the HD rows that its source rows give when the pass says so.
+  void RunPlanarBand(const Pass& pass, int k, int32_t first, int32_t end);
+  ivtc::ResampleArgs ResampleArgsOf(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch,
+                                    int64_t uPitch, int64_t vPitch) const;
   // The round's bands, on the pool when one is held and there are several.
   void RunRound(uint8_t bands);
   void RunRoundBand(uint8_t code, int k);

@@ -51,6 +51,14 @@ Level MapFilterLevel(const CpuCaps& caps) {
   return Level::Plain;
 }
 
+Planar420ToRgbFn Planar420ToRgbStreamedOf(Level level) {
+  switch (level) {
+    case Level::Avx: return Planar420ToRgbStreamed_avx();
+    case Level::Sse2: return Planar420ToRgbStreamed_sse2();
+    default: return Kernels_plain().planar420ToRgb;
+  }
+}
+
 const MapFilterKernels& MapFilterOf(Level level) {
   switch (level) {
     case Level::Avx: return MapFilter_avx();

@@ -215,4 +215,10 @@ const MapFilterKernels& MapFilter_avx();
 Level MapFilterLevel(const CpuCaps& caps);
 const MapFilterKernels& MapFilterOf(Level level);
 
+// The 4:2:0 conversion of an image that is not read again soon: the bytes of
+// the level's member, stored past the caches where the level can (SSE2, AVX).
+Planar420ToRgbFn Planar420ToRgbStreamed_sse2();
+Planar420ToRgbFn Planar420ToRgbStreamed_avx();
+Planar420ToRgbFn Planar420ToRgbStreamedOf(Level level);
+
 }  // namespace ivtc
