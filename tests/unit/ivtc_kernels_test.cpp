@@ -133,6 +133,14 @@ KEVRA_KERNEL_CASE(IvtcPlanar420ToRgb) {
         // Flat rows and rows standing out among the noise, so that both forms occur.
         for (int32_t r = 0; r < height / 2; r += 3) std::memset(u.Row(r), r % 2 ? 150 : 100, static_cast<size_t>(pairs));
         for (int32_t r = 1; r < height / 2; r += 4) std::memset(v.Row(r), 90, static_cast<size_t>(pairs));
+        // Over the left half, rows in which every sample takes the same form:
+        // Cb rising down each column (the frame form; curved, so that the two
+        // forms differ) and Cr rows alternating (the field form).
+        for (int32_t r = 0; r < height / 2; ++r)
+          for (int32_t x = 0; x < pairs / 2; ++x) {
+            u.Row(r)[x] = static_cast<uint8_t>(20 + r * r / 3 + x % 3);
+            v.Row(r)[x] = static_cast<uint8_t>(r % 2 ? 200 - x % 5 : 60 + x % 7);
+          }
         // The plain member leaves its YUYV rows in a work image.
         kcheck::Plane work(ctx, 4 * pairs, height, false);
         const ivtc::Planar420Args source{y.Row(0), u.Row(0),    v.Row(0), y.Pitch(), u.Pitch(),   v.Pitch(), nullptr,

@@ -182,14 +182,20 @@ struct VectorOps : forms::PixelRows<Pixels4> {
     };
     int32_t x = 0;
     for (; x + 16 <= n; x += 16) {
-      const __m128i field = weigh(Load(s.a + x), Load(s.b + x), wa, wb, 4, 3);
+      const auto field = [&] { return weigh(Load(s.a + x), Load(s.b + x), wa, wb, 4, 3); };
       if (s.flagA == nullptr) {
-        Store(out + x, field);
+        Store(out + x, field());
+        continue;
+      }
+      // Only the form the flags ask for where all sixteen ask for the same one.
+      const __m128i neither = _mm_cmpeq_epi8(_mm_or_si128(Load(s.flagA + x), Load(s.flagB + x)), zero);
+      const int frameForm = _mm_movemask_epi8(neither);
+      if (frameForm == 0) {
+        Store(out + x, field());
         continue;
       }
       const __m128i frame = weigh(Load(s.c + x), Load(s.d + x), wc, wd, 2, 2);
-      const __m128i neither = _mm_cmpeq_epi8(_mm_or_si128(Load(s.flagA + x), Load(s.flagB + x)), zero);
-      Store(out + x, V128::Select(neither, frame, field));
+      Store(out + x, frameForm == 0xFFFF ? frame : V128::Select(neither, frame, field()));
     }
     for (; x < n; ++x) out[x] = s.At(x);
   }
