@@ -65,7 +65,6 @@ IVTCFilter::Pass& IVTCFilter::AddPass(uint8_t code) {
 }
 
 void IVTCFilter::RunRound(uint8_t bands) {
-  roundBands_ = bands;
   if (bands <= 1) {
     RunRoundBand(roundCodes_[0], 0);
   } else if (framePool_ != nullptr) {
@@ -115,12 +114,9 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
                                                      end - first, tables_);
       break;
     }
-    case IVTCJob::ResampleHd: {
-      const int32_t n = roundBands_;
-      ivtc::ResampleHd(pass.resample, ivtc::kHdHeight / 2 * k / n, ivtc::kHdHeight / 2 * (k + 1) / n,
-                       ivtc::kHdHeight / 4 * k / n, ivtc::kHdHeight / 4 * (k + 1) / n);
+    case IVTCJob::ResampleHd:
+      ivtc::ResampleHd(pass.resample, first, end, band.sourceFirstChromaRow, band.sourceEndChromaRow);
       break;
-    }
     case IVTCJob::CombIsse:
     case IVTCJob::CombPlain:
     case IVTCJob::CombSse2:
@@ -247,15 +243,10 @@ void IVTCFilter::AddPlanarPass(const uint8_t* y, const uint8_t* u, const uint8_t
 
 void IVTCFilter::ResampleHD(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch, int64_t uPitch,
                             int64_t vPitch) {
+  // Bands of field rows, each writing both rows of its fields.
   const uint8_t bands = PlanSlices(ivtc::kHdWidth, ivtc::kHdHeight / 2, true, true);
-  AddResamplePass(y, u, v, yPitch, uPitch, vPitch);
-  RunRound(bands);
-}
-
-// Each band writes both rows of its fields.
-void IVTCFilter::AddResamplePass(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch,
-                                 int64_t uPitch, int64_t vPitch) {
   AddPass(IVTCJob::ResampleHd).resample = ResampleArgsOf(y, u, v, yPitch, uPitch, vPitch);
+  RunRound(bands);
 }
 
 ivtc::ResampleArgs IVTCFilter::ResampleArgsOf(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch,

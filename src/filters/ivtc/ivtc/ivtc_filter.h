@@ -267,12 +267,8 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   void AddPlanarPass(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* work, uint8_t* dst, int32_t width,
                      int32_t height, int64_t yPitch, int64_t uPitch, int64_t vPitch, int64_t workPitch,
                      int64_t dstPitch);
-  // The resample cuts its 240 field rows evenly over the bands of whatever
-  // round it joins, so that it can share the round of the frame's conversion.
-  void AddResamplePass(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch, int64_t uPitch,
-                       int64_t vPitch);
-  // Rows [first, end) of the 4:2:0 conversion of pass i, in steps, each step
-  // followed by the resample of the HD rows that its source rows give when the pass says so.
+  // Rows [first, end) of a 4:2:0 conversion pass, for band k; in HD mode in
+  // steps, each followed by the resample of the HD rows whose source rows it has just read.
   void RunPlanarBand(const Pass& pass, int k, int32_t first, int32_t end);
   ivtc::ResampleArgs ResampleArgsOf(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch,
                                     int64_t uPitch, int64_t vPitch) const;
@@ -340,6 +336,5 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   Pass passes_[kRoundPasses] = {};
   uint8_t roundCodes_[kRoundPasses] = {};
   int roundSize_ = 0;
-  uint8_t roundBands_ = 1;
   PoolRun* framePool_ = nullptr;  // the acquisition of the running frame, if any
 };
