@@ -13,6 +13,7 @@
 
 #include "filters/ivtc/ivtc/kernels/deinterlace/kernels.h"
 #include "filters/ivtc/ivtc/kernels/kernels.h"
+#include "ivtc_blend_model.h"
 #include "kernel_checker.h"
 
 namespace {
@@ -21,52 +22,10 @@ using ivtc::BlendLayout;
 using ivtc::BlendPath;
 using ivtc::FieldBlendFn;
 
-using Rows = std::vector<std::vector<uint8_t>>;
-
-enum class Round { Down, Up };
-
-uint8_t Average(int a, int b, Round r) {
-  const double mean = (a + b) / 2.0;
-  return static_cast<uint8_t>(r == Round::Up ? std::ceil(mean) : std::floor(mean));
-}
-
-// How a member rounds, and which bytes of every four it blends.
-struct Rule {
-  Round pair = Round::Down;  // bilinear rows
-  Round ends = Round::Up;    // trilinear first and last rows
-  bool nestedMiddle = false;  // avg(avg(above, below), centre), else (above + 2 centre + below) / 4 rounded
-  unsigned blended = 0xF;
-  bool zeroOthers = false;     // bytes not blended: 0 on bilinear rows, else the centre row's
-  bool lastFromAbove = true;   // the centre row of the trilinear last row
-};
-
-uint8_t Middle(int u, int c, int d, const Rule& rule) {
-  if (rule.nestedMiddle) return Average(Average(u, d, Round::Up), c, Round::Up);
-  return static_cast<uint8_t>(std::floor((u + 2.0 * c + d) / 4.0 + 0.5));
-}
-
-// The output rows of the woven frame f by the rule.
-Rows Blend(const Rows& f, bool trilinear, const Rule& rule) {
-  const size_t rows = f.size(), bytes = f[0].size();
-  Rows out(rows, std::vector<uint8_t>(bytes));
-  for (size_t r = 0; r < rows; ++r)
-    for (size_t x = 0; x < bytes; ++x) {
-      const bool blended = ((rule.blended >> (x % 4)) & 1) != 0;
-      uint8_t& o = out[r][x];
-      if (!trilinear) {
-        if (r + 1 == rows) o = out[r - 1][x];
-        else if (blended) o = Average(f[r][x], f[r + 1][x], rule.pair);
-        else o = rule.zeroOthers ? 0 : f[r][x];
-      } else if (r == 0 || r + 1 == rows) {
-        const size_t top = r == 0 ? 0 : rows - 2;
-        if (blended) o = Average(f[top][x], f[top + 1][x], rule.ends);
-        else o = r == 0 || rule.lastFromAbove ? f[top][x] : f[r][x];
-      } else {
-        o = blended ? Middle(f[r - 1][x], f[r][x], f[r + 1][x], rule) : f[r][x];
-      }
-    }
-  return out;
-}
+using ivtcmodel::Blend;
+using ivtcmodel::Round;
+using ivtcmodel::Rows;
+using ivtcmodel::Rule;
 
 // Row bytes a member is run on, by the pixel width.
 enum class Unit { Bytes, Rgb32, Packed };
@@ -81,38 +40,32 @@ struct Member {
 
 std::vector<Member> MembersAt(const CpuCaps& caps) {
   const ivtc::BlendKernels& p = ivtc::BlendKernels_plain();
-  const Rule down{}, rgbBilinear{Round::Down, Round::Up, false, 0x7, true, true};
-  const Rule rgbTrilinear{Round::Down, Round::Up, false, 0x7, false, true};
-  const Rule yuyv{Round::Down, Round::Up, false, 0x5, false, false};
-  const Rule uyvy{Round::Down, Round::Up, false, 0xA, false, false};
-  const Rule combTrilinear{Round::Down, Round::Down, false, 0x7, false, true};
+  using namespace ivtcmodel;
   std::vector<Member> m = {
-      {"plain bilinear", p.bilinear, false, down, Unit::Bytes},
-      {"plain trilinear", p.trilinear, true, down, Unit::Bytes},
-      {"plain rgb32 bilinear", p.bilinearRgb32, false, rgbBilinear, Unit::Rgb32},
-      {"plain rgb32 trilinear", p.trilinearRgb32, true, rgbTrilinear, Unit::Rgb32},
-      {"plain yuyv luma bilinear", p.bilinearYuyvLuma, false, yuyv, Unit::Packed},
-      {"plain yuyv luma trilinear", p.trilinearYuyvLuma, true, yuyv, Unit::Packed},
-      {"plain uyvy luma bilinear", p.bilinearUyvyLuma, false, uyvy, Unit::Packed},
-      {"plain uyvy luma trilinear", p.trilinearUyvyLuma, true, uyvy, Unit::Packed},
-      {"plain comb bilinear", p.combBilinear, false, rgbBilinear, Unit::Rgb32},
-      {"plain comb trilinear", p.combTrilinear, true, combTrilinear, Unit::Rgb32},
+      {"plain bilinear", p.bilinear, false, kPlain, Unit::Bytes},
+      {"plain trilinear", p.trilinear, true, kPlain, Unit::Bytes},
+      {"plain rgb32 bilinear", p.bilinearRgb32, false, kPlainRgb32Bilinear, Unit::Rgb32},
+      {"plain rgb32 trilinear", p.trilinearRgb32, true, kPlainRgb32Trilinear, Unit::Rgb32},
+      {"plain yuyv luma bilinear", p.bilinearYuyvLuma, false, kPlainYuyvLuma, Unit::Packed},
+      {"plain yuyv luma trilinear", p.trilinearYuyvLuma, true, kPlainYuyvLuma, Unit::Packed},
+      {"plain uyvy luma bilinear", p.bilinearUyvyLuma, false, kPlainUyvyLuma, Unit::Packed},
+      {"plain uyvy luma trilinear", p.trilinearUyvyLuma, true, kPlainUyvyLuma, Unit::Packed},
+      {"plain comb bilinear", p.combBilinear, false, kPlainRgb32Bilinear, Unit::Rgb32},
+      {"plain comb trilinear", p.combTrilinear, true, kPlainCombTrilinear, Unit::Rgb32},
   };
-  const Rule up{Round::Up, Round::Up, false};
-  if (caps.mmx) m.push_back({"mmx trilinear", ivtc::BlendKernels_mmx().trilinear, true, {Round::Down, Round::Down}, Unit::Bytes});
+  if (caps.mmx) m.push_back({"mmx trilinear", ivtc::BlendKernels_mmx().trilinear, true, kMmx, Unit::Bytes});
   if (caps.integerSse) {
     const ivtc::BlendKernels& k = ivtc::BlendKernels_isse();
-    m.push_back({"isse bilinear", k.bilinear, false, up, Unit::Bytes});
-    m.push_back({"isse comb bilinear", k.combBilinear, false, up, Unit::Rgb32});
-    m.push_back({"isse comb trilinear", k.combTrilinear, true, up, Unit::Rgb32});
+    m.push_back({"isse bilinear", k.bilinear, false, kIsse, Unit::Bytes});
+    m.push_back({"isse comb bilinear", k.combBilinear, false, kIsse, Unit::Rgb32});
+    m.push_back({"isse comb trilinear", k.combTrilinear, true, kIsse, Unit::Rgb32});
   }
-  const Rule nested{Round::Up, Round::Up, true};
   for (bool avx : {false, true}) {
     if (avx ? !caps.avx : !caps.sse2) continue;
     const ivtc::BlendKernels& k = avx ? ivtc::BlendKernels_avx() : ivtc::BlendKernels_sse2();
     const std::string level = avx ? "avx" : "sse2";
-    m.push_back({level + " bilinear", k.bilinear, false, nested, Unit::Bytes});
-    m.push_back({level + " trilinear", k.trilinear, true, nested, Unit::Bytes});
+    m.push_back({level + " bilinear", k.bilinear, false, kVector, Unit::Bytes});
+    m.push_back({level + " trilinear", k.trilinear, true, kVector, Unit::Bytes});
   }
   return m;
 }
