@@ -1,9 +1,7 @@
 #include "filters/colour/rgbconvert/rgbconvert_filter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "filters/colour/matrix/color_matrix.h"
 #include "filters/colour/rgbconvert/rgbconvert_dialog.h"
@@ -14,8 +12,6 @@ namespace {
 
 using colour::ColorMatrix;
 using Kind = RGBConvertSourceKind;
-
-double Rnd(double x) { return std::floor(x + 0.5); }
 
 bool Is709Group(uint8_t matrix) {
   return matrix == static_cast<uint8_t>(ColorMatrix::Bt709) || matrix == static_cast<uint8_t>(ColorMatrix::Smpte240M);
@@ -147,116 +143,12 @@ void RGBConvertFilter::End() {
   started_ = false;
 }
 
-void RGBConvertFilter::FitLinear8(int tables) {
-  linear8Exact_ = true;
-  for (int k = 0; k < tables; ++k)
-    linear8Exact_ = linearfit::Fit(tables8_.data() + 256 * k, linear8_[k]) && linear8Exact_;
-}
-
 void RGBConvertFilter::BuildTables() {
-  const int d = depth_ > 8 ? depth_ : 8;
-  const bool deep = d > 8;
   const bool rgb = kind_ == Kind::Rgb;
   const ImageSide& s = desc_.source;
   // The source's own matrix and range, once a Start has described it.
   const bool own = params_.autoDetect && !rgb && s.scaleY != 0 && s.scaleCb != 0 && s.scaleCr != 0;
-
-  double kr, kg, kb, sY, sCb, sCr;
-  rgbconv::Constants& c = constants_;
-  if (own) {
-    kr = s.weights.kr;
-    kg = s.weights.kg;
-    kb = s.weights.kb;
-    sY = s.scaleY;
-    sCb = s.scaleCb;
-    sCr = s.scaleCr;
-    c.yMin = s.yMin, c.yMax = s.yMax, c.cbMin = s.cbMin, c.cbMax = s.cbMax, c.crMin = s.crMin, c.crMax = s.crMax;
-  } else {
-    const colour::LumaWeights lw = colour::GetLumaWeights(static_cast<ColorMatrix>(params_.matrix));
-    kr = lw.kr, kg = lw.kg, kb = lw.kb;
-    const int up = d - 8;
-    if (params_.fullRange) {
-      sY = sCb = sCr = 1.0;
-      c.yMin = c.cbMin = c.crMin = 0;
-      c.yMax = c.cbMax = c.crMax = static_cast<uint16_t>(255 << up);
-    } else {
-      sY = 219.0 / 255.0;
-      sCb = sCr = 224.0 / 255.0;
-      c.yMin = c.cbMin = c.crMin = static_cast<uint16_t>(16 << up);
-      c.yMax = static_cast<uint16_t>(235 << up);
-      c.cbMax = c.crMax = static_cast<uint16_t>(240 << up);
-    }
-  }
-  const colour::LumaWeights weights{kr, kg, kb};
-  const colour::ForwardCoefficients f = colour::RgbToYCbCrCoefficients(weights);
-  const colour::InverseCoefficients inv = colour::YCbCrToRgbCoefficients(weights);
-  const double c0 = double(128 << (d - 8));
-  const double ymin = c.yMin;
-
-  const double unit = deep ? 256.0 : 64.0;
-  c.offsetY = static_cast<int32_t>(ymin * unit + unit / 2);
-  c.offsetCb = c.offsetCr = static_cast<int32_t>(c0 * unit + unit / 2);
-
-  if (rgb) {
-    const int32_t n = deep ? 65536 : 256;
-    const auto fill = [&](auto* t) {
-      for (int32_t i = 0; i < n; ++i) {
-        // A 16-bit sample brought to depth d, kept fractional.
-        const double v = deep ? double(i) * std::ldexp(1.0, d) / 65536.0 : double(i);
-        using E = std::remove_reference_t<decltype(t[0])>;
-        t[0 * n + i] = static_cast<E>(Rnd(v * kr * sY * unit));
-        t[1 * n + i] = static_cast<E>(Rnd(v * kg * sY * unit));
-        t[2 * n + i] = static_cast<E>(Rnd(v * kb * sY * unit));
-        t[3 * n + i] = static_cast<E>(Rnd(f.cbR * v * sCb * unit));
-        t[4 * n + i] = static_cast<E>(Rnd(f.cbG * v * sCb * unit));
-        t[5 * n + i] = static_cast<E>(Rnd(v * 0.5 * sCb * unit));
-        t[6 * n + i] = static_cast<E>(Rnd(v * 0.5 * sCr * unit));
-        t[7 * n + i] = static_cast<E>(Rnd(f.crG * v * sCr * unit));
-        t[8 * n + i] = static_cast<E>(Rnd(v * f.crB * sCr * unit));
-      }
-    };
-    if (deep) {
-      tablesDeep_.assign(size_t{9} * 65536, 0);
-      fill(tablesDeep_.data());
-    } else {
-      tables8_.assign(size_t{9} * 256, 0);
-      fill(tables8_.data());
-      packed8_.assign(size_t{3} * 256, 0);
-      rgbconv::PackTables8(tables8_.data(), true, packed8_.data());
-      FitLinear8(9);
-    }
-    c.offsetR = c.offsetG = c.offsetB = 0;
-    return;
-  }
-
-  // YCbCr to RGB: 8 bits in 5-bit fixed point, deeper to full 16-bit RGB in 8-bit.
-  const int32_t n = 1 << d;
-  const double t = deep ? std::ldexp(1.0, 24 - d) : 32.0;
-  const double half = deep ? 128.0 : 16.0;
-  const auto fill = [&](auto* tab) {
-    using E = std::remove_reference_t<decltype(tab[0])>;
-    for (int32_t i = 0; i < n; ++i) {
-      const double v = i;
-      tab[0 * n + i] = static_cast<E>(Rnd(v * t / sY));
-      tab[1 * n + i] = static_cast<E>(Rnd(v * t * inv.rCr / sCr));
-      tab[2 * n + i] = static_cast<E>(Rnd(v * t * inv.gCb / sCb));
-      tab[3 * n + i] = static_cast<E>(Rnd(v * t * inv.gCr / sCr));
-      tab[4 * n + i] = static_cast<E>(Rnd(v * t * inv.bCb / sCb));
-    }
-  };
-  if (deep) {
-    tablesDeep_.assign(size_t{5} * n, 0);
-    fill(tablesDeep_.data());
-  } else {
-    tables8_.assign(size_t{5} * 256, 0);
-    fill(tables8_.data());
-    packed8_.assign(size_t{3} * 256, 0);
-    rgbconv::PackTables8(tables8_.data(), false, packed8_.data());
-    FitLinear8(5);
-  }
-  c.offsetR = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.rCr / sCr + ymin / sY)));
-  c.offsetG = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.gCb / sCb + ymin / sY + c0 * inv.gCr / sCr)));
-  c.offsetB = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.bCb / sCb + ymin / sY)));
+  tables_.Build({rgb, depth_ > 8 ? depth_ : 8, params_.matrix, params_.fullRange != 0, own ? &s : nullptr});
 }
 
 void RGBConvertFilter::BandRows(int k, int32_t& first, int32_t& end) const {
@@ -272,22 +164,21 @@ void RGBConvertFilter::RunBand(int k) const {
   const FramePlaneView s = ViewOf(*act.src, desc_.source), d = ViewOf(*act.dst, desc_.destination);
   const int32_t w = desc_.destination.width[kPlaneY], h = bands_.height;
   const int32_t halfWidth = (w + 1) / 2;
-  const rgbconv::Tables8 t8{tables8_.data(), 256, 255, packed8_.empty() ? nullptr : packed8_.data(),
-                            linear8Exact_ ? linear8_ : nullptr};
-  const int32_t deepStride = kind_ == Kind::Rgb ? 65536 : 1 << depth_;
-  const rgbconv::TablesDeep tD{tablesDeep_.data(), deepStride, (1 << depth_) - 1};
+  const rgbconv::Tables8 t8 = tables_.Eight();
+  const rgbconv::TablesDeep tD = tables_.Deep();
+  const rgbconv::Constants& c = tables_.Values();
   const bool deep = Deep();
   const auto row = [](const FramePlaneView& v, int plane, int32_t r) { return v.plane[plane] + v.pitch[plane] * r; };
   const auto planesAt = [&](const FramePlaneView& v, int32_t r) {
     return rgbconv::Planes{{row(v, 0, r), row(v, 1, r), row(v, 2, r)}, {v.pitch[0], v.pitch[1], v.pitch[2]}};
   };
   const auto toYuv = [&](const uint8_t* src, int64_t pitch, const rgbconv::Planes& out, int32_t rows) {
-    if (deep) convert_.rgbTo444Deep(src, pitch, out, tD, constants_, w, rows);
-    else convert_.rgbTo444(src, pitch, out, t8, constants_, w, rows);
+    if (deep) convert_.rgbTo444Deep(src, pitch, out, tD, c, w, rows);
+    else convert_.rgbTo444(src, pitch, out, t8, c, w, rows);
   };
   const auto toRgb = [&](const rgbconv::Planes& in, uint8_t* out, int64_t pitch, int32_t rows) {
-    if (deep) convert_.yuv444ToRgbDeep(in, out, pitch, tD, constants_, w, rows);
-    else convert_.yuv444ToRgb(in, out, pitch, t8, constants_, w, rows);
+    if (deep) convert_.yuv444ToRgbDeep(in, out, pitch, tD, c, w, rows);
+    else convert_.yuv444ToRgb(in, out, pitch, t8, c, w, rows);
   };
   // The band's scratch: full-width rows of plane c (1 Cb, 2 Cr), then half-width ones.
   uint8_t* const scratch = scratch_ ? scratch_.get() + bandScratch_ * k : nullptr;
@@ -297,8 +188,8 @@ void RGBConvertFilter::RunBand(int k) const {
   switch (stage_) {
     case kRgbTo444: toYuv(row(s, 0, first), s.pitch[0], planesAt(d, first), end - first); break;
     case kRgbToYuy2:
-      if (deep) rgbconv::RgbToYuy2(row(s, 0, first), s.pitch[0], row(d, 0, first), d.pitch[0], tD, constants_, w, end - first);
-      else rgbconv::RgbToYuy2(row(s, 0, first), s.pitch[0], row(d, 0, first), d.pitch[0], t8, constants_, w, end - first);
+      if (deep) rgbconv::RgbToYuy2(row(s, 0, first), s.pitch[0], row(d, 0, first), d.pitch[0], tD, c, w, end - first);
+      else rgbconv::RgbToYuy2(row(s, 0, first), s.pitch[0], row(d, 0, first), d.pitch[0], t8, c, w, end - first);
       break;
     case kRgbTo422:
     case kRgbTo420:

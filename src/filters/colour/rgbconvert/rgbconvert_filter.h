@@ -5,6 +5,7 @@
 
 #include "filters/colour/rgbconvert/kernels/kernels.h"
 #include "filters/colour/rgbconvert/rgbconvert_params.h"
+#include "filters/colour/rgbconvert/rgbconvert_tables.h"
 #include "frame/aligned_bytes.h"
 #include "frame/cpu.h"
 #include "frame/plan_slices.h"
@@ -40,8 +41,6 @@ class RGBConvertFilter final : public PooledFilter<RGBConvertFilter> {
   enum Stage : uint8_t { kNone = 0, kRgbTo444, kRgbToYuy2, kRgbTo422, kRgbTo420, k444ToRgb, k422ToRgb, k420ToRgb };
 
   void FreePlanes();
-  // The linear forms of the first `tables` 8-bit tables.
-  void FitLinear8(int tables);
   void RunBand(int band) const;
   bool Deep() const { return depth_ > 8; }
   // Luma rows first .. end - 1 of band k; every band but the last has an even
@@ -59,14 +58,7 @@ class RGBConvertFilter final : public PooledFilter<RGBConvertFilter> {
   bool colorInfo_ = false;
   bool started_ = false;
 
-  std::vector<int16_t> tables8_;
-  std::vector<uint64_t> packed8_;
-  std::vector<int32_t> tablesDeep_;
-  // The nine (forward) or five (inverse) 8-bit tables' linear forms; the
-  // vector kernels use them only when every table has one.
-  linearfit::Term linear8_[9] = {};
-  bool linear8Exact_ = false;
-  rgbconv::Constants constants_{};
+  rgbconv::ConversionTables tables_;
   rgbconv::ChromaKernels chroma_{};
   rgbconv::ConvertKernels convert_{};
 
