@@ -103,6 +103,21 @@ KEVRA_KERNEL_CASE(RGBConvertConversions) {
             got.rgbTo444Deep(src->Row(0), src->Pitch(), planes(have), tables.Deep(), tables.Values(), width, kRows);
           }
           for (int p = 0; p < 3; ++p) ctx.ExpectSame(*want[p], *have[p], what + " plane " + std::to_string(p));
+          // Packed 4:2:2 units of four samples, the last one of an odd width half empty.
+          const int32_t unitBytes = 4 * sample * ((width + 1) / 2);
+          Rows wantUnits = make(unitBytes), haveUnits = make(unitBytes);
+          if (sample == 1) {
+            plain.rgbToYuy2(wantIn->Row(0), wantIn->Pitch(), wantUnits->Row(0), wantUnits->Pitch(), t8, tables.Values(),
+                            width, kRows);
+            got.rgbToYuy2(src->Row(0), src->Pitch(), haveUnits->Row(0), haveUnits->Pitch(), t8, tables.Values(), width,
+                          kRows);
+          } else {
+            plain.rgbToYuy2Deep(wantIn->Row(0), wantIn->Pitch(), wantUnits->Row(0), wantUnits->Pitch(), tables.Deep(),
+                                tables.Values(), width, kRows);
+            got.rgbToYuy2Deep(src->Row(0), src->Pitch(), haveUnits->Row(0), haveUnits->Pitch(), tables.Deep(),
+                              tables.Values(), width, kRows);
+          }
+          ctx.ExpectSame(*wantUnits, *haveUnits, what + " yuy2");
           ctx.ExpectSame(*wantIn, *src, what + " source");
         } else {
           // Deep samples are any 16-bit value: those at or above 2^depth take the top's entries.

@@ -113,10 +113,17 @@ void RGBConvertFilter::Start() {
   CheckPoolCpuInfo();
 
   const int32_t w = desc_.destination.width[kPlaneY], h = desc_.destination.height[kPlaneY];
-  // A band converts its pixels through lookups or their linear forms: it
-  // computes more than it moves.
+  BuildTables();
+  chroma_ = rgbconv::ChooseChroma(caps_, Deep());
+  convert_ = rgbconv::ChooseConvert(caps_);
+  // A band computes more than it moves. Its pixels cost about a fifth as much
+  // with the vector conversions as through the lookups (at 1080p on one
+  // thread, 6 to 7 memcpys of the RGB32 frame against 31), so the lookups'
+  // samples count four times over.
+  const bool vector = Deep() ? caps_.avx2 : (caps_.sse2 && tables_.Eight().linear != nullptr);
+  const uint64_t cost = vector ? 1 : 4;
   const uint8_t threads = ComputeBoundBands(PoolThreadsToUse(params_.mt != 0, desc_.source.height[kPlaneY], h),
-                                            uint64_t(w) * uint64_t(h));
+                                            cost * uint64_t(w) * uint64_t(h));
   bands_ = PlanBands(threads, threads, h);
   CheckPoolAllocation(bands_.count);
 
@@ -132,9 +139,6 @@ void RGBConvertFilter::Start() {
                           kind_ == Kind::Planar422 || kind_ == Kind::Planar420;
   if (subsampled && !(scratch_ = AllocateAligned(bandScratch_ * bands_.count))) RaiseOutOfMemory();
 
-  BuildTables();
-  chroma_ = rgbconv::ChooseChroma(caps_, Deep());
-  convert_ = rgbconv::ChooseConvert(caps_);
   started_ = true;
 }
 
@@ -188,8 +192,8 @@ void RGBConvertFilter::RunBand(int k) const {
   switch (stage_) {
     case kRgbTo444: toYuv(row(s, 0, first), s.pitch[0], planesAt(d, first), end - first); break;
     case kRgbToYuy2:
-      if (deep) rgbconv::RgbToYuy2(row(s, 0, first), s.pitch[0], row(d, 0, first), d.pitch[0], tD, c, w, end - first);
-      else rgbconv::RgbToYuy2(row(s, 0, first), s.pitch[0], row(d, 0, first), d.pitch[0], t8, c, w, end - first);
+      if (deep) convert_.rgbToYuy2Deep(row(s, 0, first), s.pitch[0], row(d, 0, first), d.pitch[0], tD, c, w, end - first);
+      else convert_.rgbToYuy2(row(s, 0, first), s.pitch[0], row(d, 0, first), d.pitch[0], t8, c, w, end - first);
       break;
     case kRgbTo422:
     case kRgbTo420:

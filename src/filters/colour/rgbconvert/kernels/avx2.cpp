@@ -20,42 +20,77 @@ __m256i LoadWords(const uint8_t* p) {
   return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// Y, Cb and Cr of eight deep pixels, each within its limits.
+struct ForwardDeep {
+  const int32_t* t[9];
+  __m256i off[3], low[3], high[3];
+  ForwardDeep(const TablesDeep& tables, const Constants& c) {
+    for (int k = 0; k < 9; ++k) t[k] = tables.t + int64_t{k} * tables.stride;
+    const int32_t offsets[3] = {c.offsetY, c.offsetCb, c.offsetCr};
+    const int32_t lows[3] = {c.yMin, c.cbMin, c.crMin}, highs[3] = {c.yMax, c.cbMax, c.crMax};
+    for (int k = 0; k < 3; ++k) {
+      off[k] = _mm256_set1_epi32(offsets[k]);
+      low[k] = _mm256_set1_epi32(lows[k]);
+      high[k] = _mm256_set1_epi32(highs[k]);
+    }
+  }
+  void Convert(const uint8_t* pixels, __m256i (&out)[3]) const {
+    // Pixel words B, G, R, X: the low halves (B, G) of eight pixels first, then their high halves (R, X).
+    const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i lo = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels)), split);
+    const __m256i hi =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 32)), split);
+    const __m256i bg = _mm256_permute2x128_si256(lo, hi, 0x20), rx = _mm256_permute2x128_si256(lo, hi, 0x31);
+    const __m256i word = _mm256_set1_epi32(0xFFFF);
+    const __m256i b = _mm256_and_si256(bg, word), g = _mm256_srli_epi32(bg, 16), r = _mm256_and_si256(rx, word);
+    for (int k = 0; k < 3; ++k) {
+      const __m256i sum =
+          _mm256_add_epi32(_mm256_add_epi32(Gather(t[3 * k], r), Gather(t[3 * k + 1], g)), Gather(t[3 * k + 2], b));
+      out[k] = Clamp(_mm256_srai_epi32(_mm256_add_epi32(sum, off[k]), 8), low[k], high[k]);
+    }
+  }
+};
+
 void RgbTo444Deep(const uint8_t* src, int64_t srcPitch, const Planes& dst, const TablesDeep& tables,
                   const Constants& c, int32_t width, int32_t rows) {
   const int32_t whole = width / 8 * 8;
-  const int32_t* t[9];
-  for (int k = 0; k < 9; ++k) t[k] = tables.t + int64_t{k} * tables.stride;
-  const __m256i word = _mm256_set1_epi32(0xFFFF);
-  const __m256i offY = _mm256_set1_epi32(c.offsetY), offCb = _mm256_set1_epi32(c.offsetCb),
-                offCr = _mm256_set1_epi32(c.offsetCr);
-  const __m256i yLow = _mm256_set1_epi32(c.yMin), yHigh = _mm256_set1_epi32(c.yMax);
-  const __m256i cbLow = _mm256_set1_epi32(c.cbMin), cbHigh = _mm256_set1_epi32(c.cbMax);
-  const __m256i crLow = _mm256_set1_epi32(c.crMin), crHigh = _mm256_set1_epi32(c.crMax);
-  // Pixel words B, G, R, X: the low halves (B, G) of eight pixels first, then their high halves (R, X).
-  const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const ForwardDeep f(tables, c);
   for (int32_t row = 0; row < rows; ++row) {
     const uint8_t* in = src + srcPitch * row;
-    uint8_t* y = dst.p[0] + dst.pitch[0] * row;
-    uint8_t* cb = dst.p[1] + dst.pitch[1] * row;
-    uint8_t* cr = dst.p[2] + dst.pitch[2] * row;
     for (int32_t x = 0; x < whole; x += 8) {
-      const __m256i lo = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * x)), split);
-      const __m256i hi =
-          _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * x + 32)), split);
-      const __m256i bg = _mm256_permute2x128_si256(lo, hi, 0x20), rx = _mm256_permute2x128_si256(lo, hi, 0x31);
-      const __m256i b = _mm256_and_si256(bg, word), g = _mm256_srli_epi32(bg, 16), r = _mm256_and_si256(rx, word);
-      const auto sum = [&](int k, __m256i offset) {
-        const __m256i s = _mm256_add_epi32(_mm256_add_epi32(Gather(t[k], r), Gather(t[k + 1], g)), Gather(t[k + 2], b));
-        return _mm256_srai_epi32(_mm256_add_epi32(s, offset), 8);
-      };
-      StoreWords(y + 2 * x, Clamp(sum(0, offY), yLow, yHigh));
-      StoreWords(cb + 2 * x, Clamp(sum(3, offCb), cbLow, cbHigh));
-      StoreWords(cr + 2 * x, Clamp(sum(6, offCr), crLow, crHigh));
+      __m256i out[3];
+      f.Convert(in + 8 * x, out);
+      for (int k = 0; k < 3; ++k) StoreWords(dst.p[k] + dst.pitch[k] * row + 2 * x, out[k]);
     }
   }
   if (whole < width)
     RgbTo444(src + 8 * whole, srcPitch, convert::Forms<simd::Lanes32x8>::Columns(dst, whole, 2), tables, c,
              width - whole, rows);
+}
+
+// Units of words Y0, Cb, Y1, Cr, as the plain member writes them.
+void RgbToYuy2Deep(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const TablesDeep& tables,
+                   const Constants& c, int32_t width, int32_t rows) {
+  const int32_t whole = width / 8 * 8;
+  const ForwardDeep f(tables, c);
+  for (int32_t row = 0; row < rows; ++row) {
+    const uint8_t* in = src + srcPitch * row;
+    uint16_t* units = reinterpret_cast<uint16_t*>(dst + dstPitch * row);
+    for (int32_t x = 0; x < whole; x += 8) {
+      __m256i out[3];
+      f.Convert(in + 8 * x, out);
+      uint16_t s[3][8];
+      for (int k = 0; k < 3; ++k) StoreWords(reinterpret_cast<uint8_t*>(s[k]), out[k]);
+      uint16_t* u = units + 2 * x;
+      for (int32_t i = 0; i < 8; i += 2, u += 4) {
+        u[0] = s[0][i];
+        u[1] = s[1][i];
+        u[2] = s[0][i + 1];
+        u[3] = s[2][i];
+      }
+    }
+  }
+  if (whole < width) RgbToYuy2(src + 8 * whole, srcPitch, dst + 4 * whole, dstPitch, tables, c, width - whole, rows);
 }
 
 void Yuv444ToRgbDeep(const Planes& src, uint8_t* dst, int64_t dstPitch, const TablesDeep& tables, const Constants& c,
@@ -103,6 +138,6 @@ const rgbconv::ChromaKernels& rgbconv::Chroma_u16_avx2() { return chroma::kSimd<
 
 const rgbconv::ConvertKernels& rgbconv::Convert_avx2() {
   using F = convert::Forms<simd::Lanes32x8>;
-  static const ConvertKernels k = {F::RgbTo444, F::Yuv444ToRgb, RgbTo444Deep, Yuv444ToRgbDeep};
+  static const ConvertKernels k = {F::RgbTo444, F::Yuv444ToRgb, RgbTo444Deep, Yuv444ToRgbDeep, F::RgbToYuy2, RgbToYuy2Deep};
   return k;
 }

@@ -38,34 +38,73 @@ struct Forms {
             {p.pitch[0], p.pitch[1], p.pitch[2]}};
   }
 
+  // Y, Cb and Cr of V::kLanes pixels, each within its limits.
+  struct Forward {
+    Terms<9> t;
+    R byte, off[3], low[3], high[3];
+    Forward(const Tables8& tables, const Constants& c) : t(tables.linear), byte(V::Set(0xFF)) {
+      const int32_t offsets[3] = {c.offsetY, c.offsetCb, c.offsetCr};
+      const int32_t lows[3] = {c.yMin, c.cbMin, c.crMin}, highs[3] = {c.yMax, c.cbMax, c.crMax};
+      for (int k = 0; k < 3; ++k) {
+        off[k] = V::Set(offsets[k]);
+        low[k] = V::Set(lows[k]);
+        high[k] = V::Set(highs[k]);
+      }
+    }
+    void Convert(const uint8_t* pixels, R (&out)[3]) const {
+      const R p = V::LoadPixels(pixels);
+      const R b = V::And(p, byte), g = V::And(V::template Shr<8>(p), byte), r = V::And(V::template Shr<16>(p), byte);
+      for (int k = 0; k < 3; ++k) {
+        const R sum = V::Add(V::Add(V::Add(t.At(3 * k, r), t.At(3 * k + 1, g)), t.At(3 * k + 2, b)), off[k]);
+        out[k] = Clamp(V::template Sar<6>(sum), low[k], high[k]);
+      }
+    }
+  };
+
   static void RgbTo444(const uint8_t* src, int64_t srcPitch, const Planes& dst, const Tables8& tables,
                        const Constants& c, int32_t width, int32_t rows) {
     const int32_t whole = tables.linear != nullptr ? width / V::kLanes * V::kLanes : 0;
     if (whole > 0) {
-      const Terms<9> t(tables.linear);
-      const R byte = V::Set(0xFF);
-      const R offY = V::Set(c.offsetY), offCb = V::Set(c.offsetCb), offCr = V::Set(c.offsetCr);
-      const R yLow = V::Set(c.yMin), yHigh = V::Set(c.yMax);
-      const R cbLow = V::Set(c.cbMin), cbHigh = V::Set(c.cbMax);
-      const R crLow = V::Set(c.crMin), crHigh = V::Set(c.crMax);
+      const Forward f(tables, c);
       for (int32_t row = 0; row < rows; ++row) {
         const uint8_t* in = src + srcPitch * row;
-        uint8_t* y = dst.p[0] + dst.pitch[0] * row;
-        uint8_t* cb = dst.p[1] + dst.pitch[1] * row;
-        uint8_t* cr = dst.p[2] + dst.pitch[2] * row;
         for (int32_t x = 0; x < whole; x += V::kLanes) {
-          const R p = V::LoadPixels(in + 4 * x);
-          const R b = V::And(p, byte), g = V::And(V::template Shr<8>(p), byte), r = V::And(V::template Shr<16>(p), byte);
-          const auto sum = [&](int k, R offset) {
-            return V::template Sar<6>(V::Add(V::Add(V::Add(t.At(k, r), t.At(k + 1, g)), t.At(k + 2, b)), offset));
-          };
-          V::StoreBytes(y + x, Clamp(sum(0, offY), yLow, yHigh));
-          V::StoreBytes(cb + x, Clamp(sum(3, offCb), cbLow, cbHigh));
-          V::StoreBytes(cr + x, Clamp(sum(6, offCr), crLow, crHigh));
+          R out[3];
+          f.Convert(in + 4 * x, out);
+          for (int k = 0; k < 3; ++k) V::StoreBytes(dst.p[k] + dst.pitch[k] * row + x, out[k]);
         }
       }
     }
     if (whole < width) rgbconv::RgbTo444(src + 4 * whole, srcPitch, Columns(dst, whole, 1), tables, c, width - whole, rows);
+  }
+
+  // Units Y0, Cb, Y1, Cr with the even pixel's chroma, interleaved from the lanes.
+  static void RgbToYuy2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const Tables8& tables,
+                        const Constants& c, int32_t width, int32_t rows) {
+    static_assert(V::kLanes % 2 == 0);
+    const int32_t whole = tables.linear != nullptr ? width / V::kLanes * V::kLanes : 0;
+    if (whole > 0) {
+      const Forward f(tables, c);
+      for (int32_t row = 0; row < rows; ++row) {
+        const uint8_t* in = src + srcPitch * row;
+        uint8_t* units = dst + dstPitch * row;
+        for (int32_t x = 0; x < whole; x += V::kLanes) {
+          R out[3];
+          f.Convert(in + 4 * x, out);
+          uint8_t s[3][V::kLanes];
+          for (int k = 0; k < 3; ++k) V::StoreBytes(s[k], out[k]);
+          uint8_t* u = units + 2 * x;
+          for (int32_t i = 0; i < V::kLanes; i += 2, u += 4) {
+            u[0] = s[0][i];
+            u[1] = s[1][i];
+            u[2] = s[0][i + 1];
+            u[3] = s[2][i];
+          }
+        }
+      }
+    }
+    if (whole < width)
+      rgbconv::RgbToYuy2(src + 4 * whole, srcPitch, dst + 2 * whole, dstPitch, tables, c, width - whole, rows);
   }
 
   static void Yuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tables8& tables,

@@ -87,6 +87,10 @@ using RgbTo444Fn8 = void (*)(const uint8_t* src, int64_t srcPitch, const Planes&
                              const Constants& c, int32_t width, int32_t rows);
 using Yuv444ToRgbFn8 = void (*)(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tables8& tables,
                                 const Constants& c, int32_t width, int32_t rows);
+using RgbToYuy2Fn8 = void (*)(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
+                              const Tables8& tables, const Constants& c, int32_t width, int32_t rows);
+using RgbToYuy2FnDeep = void (*)(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
+                                 const TablesDeep& tables, const Constants& c, int32_t width, int32_t rows);
 using RgbTo444FnDeep = void (*)(const uint8_t* src, int64_t srcPitch, const Planes& dst, const TablesDeep& tables,
                                 const Constants& c, int32_t width, int32_t rows);
 using Yuv444ToRgbFnDeep = void (*)(const Planes& src, uint8_t* dst, int64_t dstPitch, const TablesDeep& tables,
@@ -96,6 +100,8 @@ struct ConvertKernels {
   Yuv444ToRgbFn8 yuv444ToRgb;
   RgbTo444FnDeep rgbTo444Deep;
   Yuv444ToRgbFnDeep yuv444ToRgbDeep;
+  RgbToYuy2Fn8 rgbToYuy2;
+  RgbToYuy2FnDeep rgbToYuy2Deep;
 };
 const ConvertKernels& Convert_plain();
 // 8 bits only (the deep members are plain's).

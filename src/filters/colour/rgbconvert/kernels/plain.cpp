@@ -225,7 +225,7 @@ ChromaKernels ChooseChroma(const CpuCaps& caps, bool deep) {
 namespace rgbconv {
 
 const ConvertKernels& Convert_plain() {
-  static const ConvertKernels k = {RgbTo444, Yuv444ToRgb, RgbTo444, Yuv444ToRgb};
+  static const ConvertKernels k = {RgbTo444, Yuv444ToRgb, RgbTo444, Yuv444ToRgb, RgbToYuy2, RgbToYuy2};
   return k;
 }
 
