@@ -29,6 +29,7 @@ class RGBConvertFilter final : public PooledFilter<RGBConvertFilter> {
   static void RunJob(ThreadJob* job);
 
   RGBConvertParams& Params() { return params_; }
+  uint8_t BandCount() const { return bands_.count; }
   // The conversion tables for the settings and the depth of the last Start
   // (8 before any); the dialog rebuilds them on a live change.
   void BuildTables();
