@@ -1,5 +1,7 @@
 // RGBConvert's kernels: the three colour conversions (integer table lookups,
-// the same result at every level) and the four chroma resampling steps.
+// the same result at every level: the 8-bit vector forms compute each table
+// from its exact linear form, the deep AVX2 ones gather the entries) and the
+// four chroma resampling steps.
 //
 // Rounding of the chroma steps, by level:
 // - 4:2:2 to 4:4:4 (co-sited): out[2i] = c[i], out[2i + 1] = avg(c[i], c[i + 1]),
