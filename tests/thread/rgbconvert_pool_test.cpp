@@ -15,27 +15,9 @@ extern FilterDefinitionBlock gRGBConvertDefinition;
 
 namespace {
 
-class PooledRgbConvert {
+class PooledRgbConvert : public pooltest::PooledInstance<RGBConvertFilter> {
  public:
-  explicit PooledRgbConvert(int threads) : manager_(pooltest::MakeManager(threads)) {
-    SetPoolManagerForTesting(manager_.get());
-    instance_ = std::make_unique<khost::Instance>(pooltest::HostModule(), &gRGBConvertDefinition.record);
-    SetPoolManagerForTesting(nullptr);
-  }
-  khost::Image Run(const std::vector<khost::ScriptValue>& config, const khost::Image& frame, uint8_t* bands) {
-    khost::MemoryClip clip(25, 1);
-    clip.Add(frame.Clone());
-    instance_->Script(config);
-    instance_->SetDestinationFill(0xEE);
-    instance_->Negotiate(clip.Layout(), 25, 1, 1);
-    instance_->Start();
-    *bands = static_cast<RGBConvertFilter*>(FilterFromBlock(instance_->Block()))->BandCount();
-    return instance_->Run(0, clip).Clone();
-  }
-
- private:
-  std::unique_ptr<ThreadPoolManager> manager_;
-  std::unique_ptr<khost::Instance> instance_;
+  explicit PooledRgbConvert(int threads) : PooledInstance(&gRGBConvertDefinition.record, threads) {}
 };
 
 class RGBConvertPooled : public ::testing::Test {
