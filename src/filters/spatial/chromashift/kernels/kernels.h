@@ -127,4 +127,41 @@ struct XrgbKernels {
 // The most capable level present, plain when the tables have no exact linear form.
 XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables);
 
+// An XRGB frame converted, moved and converted back a band of rows at a time,
+// with the result of unpacking the whole frame, MovePlane on each plane and
+// packing it. Plane p (Y, Cb, Cr) moves dx[p] samples right and dy[p] rows
+// down (negative: left, up), its fill coming in; a move of the whole width or
+// height or more leaves that direction alone.
+struct XrgbMoves {
+  int32_t dx[3], dy[3];
+  uint8_t fill[3];
+};
+// What one band works with: the kernels, their parameters (cb and cr unused),
+// the moves, three rows of `width` bytes of its own at `line` (one pitch of
+// `linePitch` apart), and for moves down or up the frame-sized Y, Cb and Cr
+// work planes at one pitch.
+struct XrgbBand {
+  XrgbKernels kernels;
+  XrgbParams params;
+  XrgbMoves moves;
+  uint8_t* line;
+  int64_t linePitch;
+  uint8_t* work[3];
+  int64_t workPitch;
+};
+// Whether the moves need the work planes: some plane moves down or up.
+bool MovesRows(const XrgbMoves& moves, int32_t height);
+// Without moves down or up: rows [first, end) of src converted, moved across
+// and converted back into the same rows of dst, one row at a time, so that
+// src may be dst.
+void ConvertRowsAcross(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const XrgbBand& band,
+                       int32_t width, int32_t first, int32_t end);
+// With them, two passes, every band's first before any band's second: rows
+// [first, end) of src into the work planes; then rows [first, end) of dst
+// from the moved work planes. src may be dst.
+void UnpackRows(const uint8_t* src, int64_t srcPitch, const XrgbBand& band, int32_t width, int32_t first,
+                int32_t end);
+void PackMovedRows(uint8_t* dst, int64_t dstPitch, const XrgbBand& band, int32_t width, int32_t height, int32_t first,
+                   int32_t end);
+
 }  // namespace cshift

@@ -167,6 +167,68 @@ void PackXrgb_u8_plain(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64
   }
 }
 
+namespace {
+
+// A move of the whole dimension or more leaves that direction alone.
+int32_t Within(int32_t move, int32_t size) { return move < size && -move < size ? move : 0; }
+
+uint8_t* LineOf(const XrgbBand& b, int p) { return b.line + b.linePitch * p; }
+
+// The parameters with the band's own Cb and Cr rows.
+XrgbParams LineParams(const XrgbBand& b) {
+  XrgbParams params = b.params;
+  params.cb = LineOf(b, 1);
+  params.cr = LineOf(b, 2);
+  return params;
+}
+
+}  // namespace
+
+bool MovesRows(const XrgbMoves& m, int32_t height) {
+  for (int p = 0; p < 3; ++p)
+    if (Within(m.dy[p], height) != 0) return true;
+  return false;
+}
+
+void ConvertRowsAcross(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const XrgbBand& b,
+                       int32_t width, int32_t first, int32_t end) {
+  const XrgbParams params = LineParams(b);
+  for (int32_t r = first; r < end; ++r) {
+    b.kernels.unpack(src + srcPitch * r, 0, LineOf(b, 0), 0, params, width, 1);
+    for (int p = 0; p < 3; ++p) {
+      const int32_t dx = Within(b.moves.dx[p], width);
+      if (dx != 0) MovePlane(LineOf(b, p), 0, LineOf(b, p), 0, {dx, 0, b.moves.fill[p]}, width, 1);
+    }
+    b.kernels.pack(LineOf(b, 0), 0, dst + dstPitch * r, 0, params, width, 1);
+  }
+}
+
+void UnpackRows(const uint8_t* src, int64_t srcPitch, const XrgbBand& b, int32_t width, int32_t first, int32_t end) {
+  if (end <= first) return;
+  XrgbParams params = b.params;
+  const int64_t o = b.workPitch * first;
+  params.cb = b.work[1] + o;
+  params.cr = b.work[2] + o;
+  b.kernels.unpack(src + srcPitch * first, srcPitch, b.work[0] + o, b.workPitch, params, width, end - first);
+}
+
+void PackMovedRows(uint8_t* dst, int64_t dstPitch, const XrgbBand& b, int32_t width, int32_t height, int32_t first,
+                   int32_t end) {
+  const XrgbParams params = LineParams(b);
+  for (int32_t r = first; r < end; ++r) {
+    for (int p = 0; p < 3; ++p) {
+      const int32_t from = r - Within(b.moves.dy[p], height);
+      uint8_t* line = LineOf(b, p);
+      if (from < 0 || from >= height)
+        std::memset(line, b.moves.fill[p], static_cast<size_t>(width));
+      else
+        MovePlane(b.work[p] + b.workPitch * from, 0, line, 0, {Within(b.moves.dx[p], width), 0, b.moves.fill[p]},
+                  width, 1);
+    }
+    b.kernels.pack(LineOf(b, 0), 0, dst + dstPitch * r, 0, params, width, 1);
+  }
+}
+
 PackedKernels SelectPacked(const CpuCaps& caps) {
   const packed422::SplitMerge both = packed422::SelectSplitMerge(caps);
   switch (caps.Best(CpuLevel::Avx2)) {
