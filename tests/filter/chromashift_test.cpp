@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "chromashift_model.h"
 #include "filter_rig.h"
 #include "khost/desktop.h"
 #include "khost/host.h"
@@ -40,8 +41,8 @@ struct Shifted {
   }
 };
 
-// A plane as rows of samples.
-using Plane = std::vector<std::vector<uint8_t>>;
+using Plane = kevra_test::SamplePlane;
+using kevra_test::Moved;
 
 // The planes of a frame: planar ones as they are, packed ones taken apart
 // here (luma with its spare sample of an odd width, Cb, Cr).
@@ -68,22 +69,6 @@ std::vector<Plane> PlanesOf(const khost::Image& img) {
     planes.push_back(plane);
   }
   return planes;
-}
-
-// Sample (x, y) takes (x - dx, y - dy), or the fill from beyond the edge; a
-// move of the whole width (height) or more leaves that direction alone.
-// Samples from `width` on (a packed row's spare luma) stay as they are.
-Plane Moved(const Plane& in, int width, int dx, int dy, uint8_t fill) {
-  const int rows = static_cast<int>(in.size());
-  if (std::abs(dx) >= width) dx = 0;
-  if (std::abs(dy) >= rows) dy = 0;
-  Plane out = in;
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < width; ++x) {
-      const int sx = x - dx, sy = y - dy;
-      out[y][x] = sx >= 0 && sx < width && sy >= 0 && sy < rows ? in[sy][sx] : fill;
-    }
-  return out;
 }
 
 struct Move {

@@ -1,0 +1,149 @@
+// ChromaShift on XRGB over the worker pools: whatever the band cut, every move
+// across, down and up gives the frame unpacked whole, each plane moved sample
+// by sample and packed back; a frame of half a million samples or fewer stays
+// in one band.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chromashift_model.h"
+#include "filters/spatial/chromashift/chromashift_filter.h"
+#include "filters/spatial/chromashift/kernels/kernels.h"
+#include "frame/entries.h"
+#include "frame/image_description.h"
+#include "frame/pixel_format.h"
+#include "pool_support.h"
+
+extern FilterDefinitionBlock gChromaShiftDefinition;
+
+namespace {
+
+constexpr int32_t kXrgb = 8;
+
+class PooledShift {
+ public:
+  explicit PooledShift(int threads) : manager_(pooltest::MakeManager(threads)) {
+    SetPoolManagerForTesting(manager_.get());
+    instance_ = std::make_unique<khost::Instance>(pooltest::HostModule(), &gChromaShiftDefinition.record);
+    SetPoolManagerForTesting(nullptr);
+  }
+  khost::Image Run(const std::vector<khost::ScriptValue>& config, const khost::Image& frame, uint8_t* bands) {
+    khost::MemoryClip clip(25, 1);
+    clip.Add(frame.Clone());
+    instance_->Script(config);
+    instance_->SetDestinationFill(0xEE);
+    instance_->Negotiate(clip.Layout(), 25, 1, 1);
+    instance_->Start();
+    *bands = static_cast<ChromaShiftFilter*>(FilterFromBlock(instance_->Block()))->BandCount();
+    return instance_->Run(0, clip).Clone();
+  }
+
+ private:
+  std::unique_ptr<ThreadPoolManager> manager_;
+  std::unique_ptr<khost::Instance> instance_;
+};
+
+struct Move {
+  int dx[3], dy[3];  // Y, Cb, Cr
+};
+
+// The frame unpacked whole with the plain tables, each plane moved here, packed back.
+khost::Image Reference(const khost::Image& src, const Move& m) {
+  ImageSide side;
+  side.matrix = GetFormatMatrix(kXrgb);
+  side.fullRange = DescribePixelFormat(kXrgb).fullRange ? 1 : 0;
+  side.bitDepth = 8;
+  DescribeSampling(side);
+  cshift::ConversionTables t;
+  cshift::BuildConversionTables(side, t);
+  const int w = src.Shape(0).rowBytes / 4, h = src.Shape(0).rows;
+  std::vector<kevra_test::SamplePlane> planes(3, kevra_test::SamplePlane(h, std::vector<uint8_t>(w)));
+  const auto args = [&](uint8_t* cb, uint8_t* cr) {
+    return cshift::XrgbParams{&t,
+                              cb,
+                              cr,
+                              uint8_t(side.yMin),
+                              uint8_t(side.yMax),
+                              uint8_t(side.cbMin),
+                              uint8_t(side.cbMax),
+                              uint8_t(side.crMin),
+                              uint8_t(side.crMax)};
+  };
+  for (int y = 0; y < h; ++y)
+    cshift::UnpackXrgb_u8_plain(src.Row(0, y), 0, planes[0][y].data(), 0,
+                                args(planes[1][y].data(), planes[2][y].data()), w, 1);
+  const uint8_t fill[3] = {uint8_t(side.yMin), 128, 128};
+  for (int p = 0; p < 3; ++p) planes[p] = kevra_test::Moved(planes[p], w, m.dx[p], m.dy[p], fill[p]);
+  khost::Image out = src.Clone();
+  for (int y = 0; y < h; ++y)
+    cshift::PackXrgb_u8_plain(planes[0][y].data(), 0, out.Row(0, y), 0, args(planes[1][y].data(), planes[2][y].data()),
+                              w, 1);
+  return out;
+}
+
+bool SameRows(const khost::Image& a, const khost::Image& b, std::string* where) {
+  for (int32_t r = 0; r < a.Shape(0).rows; ++r)
+    if (std::memcmp(a.Row(0, r), b.Row(0, r), static_cast<size_t>(a.Shape(0).rowBytes)) != 0) {
+      *where = "row " + std::to_string(r);
+      return false;
+    }
+  return true;
+}
+
+class ChromaShiftPooled : public ::testing::Test {
+ protected:
+  // Every band cut is tried, however small the frame.
+  void SetUp() override { SetComputeBandSamplesForTesting(0); }
+  void TearDown() override { SetComputeBandSamplesForTesting(kComputeBandSamples); }
+};
+
+TEST_F(ChromaShiftPooled, EveryMoveAndBandCutIsTheWholeFrameMoved) {
+  const struct Case {
+    const char* what;
+    std::vector<khost::ScriptValue> settings;
+    Move move;
+  } cases[] = {
+      {"defaults: both 7 left", {1, 1, 7, 1, 1, 7, 0, 1, 0, 0, 1, 0}, {{0, -7, -7}, {0, 0, 0}}},
+      {"Cb left 3, Cr right 5", {1, 1, 3, 1, 0, 5, 0, 1, 0, 0, 1, 0}, {{0, -3, 5}, {0, 0, 0}}},
+      {"joint 2 down", {0, 1, 0, 0, 1, 0, 1, 0, 2, 1, 0, 2}, {{0, 0, 0}, {0, 2, 2}}},
+      {"Cb up 20, Cr down 3, both across", {1, 0, 4, 1, 1, 9, 1, 1, 20, 1, 0, 3}, {{0, 4, -9}, {0, -20, 3}}},
+      {"Cb by more than the width, Cr past the height", {1, 1, 900, 0, 1, 0, 0, 1, 0, 1, 1, 2000},
+       {{0, -900, 0}, {0, 0, -2000}}},
+  };
+  for (int threads : {2, 3, 7, 15}) {
+    PooledShift pooled(threads);
+    for (const Case& c : cases)
+      for (int32_t h : {32, 50, 101})
+        for (int32_t w : {33, 64}) {
+          SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(w) + "x" + std::to_string(h) + ", threads " +
+                       std::to_string(threads));
+          const khost::Image src = pooltest::MakeSource(w, h, kXrgb, static_cast<uint32_t>(h + w));
+          uint8_t bands = 0;
+          const khost::Image got = pooled.Run(c.settings, src, &bands);
+          if (h >= 50) {
+            ASSERT_GE(bands, 2);
+          }
+          std::string where;
+          ASSERT_TRUE(SameRows(Reference(src, c.move), got, &where)) << int(bands) << " bands: " << where;
+        }
+  }
+}
+
+// The conversion computes: bands by the frame's samples.
+TEST(ChromaShiftPoolBands, FollowTheFrameSize) {
+  PooledShift pooled(15);
+  const struct {
+    int32_t width, height;
+    int bands;
+  } cases[] = {{1920, 1080, 4}, {720, 576, 1}, {3840, 2160, 15}};
+  for (const auto& c : cases) {
+    uint8_t bands = 0;
+    pooled.Run({1, 1, 7, 1, 1, 7, 0, 1, 0, 0, 1, 0}, pooltest::MakeSource(c.width, c.height, kXrgb, 1), &bands);
+    EXPECT_EQ(c.bands, bands) << c.width << "x" << c.height;
+  }
+}
+
+}  // namespace
