@@ -2,9 +2,38 @@
 
 #include "filters/spatial/chromashift/kernels/across_forms.h"
 #include "filters/spatial/chromashift/kernels/forms.h"
+#include "filters/spatial/chromashift/kernels/forms16.h"
 #include "frame/kernels/vector256.h"
 
 namespace {
+
+// Sixteen XRGB pixels as B, G and R in 16-bit lanes, and back. The packs work
+// within each 16-byte half: pixels 0-3 and 8-11 are loaded beside 4-7 and
+// 12-15 so that the lanes come out in order, and the halves are put back in
+// order on the way out.
+struct Pixels16x16 : simd::V256 {
+  static __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void LoadPixels(const uint8_t* p, R& b, R& g, R& r) {
+    const R a = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p)), Load128(p + 32), 1);
+    const R c = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p + 16)), Load128(p + 48), 1);
+    const R byte = _mm256_set1_epi32(0xFF);
+    const auto channel = [&](R x, R y) {
+      return _mm256_packs_epi32(_mm256_and_si256(x, byte), _mm256_and_si256(y, byte));
+    };
+    b = channel(a, c);
+    g = channel(_mm256_srli_epi32(a, 8), _mm256_srli_epi32(c, 8));
+    r = channel(_mm256_srli_epi32(a, 16), _mm256_srli_epi32(c, 16));
+  }
+  // Each narrowed to 0..255; the fourth byte 0.
+  static void StorePixels(uint8_t* p, R b, R g, R r) {
+    const R zero = _mm256_setzero_si256();
+    const R br = _mm256_packus_epi16(b, r), g0 = _mm256_packus_epi16(g, zero);
+    const R bg = _mm256_unpacklo_epi8(br, g0), r0 = _mm256_unpackhi_epi8(br, zero);
+    const R lo = _mm256_unpacklo_epi16(bg, r0), hi = _mm256_unpackhi_epi16(bg, r0);
+    Store(p, _mm256_permute2x128_si256(lo, hi, 0x20));
+    Store(p + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+};
 
 // Eight pixels in 32-bit lanes.
 struct Lanes32x8 {
@@ -45,6 +74,16 @@ namespace cshift {
 void MovePackedAcross_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
                               const AcrossParams& p, int32_t width, int32_t rows) {
   PackedAcross<simd::V256>::Run(src, srcPitch, dst, dstPitch, p, width, rows);
+}
+
+void UnpackXrgb16_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
+                          int32_t width, int32_t rows) {
+  XrgbForms16<Pixels16x16>::Unpack(src, srcPitch, y, planePitch, p, width, rows);
+}
+
+void PackXrgb16_u8_avx2(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& p,
+                        int32_t width, int32_t rows) {
+  XrgbForms16<Pixels16x16>::Pack(y, planePitch, dst, dstPitch, p, width, rows);
 }
 
 void UnpackXrgb_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,

@@ -87,10 +87,26 @@ struct LinearTerm {
   int32_t b = 0;
 };
 
+// Entry i of a table in 16-bit lanes, every step modulo 2^16: mul * i, plus
+// the high half of (i + add) * frac, plus base. a * i + b above, split into
+// mul = floor(a / 2^16) and frac = a mod 2^16, with add chosen so that
+// add * frac carries b's low half; each one found is checked at all 256 entries.
+struct Form16 {
+  int16_t mul = 0;
+  uint16_t frac = 0;
+  uint16_t add = 0;
+  int16_t base = 0;
+};
+int16_t Form16At(const Form16& form, int i);
+
 struct ConversionTables {
   int16_t t[kTables][256];
   LinearTerm linear[kTables];
   bool linearExact = false;  // every table has its linear form
+  Form16 form16[kTables];
+  // Every table has its 16-bit form, and every sum of entries before its
+  // shift stays within 16 bits: the sums modulo 2^16 are then the sums.
+  bool form16Exact = false;
 };
 
 // From the colour coefficients of an image side (weights, conversion
@@ -99,6 +115,8 @@ void BuildConversionTables(const ImageSide& side, ConversionTables& out);
 // a and b giving every entry of the table, when there are such numbers whose
 // products stay within 32 bits.
 bool FitLinear(const int16_t (&table)[256], LinearTerm& out);
+// A 16-bit form of the table, when there is one.
+bool FitForm16(const int16_t (&table)[256], Form16& out);
 
 // XRGB pixels and the Y, Cb and Cr planes: the planes step by one pitch, Y's
 // the kernel's own, Cb and Cr beside it here. Pack writes the fourth byte of
@@ -114,6 +132,11 @@ using UnpackXrgbFn = RowKernel<XrgbParams>;  // pixels to planes: src the frame,
 using PackXrgbFn = RowKernel<XrgbParams>;    // planes to pixels: src the Y plane, dst the frame
 KEVRA_ROW_KERNEL(UnpackXrgb_u8_plain, XrgbParams);
 KEVRA_ROW_KERNEL(PackXrgb_u8_plain, XrgbParams);
+// Only for tables whose 16-bit forms are exact.
+KEVRA_ROW_KERNEL(UnpackXrgb16_u8_sse2, XrgbParams);
+KEVRA_ROW_KERNEL(PackXrgb16_u8_sse2, XrgbParams);
+KEVRA_ROW_KERNEL(UnpackXrgb16_u8_avx2, XrgbParams);
+KEVRA_ROW_KERNEL(PackXrgb16_u8_avx2, XrgbParams);
 // Only for tables whose linear forms are exact.
 KEVRA_ROW_KERNEL(UnpackXrgb_u8_sse41, XrgbParams);
 KEVRA_ROW_KERNEL(PackXrgb_u8_sse41, XrgbParams);
@@ -124,7 +147,8 @@ struct XrgbKernels {
   UnpackXrgbFn unpack;
   PackXrgbFn pack;
 };
-// The most capable level present, plain when the tables have no exact linear form.
+// The most capable level present: the 16-bit forms where they are exact, else
+// the linear forms (SSE4.1, AVX2), else plain.
 XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables);
 
 // An XRGB frame converted, moved and converted back a band of rows at a time,

@@ -37,6 +37,8 @@ void MoveRows(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, int32_t 
   }
 }
 
+bool FitsInt16(int64_t v) { return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max(); }
+
 double Entry(double v) { return std::floor(32.0 * v + 0.5); }
 double EntryWithConstant(double v) { return std::floor(32.0 * v + 16.0 + 0.5); }
 
@@ -112,16 +114,35 @@ void BuildConversionTables(const ImageSide& s, ConversionTables& out) {
   }
   out.linearExact = true;
   for (int t = 0; t < kTables; ++t) out.linearExact = FitLinear(out.t[t], out.linear[t]) && out.linearExact;
+  out.form16Exact = true;
+  for (int t = 0; t < kTables; ++t) out.form16Exact = FitForm16(out.t[t], out.form16[t]) && out.form16Exact;
+  // The tables each sum adds, to its shift.
+  constexpr int kSums[6][3] = {{kYR, kYG, kYB}, {kCbR, kCbG, kCbB}, {kCrR, kCrG, kCrB},
+                               {kRY, kRCr, -1}, {kGY, kGCb, kGCr}, {kBY, kBCb, -1}};
+  for (const auto& sum : kSums) {
+    int64_t lo = 0, hi = 0;
+    for (const int t : sum) {
+      if (t < 0) continue;
+      lo += *std::min_element(out.t[t], out.t[t] + 256);
+      hi += *std::max_element(out.t[t], out.t[t] + 256);
+    }
+    out.form16Exact = out.form16Exact && FitsInt16(lo) && FitsInt16(hi);
+  }
 }
 
-bool FitLinear(const int16_t (&table)[256], LinearTerm& out) {
-  constexpr int64_t one = int64_t{1} << kLinearShift;
-  // Each pair of entries bounds the slope: T[j] - T[i] - 1 < a (j - i) / 2^S < T[j] - T[i] + 1.
-  int64_t lo = std::numeric_limits<int64_t>::min(), hi = std::numeric_limits<int64_t>::max();
+namespace {
+
+constexpr int64_t kOne = int64_t{1} << kLinearShift;
+
+// The slopes a that may give the table as floor((a * i + b) / 2^S): each pair
+// of entries bounds it, T[j] - T[i] - 1 < a (j - i) / 2^S < T[j] - T[i] + 1.
+void SlopeWindow(const int16_t (&table)[256], int64_t& lo, int64_t& hi) {
+  lo = std::numeric_limits<int64_t>::min();
+  hi = std::numeric_limits<int64_t>::max();
   for (int i = 0; i < 256; ++i) {
     for (int j = i + 1; j < 256; ++j) {
       const int64_t d = j - i, diff = int64_t{table[j]} - table[i];
-      const int64_t low = (diff - 1) * one + 1, high = (diff + 1) * one - 1;
+      const int64_t low = (diff - 1) * kOne + 1, high = (diff + 1) * kOne - 1;
       // ceil(low / d) and floor(high / d) for either sign.
       const int64_t cl = low >= 0 ? (low + d - 1) / d : -((-low) / d);
       const int64_t fh = high >= 0 ? high / d : -((-high + d - 1) / d);
@@ -129,12 +150,64 @@ bool FitLinear(const int16_t (&table)[256], LinearTerm& out) {
       if (fh < hi) hi = fh;
     }
   }
+}
+
+// The b that give the table with slope a: empty when lo > hi.
+void InterceptWindow(const int16_t (&table)[256], int64_t a, int64_t& lo, int64_t& hi) {
+  lo = std::numeric_limits<int64_t>::min();
+  hi = std::numeric_limits<int64_t>::max();
+  for (int i = 0; i < 256; ++i) {
+    lo = std::max(lo, int64_t{table[i]} * kOne - a * i);
+    hi = std::min(hi, (int64_t{table[i]} + 1) * kOne - 1 - a * i);
+  }
+}
+
+int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
+
+}  // namespace
+
+int16_t Form16At(const Form16& f, int i) {
+  const uint32_t x = static_cast<uint16_t>(i + f.add);
+  const uint32_t high = (x * f.frac) >> 16;
+  const uint32_t low = static_cast<uint16_t>(f.mul * i);
+  return static_cast<int16_t>(static_cast<uint16_t>(low + high + static_cast<uint16_t>(f.base)));
+}
+
+bool FitForm16(const int16_t (&table)[256], Form16& out) {
+  int64_t lo, hi;
+  SlopeWindow(table, lo, hi);
   for (int64_t a = lo; a <= hi; ++a) {
-    int64_t bLo = std::numeric_limits<int64_t>::min(), bHi = std::numeric_limits<int64_t>::max();
-    for (int i = 0; i < 256; ++i) {
-      bLo = std::max(bLo, int64_t{table[i]} * one - a * i);
-      bHi = std::min(bHi, (int64_t{table[i]} + 1) * one - 1 - a * i);
+    const int64_t mul = FloorDiv(a, kOne), frac = a - mul * kOne;
+    // add * frac must reach any low half: frac odd, with its inverse modulo 2^16.
+    if ((frac & 1) == 0 || !FitsInt16(mul)) continue;
+    uint32_t inverse = static_cast<uint32_t>(frac);
+    for (int k = 0; k < 4; ++k) inverse *= 2 - static_cast<uint32_t>(frac) * inverse;
+    int64_t bLo, bHi;
+    InterceptWindow(table, a, bLo, bHi);
+    for (int64_t b = bLo; b <= bHi && b < bLo + kOne; ++b) {
+      const int64_t high = FloorDiv(b, kOne), low = b - high * kOne;
+      const int64_t add = (static_cast<uint32_t>(low) * inverse) & 0xFFFF;
+      if (add > 0xFFFF - 255) continue;  // i + add stays within 16 bits
+      const int64_t carried = (add * frac) >> 16;  // add * frac = carried * 2^16 + low
+      if (!FitsInt16(high - carried)) continue;
+      const Form16 f{static_cast<int16_t>(mul), static_cast<uint16_t>(frac), static_cast<uint16_t>(add),
+                     static_cast<int16_t>(high - carried)};
+      bool same = true;
+      for (int i = 0; i < 256 && same; ++i) same = Form16At(f, i) == table[i];
+      if (!same) continue;
+      out = f;
+      return true;
     }
+  }
+  return false;
+}
+
+bool FitLinear(const int16_t (&table)[256], LinearTerm& out) {
+  int64_t lo, hi;
+  SlopeWindow(table, lo, hi);
+  for (int64_t a = lo; a <= hi; ++a) {
+    int64_t bLo, bHi;
+    InterceptWindow(table, a, bLo, bHi);
     if (bLo > bHi) continue;
     // Every a * i + b for i in 0..255 must stay a 32-bit value.
     const int64_t b = bLo;
@@ -245,6 +318,18 @@ PackedKernels SelectPacked(const CpuCaps& caps) {
 }
 
 XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables) {
+  if (tables.form16Exact) {
+    switch (caps.Best(CpuLevel::Avx2)) {
+      case CpuLevel::Avx2:
+        return {&UnpackXrgb16_u8_avx2, &PackXrgb16_u8_avx2};
+      case CpuLevel::Avx:
+      case CpuLevel::Sse41:
+      case CpuLevel::Sse2:
+        return {&UnpackXrgb16_u8_sse2, &PackXrgb16_u8_sse2};
+      case CpuLevel::Plain:
+        break;
+    }
+  }
   if (tables.linearExact) {
     switch (caps.Best(CpuLevel::Avx2)) {
       case CpuLevel::Avx2:
