@@ -60,8 +60,8 @@ ChromaShiftFilter::ChromaShiftFilter(const ChromaShiftFilter& other)
 
 bool ChromaShiftFilter::Init() {
   FreeWork();
-  // Every level gives the plain result: the XRGB conversion's linear forms
-  // need 32-bit multiplies (SSE4.1, AVX2), the packed rows SSE2 or AVX2.
+  // Every level gives the plain result: the XRGB conversion and the packed
+  // rows have SSE2 and AVX2 members.
   caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
   return true;
 }

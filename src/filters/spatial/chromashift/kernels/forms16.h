@@ -2,8 +2,8 @@
 // levels: a level supplies its vector of 16-bit lanes V (the shared vector's
 // kSamples, Set, Add, Mul, MulHiU, Min, Max, Sar, LoadWidened, StoreNarrowed,
 // and its own LoadPixels and StorePixels) and gets the kernels. A table entry
-// costs two 16-bit multiplies where the linear forms take a 32-bit one, in
-// twice the lanes. Holds no instruction-set code itself.
+// costs two 16-bit multiplies, eight or sixteen pixels at a time. Holds no
+// instruction-set code itself.
 #pragma once
 
 #include <cstdint>

@@ -3,11 +3,11 @@
 // split), and XRGB to YCbCr planes and back through fixed-point tables.
 //
 // The tables are the definition of the XRGB conversion. Each of them is, entry
-// for entry, floor((a * i + b) / 2^kLinearShift) for some integers a and b
-// (found and checked when the tables are built); the SIMD members compute that
-// form in 32-bit lanes and give the plain result bit for bit. SIMD members load
-// and store unaligned, finish a row with the plain arithmetic and touch no byte
-// past a row.
+// for entry, floor((a * i + b) / 2^kLinearShift) for some integers a and b,
+// which 16-bit lanes compute exactly with two multiplies (the form is found and
+// checked at every entry when the tables are built); the SIMD members compute
+// that form and give the plain result bit for bit. SIMD members load and store
+// unaligned, finish a row with the plain arithmetic and touch no byte past a row.
 #pragma once
 
 #include <cstdint>
@@ -81,12 +81,6 @@ enum Table : int {
 
 constexpr int kLinearShift = 16;
 
-// Entry i of a table as floor((a * i + b) / 2^kLinearShift).
-struct LinearTerm {
-  int32_t a = 0;
-  int32_t b = 0;
-};
-
 // Entry i of a table in 16-bit lanes, every step modulo 2^16: mul * i, plus
 // the high half of (i + add) * frac, plus base. a * i + b above, split into
 // mul = floor(a / 2^16) and frac = a mod 2^16, with add chosen so that
@@ -97,12 +91,9 @@ struct Form16 {
   uint16_t add = 0;
   int16_t base = 0;
 };
-int16_t Form16At(const Form16& form, int i);
 
 struct ConversionTables {
   int16_t t[kTables][256];
-  LinearTerm linear[kTables];
-  bool linearExact = false;  // every table has its linear form
   Form16 form16[kTables];
   // Every table has its 16-bit form, and every sum of entries before its
   // shift stays within 16 bits: the sums modulo 2^16 are then the sums.
@@ -112,9 +103,6 @@ struct ConversionTables {
 // From the colour coefficients of an image side (weights, conversion
 // coefficients, scales and offsets).
 void BuildConversionTables(const ImageSide& side, ConversionTables& out);
-// a and b giving every entry of the table, when there are such numbers whose
-// products stay within 32 bits.
-bool FitLinear(const int16_t (&table)[256], LinearTerm& out);
 // A 16-bit form of the table, when there is one.
 bool FitForm16(const int16_t (&table)[256], Form16& out);
 
@@ -137,18 +125,12 @@ KEVRA_ROW_KERNEL(UnpackXrgb16_u8_sse2, XrgbParams);
 KEVRA_ROW_KERNEL(PackXrgb16_u8_sse2, XrgbParams);
 KEVRA_ROW_KERNEL(UnpackXrgb16_u8_avx2, XrgbParams);
 KEVRA_ROW_KERNEL(PackXrgb16_u8_avx2, XrgbParams);
-// Only for tables whose linear forms are exact.
-KEVRA_ROW_KERNEL(UnpackXrgb_u8_sse41, XrgbParams);
-KEVRA_ROW_KERNEL(PackXrgb_u8_sse41, XrgbParams);
-KEVRA_ROW_KERNEL(UnpackXrgb_u8_avx2, XrgbParams);
-KEVRA_ROW_KERNEL(PackXrgb_u8_avx2, XrgbParams);
 
 struct XrgbKernels {
   UnpackXrgbFn unpack;
   PackXrgbFn pack;
 };
-// The most capable level present: the 16-bit forms where they are exact, else
-// the linear forms (SSE4.1, AVX2), else plain.
+// The most capable level present, plain when the tables have no exact 16-bit forms.
 XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables);
 
 // An XRGB frame converted, moved and converted back a band of rows at a time,

@@ -112,8 +112,6 @@ void BuildConversionTables(const ImageSide& s, ConversionTables& out) {
         EntryWithConstant(v / ys + s.offsetB), Entry(v * s.bFromCb / cs)};
     for (int t = 0; t < kTables; ++t) out.t[t][i] = ToTable(e[t]);
   }
-  out.linearExact = true;
-  for (int t = 0; t < kTables; ++t) out.linearExact = FitLinear(out.t[t], out.linear[t]) && out.linearExact;
   out.form16Exact = true;
   for (int t = 0; t < kTables; ++t) out.form16Exact = FitForm16(out.t[t], out.form16[t]) && out.form16Exact;
   // The tables each sum adds, to its shift.
@@ -164,14 +162,15 @@ void InterceptWindow(const int16_t (&table)[256], int64_t a, int64_t& lo, int64_
 
 int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 
-}  // namespace
-
+// Entry i of the form, as the 16-bit lanes compute it.
 int16_t Form16At(const Form16& f, int i) {
   const uint32_t x = static_cast<uint16_t>(i + f.add);
   const uint32_t high = (x * f.frac) >> 16;
   const uint32_t low = static_cast<uint16_t>(f.mul * i);
   return static_cast<int16_t>(static_cast<uint16_t>(low + high + static_cast<uint16_t>(f.base)));
 }
+
+}  // namespace
 
 bool FitForm16(const int16_t (&table)[256], Form16& out) {
   int64_t lo, hi;
@@ -198,26 +197,6 @@ bool FitForm16(const int16_t (&table)[256], Form16& out) {
       out = f;
       return true;
     }
-  }
-  return false;
-}
-
-bool FitLinear(const int16_t (&table)[256], LinearTerm& out) {
-  int64_t lo, hi;
-  SlopeWindow(table, lo, hi);
-  for (int64_t a = lo; a <= hi; ++a) {
-    int64_t bLo, bHi;
-    InterceptWindow(table, a, bLo, bHi);
-    if (bLo > bHi) continue;
-    // Every a * i + b for i in 0..255 must stay a 32-bit value.
-    const int64_t b = bLo;
-    const int64_t ends[2] = {b, a * 255 + b};
-    bool fits = true;
-    for (const int64_t v : ends)
-      fits = fits && v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-    if (!fits) continue;
-    out = LinearTerm{static_cast<int32_t>(a), static_cast<int32_t>(b)};
-    return true;
   }
   return false;
 }
@@ -326,18 +305,6 @@ XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables) {
       case CpuLevel::Sse41:
       case CpuLevel::Sse2:
         return {&UnpackXrgb16_u8_sse2, &PackXrgb16_u8_sse2};
-      case CpuLevel::Plain:
-        break;
-    }
-  }
-  if (tables.linearExact) {
-    switch (caps.Best(CpuLevel::Avx2)) {
-      case CpuLevel::Avx2:
-        return {&UnpackXrgb_u8_avx2, &PackXrgb_u8_avx2};
-      case CpuLevel::Avx:
-      case CpuLevel::Sse41:
-        return {&UnpackXrgb_u8_sse41, &PackXrgb_u8_sse41};
-      case CpuLevel::Sse2:
       case CpuLevel::Plain:
         break;
     }
