@@ -141,7 +141,7 @@ khost::Image Xrgb(int w, int h, bool grey) {
 // A grey picture comes back as it was, at every level, with a fourth byte of 0.
 TEST(ChromaShift, GreyXrgbRoundTrip) {
   const khost::Image src = Xrgb(256, 9, true);
-  for (const char* level : {"plain", "sse41", "native"}) {
+  for (const char* level : {"plain", "sse2", "native"}) {
     Shifted f(src, {1, 1, 7, 1, 0, 3, 1, 1, 2, 1, 0, 2}, level);
     const khost::Image& out = f.Run();
     for (int y = 0; y < 9; ++y)
@@ -180,7 +180,7 @@ TEST(ChromaShift, ColouredXrgbMovesItsChroma) {
         EXPECT_LE(std::abs(o[1] - o[2]), 1) << x << " " << y;
       }
     }
-  for (const char* level : {"sse41", "native"}) {
+  for (const char* level : {"sse2", "native"}) {
     Shifted f(src, kDefaults, level);
     const khost::Image& out = f.Run();
     for (int y = 0; y < h; ++y) ASSERT_EQ(0, std::memcmp(want.Row(0, y), out.Row(0, y), 4 * w)) << level << " " << y;

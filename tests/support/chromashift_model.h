@@ -6,7 +6,21 @@
 #include <cstdlib>
 #include <vector>
 
+#include "frame/image_description.h"
+#include "frame/pixel_format.h"
+
 namespace kevra_test {
+
+// The colour of an XRGB frame's side as a filter describes it, from the format alone.
+inline ImageSide XrgbSide() {
+  constexpr HostPixelFormat kXrgb = 8;
+  ImageSide side;
+  side.matrix = GetFormatMatrix(kXrgb);
+  side.fullRange = DescribePixelFormat(kXrgb).fullRange ? 1 : 0;
+  side.bitDepth = 8;
+  DescribeSampling(side);
+  return side;
+}
 
 // A plane as rows of samples.
 using SamplePlane = std::vector<std::vector<uint8_t>>;

@@ -13,8 +13,6 @@
 #include "filters/spatial/chromashift/chromashift_filter.h"
 #include "filters/spatial/chromashift/kernels/kernels.h"
 #include "frame/entries.h"
-#include "frame/image_description.h"
-#include "frame/pixel_format.h"
 #include "pool_support.h"
 
 extern FilterDefinitionBlock gChromaShiftDefinition;
@@ -52,11 +50,7 @@ struct Move {
 
 // The frame unpacked whole with the plain tables, each plane moved here, packed back.
 khost::Image Reference(const khost::Image& src, const Move& m) {
-  ImageSide side;
-  side.matrix = GetFormatMatrix(kXrgb);
-  side.fullRange = DescribePixelFormat(kXrgb).fullRange ? 1 : 0;
-  side.bitDepth = 8;
-  DescribeSampling(side);
+  const ImageSide side = kevra_test::XrgbSide();
   cshift::ConversionTables t;
   cshift::BuildConversionTables(side, t);
   const int w = src.Shape(0).rowBytes / 4, h = src.Shape(0).rows;
