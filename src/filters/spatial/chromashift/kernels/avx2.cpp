@@ -6,22 +6,26 @@
 
 namespace {
 
-// Sixteen XRGB pixels as B, G and R in 16-bit lanes, and back. The packs work
-// within each 16-byte half: pixels 0-3 and 8-11 are loaded beside 4-7 and
-// 12-15 so that the lanes come out in order, and the halves are put back in
-// order on the way out.
+// Sixteen XRGB pixels as B, G and R in 16-bit lanes, and back. Shuffles and
+// unpacks work within each 16-byte half: pixels 0-3 and 8-11 are loaded beside
+// 4-7 and 12-15 so that the lanes come out in order, and the halves are put
+// back in order on the way out.
 struct Pixels16x16 : simd::V256 {
   static __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static void LoadPixels(const uint8_t* p, R& b, R& g, R& r) {
-    const R a = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p)), Load128(p + 32), 1);
-    const R c = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p + 16)), Load128(p + 48), 1);
-    const R byte = _mm256_set1_epi32(0xFF);
-    const auto channel = [&](R x, R y) {
-      return _mm256_packs_epi32(_mm256_and_si256(x, byte), _mm256_and_si256(y, byte));
-    };
-    b = channel(a, c);
-    g = channel(_mm256_srli_epi32(a, 8), _mm256_srli_epi32(c, 8));
-    r = channel(_mm256_srli_epi32(a, 16), _mm256_srli_epi32(c, 16));
+    // Each half's four pixels as their four B, four G, four R and four fourth bytes.
+    const R planar = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
+                                      0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const R a = _mm256_shuffle_epi8(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p)), Load128(p + 32), 1), planar);
+    const R c = _mm256_shuffle_epi8(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p + 16)), Load128(p + 48), 1), planar);
+    const R zero = _mm256_setzero_si256();
+    // Per half: eight B then eight G; eight R then the fourth bytes.
+    const R bg = _mm256_unpacklo_epi32(a, c), rx = _mm256_unpackhi_epi32(a, c);
+    b = _mm256_unpacklo_epi8(bg, zero);
+    g = _mm256_unpackhi_epi8(bg, zero);
+    r = _mm256_unpacklo_epi8(rx, zero);
   }
   // Each narrowed to 0..255; the fourth byte 0.
   static void StorePixels(uint8_t* p, R b, R g, R r) {
