@@ -248,6 +248,12 @@ TEST(ChromaShiftTables, SixteenBitFormsExactOrRefused) {
     cshift::ConversionTables t;
     cshift::BuildConversionTables(Side(c.matrix, c.full), t);
     ASSERT_TRUE(t.form16Exact) << int(c.matrix) << " " << c.full;
+    // AVX2's members pair R's and G's muls: each a signed byte, the two within 128.
+    ASSERT_TRUE(t.bytePairs) << int(c.matrix) << " " << c.full;
+    for (int s = 0; s < cshift::kPairedSums; ++s) {
+      const int r = t.form16[cshift::kSumTables[s][0]].mul, g = t.form16[cshift::kSumTables[s][1]].mul;
+      EXPECT_LE(std::abs(r) + std::abs(g), 128) << s;
+    }
     for (int k = 0; k < cshift::kTables; ++k) {
       const cshift::Form16& f = t.form16[k];
       for (int i = 0; i < 256; ++i) {

@@ -11,8 +11,11 @@ namespace {
 // 4-7 and 12-15 so that the lanes come out in order, and the halves are put
 // back in order on the way out.
 struct Pixels16x16 : simd::V256 {
+  static constexpr bool kBytePairs = true;
   static __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static void LoadPixels(const uint8_t* p, R& b, R& g, R& r) {
+  // Each 16-bit lane's two bytes times the two signed bytes of m's lane, added.
+  static R MulBytePairs(R v, R m) { return _mm256_maddubs_epi16(v, m); }
+  static void LoadPixels(const uint8_t* p, R& b, R& g, R& r, R& rg) {
     // Each half's four pixels as their four B, four G, four R and four fourth bytes.
     const R planar = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
                                       0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -26,6 +29,7 @@ struct Pixels16x16 : simd::V256 {
     b = _mm256_unpacklo_epi8(bg, zero);
     g = _mm256_unpackhi_epi8(bg, zero);
     r = _mm256_unpacklo_epi8(rx, zero);
+    rg = _mm256_unpacklo_epi8(rx, _mm256_srli_si256(bg, 8));
   }
   // Each narrowed to 0..255; the fourth byte 0.
   static void StorePixels(uint8_t* p, R b, R g, R r) {

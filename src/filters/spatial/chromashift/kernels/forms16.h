@@ -2,8 +2,13 @@
 // levels: a level supplies its vector of 16-bit lanes V (the shared vector's
 // kSamples, Set, Add, Mul, MulHiU, Min, Max, Sar, LoadWidened, StoreNarrowed,
 // and its own LoadPixels and StorePixels) and gets the kernels. A table entry
-// costs two 16-bit multiplies, eight or sixteen pixels at a time. Holds no
-// instruction-set code itself.
+// costs two 16-bit multiplies, eight or sixteen pixels at a time. A level with
+// kBytePairs also multiplies lanes of two sample bytes by two signed bytes and
+// adds the products in one step (MulBytePairs; LoadPixels then gives lanes of
+// R's and G's bytes too): in Y, Cb and Cr the mul * i parts of R's and G's
+// tables take one multiply, for tables whose byte pairs allow it. (The packing
+// would have to gather its pairs' bytes first, which costs more than the
+// multiply it saves.) Holds no instruction-set code itself.
 #pragma once
 
 #include <cstdint>
@@ -20,31 +25,41 @@ template <class V>
 struct XrgbForms16 {
   using R = typename V::R;
 
+  // The sums, in the order of kSumTables.
+  enum Sum : int { kY, kCb, kCr, kR, kG, kB, kSums };
+
   struct Terms {
     R mul[kTables], frac[kTables], add[kTables];
-    // Each sum's bases together: Y, Cb, Cr, R, G, B.
-    R base[6];
+    R base[kSums];  // each sum's bases together
+    R pair[kPairedSums];  // the byte pair of the muls of R's and G's tables
     explicit Terms(const ConversionTables& t) {
       for (int k = 0; k < kTables; ++k) {
         mul[k] = V::Set(t.form16[k].mul);
         frac[k] = V::Set(static_cast<int16_t>(t.form16[k].frac));
         add[k] = V::Set(static_cast<int16_t>(t.form16[k].add));
       }
-      const auto sum = [&](int a, int b, int c) {
-        uint16_t s = static_cast<uint16_t>(t.form16[a].base + t.form16[b].base);
-        if (c >= 0) s = static_cast<uint16_t>(s + t.form16[c].base);
-        return V::Set(static_cast<int16_t>(s));
-      };
-      base[0] = sum(kYR, kYG, kYB);
-      base[1] = sum(kCbR, kCbG, kCbB);
-      base[2] = sum(kCrR, kCrG, kCrB);
-      base[3] = sum(kRY, kRCr, -1);
-      base[4] = sum(kGY, kGCb, kGCr);
-      base[5] = sum(kBY, kBCb, -1);
+      for (int s = 0; s < kSums; ++s) {
+        uint16_t together = 0;
+        for (const int k : kSumTables[s])
+          if (k >= 0) together = static_cast<uint16_t>(together + t.form16[k].base);
+        base[s] = V::Set(static_cast<int16_t>(together));
+      }
+      for (int s = 0; s < kPairedSums; ++s) {
+        const auto byte = [&](int k) { return static_cast<uint8_t>(t.form16[kSumTables[s][k]].mul); };
+        pair[s] = V::Set(static_cast<int16_t>((byte(1) << 8) | byte(0)));
+      }
     }
     // Table k at the samples v, without its base, added to acc (modulo 2^16).
-    R Add(R acc, int k, R v) const {
-      return V::Add(V::Add(acc, V::Mul(v, mul[k])), V::MulHiU(V::Add(v, add[k]), frac[k]));
+    R Add(R acc, int k, R v) const { return Frac(V::Add(acc, V::Mul(v, mul[k])), k, v); }
+    // Its part beyond mul * v.
+    R Frac(R acc, int k, R v) const { return V::Add(acc, V::MulHiU(V::Add(v, add[k]), frac[k])); }
+    // Sum s's tables of R and G at the samples a and b: v holds lanes of their bytes, a's first.
+    R AddPair(R acc, int s, R a, R b, [[maybe_unused]] R v) const {
+      if constexpr (V::kBytePairs) {
+        return Frac(Frac(V::Add(acc, V::MulBytePairs(v, pair[s])), kSumTables[s][0], a), kSumTables[s][1], b);
+      } else {
+        return Add(Add(acc, kSumTables[s][0], a), kSumTables[s][1], b);
+      }
     }
   };
 
@@ -64,14 +79,12 @@ struct XrgbForms16 {
       const int64_t o = planePitch * row;
       int32_t x = 0;
       for (; x + n <= width; x += n) {
-        R b, g, r;
-        V::LoadPixels(s + 4 * x, b, g, r);
-        const auto sum = [&](int i, int kr, int kg, int kb) {
-          return V::template Sar<5>(t.Add(t.Add(t.Add(t.base[i], kr, r), kg, g), kb, b));
-        };
-        V::StoreNarrowed(y + o + x, Clamp(sum(0, kYR, kYG, kYB), yLow, yHigh));
-        V::StoreNarrowed(cb + o + x, Clamp(sum(1, kCbR, kCbG, kCbB), cbLow, cbHigh));
-        V::StoreNarrowed(cr + o + x, Clamp(sum(2, kCrR, kCrG, kCrB), crLow, crHigh));
+        R b, g, r, rg;
+        V::LoadPixels(s + 4 * x, b, g, r, rg);
+        const auto sum = [&](int i, int kb) { return V::template Sar<5>(t.Add(t.AddPair(t.base[i], i, r, g, rg), kb, b)); };
+        V::StoreNarrowed(y + o + x, Clamp(sum(kY, kYB), yLow, yHigh));
+        V::StoreNarrowed(cb + o + x, Clamp(sum(kCb, kCbB), cbLow, cbHigh));
+        V::StoreNarrowed(cr + o + x, Clamp(sum(kCr, kCrB), crLow, crHigh));
       }
       for (; x < width; ++x) UnpackPixel(s + 4 * x, y + o + x, cb + o + x, cr + o + x, args);
     }
@@ -90,9 +103,9 @@ struct XrgbForms16 {
       for (; x + n <= width; x += n) {
         const R yv = V::LoadWidened(y + o + x), cbv = V::LoadWidened(cb + o + x), crv = V::LoadWidened(cr + o + x);
         // StorePixels narrows each to 0..255.
-        const R r = V::template Sar<5>(t.Add(t.Add(t.base[3], kRY, yv), kRCr, crv));
-        const R g = V::template Sar<5>(t.Add(t.Add(t.Add(t.base[4], kGY, yv), kGCb, cbv), kGCr, crv));
-        const R b = V::template Sar<5>(t.Add(t.Add(t.base[5], kBY, yv), kBCb, cbv));
+        const R r = V::template Sar<5>(t.Add(t.Add(t.base[kR], kRY, yv), kRCr, crv));
+        const R g = V::template Sar<5>(t.Add(t.Add(t.Add(t.base[kG], kGY, yv), kGCb, cbv), kGCr, crv));
+        const R b = V::template Sar<5>(t.Add(t.Add(t.base[kB], kBY, yv), kBCb, cbv));
         V::StorePixels(d + 4 * x, b, g, r);
       }
       for (; x < width; ++x) PackPixel(y[o + x], cb[o + x], cr[o + x], d + 4 * x, args);

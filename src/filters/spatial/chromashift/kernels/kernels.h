@@ -81,6 +81,13 @@ enum Table : int {
 
 constexpr int kLinearShift = 16;
 
+// The sums of entries the conversion makes before their shift: Y, Cb and Cr
+// from R, G, B; R, G and B from Y, Cb, Cr (-1: no third table). A level may
+// take R's and G's tables of the first kPairedSums as a pair.
+constexpr int kSumTables[6][3] = {{kYR, kYG, kYB}, {kCbR, kCbG, kCbB}, {kCrR, kCrG, kCrB},
+                                  {kRY, kRCr, -1},  {kGY, kGCb, kGCr},  {kBY, kBCb, -1}};
+constexpr int kPairedSums = 3;
+
 // Entry i of a table in 16-bit lanes, every step modulo 2^16: mul * i, plus
 // the high half of (i + add) * frac, plus base. a * i + b above, split into
 // mul = floor(a / 2^16) and frac = a mod 2^16, with add chosen so that
@@ -98,6 +105,9 @@ struct ConversionTables {
   // Every table has its 16-bit form, and every sum of entries before its
   // shift stays within 16 bits: the sums modulo 2^16 are then the sums.
   bool form16Exact = false;
+  // The muls of each paired sum's R and G tables are signed bytes whose sizes
+  // add up to 128 at most: two samples' bytes times them, added, stay within 16 bits.
+  bool bytePairs = false;
 };
 
 // From the colour coefficients of an image side (weights, conversion
@@ -130,7 +140,8 @@ struct XrgbKernels {
   UnpackXrgbFn unpack;
   PackXrgbFn pack;
 };
-// The most capable level present, plain when the tables have no exact 16-bit forms.
+// The most capable level present, plain when the tables have no exact 16-bit
+// forms; AVX2's members take the byte pairs.
 XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables);
 
 // An XRGB frame converted, moved and converted back a band of rows at a time,

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -114,10 +115,12 @@ void BuildConversionTables(const ImageSide& s, ConversionTables& out) {
   }
   out.form16Exact = true;
   for (int t = 0; t < kTables; ++t) out.form16Exact = FitForm16(out.t[t], out.form16[t]) && out.form16Exact;
-  // The tables each sum adds, to its shift.
-  constexpr int kSums[6][3] = {{kYR, kYG, kYB}, {kCbR, kCbG, kCbB}, {kCrR, kCrG, kCrB},
-                               {kRY, kRCr, -1}, {kGY, kGCb, kGCr}, {kBY, kBCb, -1}};
-  for (const auto& sum : kSums) {
+  out.bytePairs = true;
+  for (int s = 0; s < kPairedSums; ++s) {
+    const int a = out.form16[kSumTables[s][0]].mul, b = out.form16[kSumTables[s][1]].mul;
+    out.bytePairs = out.bytePairs && a >= -128 && a <= 127 && b >= -128 && b <= 127 && std::abs(a) + std::abs(b) <= 128;
+  }
+  for (const auto& sum : kSumTables) {
     int64_t lo = 0, hi = 0;
     for (const int t : sum) {
       if (t < 0) continue;
@@ -300,7 +303,8 @@ XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables) {
   if (tables.form16Exact) {
     switch (caps.Best(CpuLevel::Avx2)) {
       case CpuLevel::Avx2:
-        return {&UnpackXrgb16_u8_avx2, &PackXrgb16_u8_avx2};
+        if (tables.bytePairs) return {&UnpackXrgb16_u8_avx2, &PackXrgb16_u8_avx2};
+        [[fallthrough]];
       case CpuLevel::Avx:
       case CpuLevel::Sse41:
       case CpuLevel::Sse2:

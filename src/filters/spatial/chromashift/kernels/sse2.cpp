@@ -7,7 +7,8 @@ namespace {
 
 // Eight XRGB pixels as B, G and R in 16-bit lanes, and back.
 struct Pixels16x8 : simd::V128 {
-  static void LoadPixels(const uint8_t* p, R& b, R& g, R& r) {
+  static constexpr bool kBytePairs = false;
+  static void LoadPixels(const uint8_t* p, R& b, R& g, R& r, R&) {
     const R lo = Load(p), hi = Load(p + 16), byte = _mm_set1_epi32(0xFF);
     const auto channel = [&](R a, R c) { return _mm_packs_epi32(_mm_and_si128(a, byte), _mm_and_si128(c, byte)); };
     b = channel(lo, hi);
