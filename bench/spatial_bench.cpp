@@ -41,14 +41,15 @@ void ChromaShiftOneBand(benchmark::State& state, const char* level, int32_t cbX,
   uint8_t* const row0 = frame.Row(0, 0);
   const int64_t pitch = frame.Row(0, 1) - row0;
   const int64_t planePitch = (kWidth + 63) & ~63;
-  AlignedBytes line = AllocateAligned(3 * planePitch), work = AllocateAligned(3 * planePitch * kHeight);
+  const int64_t linePitch = 3 * planePitch;
+  AlignedBytes line = AllocateAligned(3 * linePitch), work = AllocateAligned(3 * planePitch * kHeight);
   const cshift::XrgbBand band{
       cshift::SelectXrgb(CpuCaps::FromFlags(khost::CpuFeaturesForLevel(level), false), *tables),
       {tables.get(), nullptr, nullptr, uint8_t(side.yMin), uint8_t(side.yMax), uint8_t(side.cbMin),
        uint8_t(side.cbMax), uint8_t(side.crMin), uint8_t(side.crMax)},
       {{0, cbX, crX}, {0, cbY, crY}, {uint8_t(side.yMin), 128, 128}},
       line.get(),
-      planePitch,
+      linePitch,
       {work.get(), work.get() + planePitch * kHeight, work.get() + 2 * planePitch * kHeight},
       planePitch};
   const bool rows = cshift::MovesRows(band.moves, kHeight);

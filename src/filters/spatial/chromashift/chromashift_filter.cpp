@@ -108,7 +108,7 @@ void ChromaShiftFilter::Start() {
       const uint8_t threads = ComputeBoundBands(PoolThreadsToUse(true, h, h), uint64_t(w) * uint64_t(h));
       const SliceFormat sampling = SliceFormatFor(image_.sourceFamily);
       bands_ = PlanSlices(slices_, threads, threads, w, h, sampling.shiftX, sampling.shiftY, sampling.rowRule, 8);
-      bandRowPitch_ = workPitch_[0];
+      bandRowPitch_ = (3 * int64_t{w} + 63) & ~int64_t{63};
       bandRows_ = AllocateAligned(3 * bandRowPitch_ * bands_);
       if (!bandRows_) RaiseOutOfMemory();
       break;

@@ -39,7 +39,7 @@ class ChromaShiftFilter final : public PooledFilter<ChromaShiftFilter> {
   int64_t workPitch_[3] = {};
   // One packed row between margins, for moves across alone.
   AlignedBytes line_;
-  // Each XRGB band's own Y, Cb and Cr rows.
+  // Each XRGB band's own Y, Cb and Cr rows, three times the width each.
   AlignedBytes bandRows_;
   int64_t bandRowPitch_ = 0;
   SliceRecord slices_[kMaxSlices] = {};

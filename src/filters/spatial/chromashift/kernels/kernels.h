@@ -154,7 +154,7 @@ struct XrgbMoves {
   uint8_t fill[3];
 };
 // What one band works with: the kernels, their parameters (cb and cr unused),
-// the moves, three rows of `width` bytes of its own at `line` (one pitch of
+// the moves, three rows of 3 * width bytes of its own at `line` (one pitch of
 // `linePitch` apart), and for moves down or up the frame-sized Y, Cb and Cr
 // work planes at one pitch.
 struct XrgbBand {

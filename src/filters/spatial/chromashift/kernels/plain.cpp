@@ -227,13 +227,21 @@ namespace {
 // A move of the whole dimension or more leaves that direction alone.
 int32_t Within(int32_t move, int32_t size) { return move < size && -move < size ? move : 0; }
 
+// Plane p's row of the band: 3 * width bytes, the samples a pack reads in the
+// middle third. A move of dx lands a row of samples dx further on, within the
+// row; what it leaves of the middle third keeps the fill.
 uint8_t* LineOf(const XrgbBand& b, int p) { return b.line + b.linePitch * p; }
+uint8_t* MiddleOf(const XrgbBand& b, int p, int32_t width) { return LineOf(b, p) + width; }
 
-// The parameters with the band's own Cb and Cr rows.
-XrgbParams LineParams(const XrgbBand& b) {
+void FillLines(const XrgbBand& b, int32_t width) {
+  for (int p = 0; p < 3; ++p) std::memset(LineOf(b, p), b.moves.fill[p], 3 * static_cast<size_t>(width));
+}
+
+// The parameters with Cb and Cr at the given rows.
+XrgbParams WithChroma(const XrgbBand& b, uint8_t* cb, uint8_t* cr) {
   XrgbParams params = b.params;
-  params.cb = LineOf(b, 1);
-  params.cr = LineOf(b, 2);
+  params.cb = cb;
+  params.cr = cr;
   return params;
 }
 
@@ -247,40 +255,45 @@ bool MovesRows(const XrgbMoves& m, int32_t height) {
 
 void ConvertRowsAcross(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const XrgbBand& b,
                        int32_t width, int32_t first, int32_t end) {
-  const XrgbParams params = LineParams(b);
+  // Unpacking writes each plane's samples moved; the fill beside them stays for every row.
+  FillLines(b, width);
+  uint8_t* moved[3];
+  for (int p = 0; p < 3; ++p) moved[p] = MiddleOf(b, p, width) + Within(b.moves.dx[p], width);
+  const XrgbParams into = WithChroma(b, moved[1], moved[2]);
+  const XrgbParams from = WithChroma(b, MiddleOf(b, 1, width), MiddleOf(b, 2, width));
   for (int32_t r = first; r < end; ++r) {
-    b.kernels.unpack(src + srcPitch * r, 0, LineOf(b, 0), 0, params, width, 1);
-    for (int p = 0; p < 3; ++p) {
-      const int32_t dx = Within(b.moves.dx[p], width);
-      if (dx != 0) MovePlane(LineOf(b, p), 0, LineOf(b, p), 0, {dx, 0, b.moves.fill[p]}, width, 1);
-    }
-    b.kernels.pack(LineOf(b, 0), 0, dst + dstPitch * r, 0, params, width, 1);
+    b.kernels.unpack(src + srcPitch * r, 0, moved[0], 0, into, width, 1);
+    b.kernels.pack(MiddleOf(b, 0, width), 0, dst + dstPitch * r, 0, from, width, 1);
   }
 }
 
 void UnpackRows(const uint8_t* src, int64_t srcPitch, const XrgbBand& b, int32_t width, int32_t first, int32_t end) {
   if (end <= first) return;
-  XrgbParams params = b.params;
   const int64_t o = b.workPitch * first;
-  params.cb = b.work[1] + o;
-  params.cr = b.work[2] + o;
-  b.kernels.unpack(src + srcPitch * first, srcPitch, b.work[0] + o, b.workPitch, params, width, end - first);
+  b.kernels.unpack(src + srcPitch * first, srcPitch, b.work[0] + o, b.workPitch,
+                   WithChroma(b, b.work[1] + o, b.work[2] + o), width, end - first);
 }
 
 void PackMovedRows(uint8_t* dst, int64_t dstPitch, const XrgbBand& b, int32_t width, int32_t height, int32_t first,
                    int32_t end) {
-  const XrgbParams params = LineParams(b);
+  FillLines(b, width);
   for (int32_t r = first; r < end; ++r) {
+    // A plane that does not move across is read where it is in its work plane.
+    uint8_t* at[3];
     for (int p = 0; p < 3; ++p) {
-      const int32_t from = r - Within(b.moves.dy[p], height);
-      uint8_t* line = LineOf(b, p);
-      if (from < 0 || from >= height)
-        std::memset(line, b.moves.fill[p], static_cast<size_t>(width));
-      else
-        MovePlane(b.work[p] + b.workPitch * from, 0, line, 0, {Within(b.moves.dx[p], width), 0, b.moves.fill[p]},
-                  width, 1);
+      const int32_t from = r - Within(b.moves.dy[p], height), dx = Within(b.moves.dx[p], width);
+      uint8_t* middle = MiddleOf(b, p, width);
+      if (from < 0 || from >= height) {
+        std::memset(middle, b.moves.fill[p], static_cast<size_t>(width));
+        at[p] = middle;
+      } else if (dx == 0) {
+        at[p] = b.work[p] + b.workPitch * from;
+      } else {
+        std::memcpy(middle + dx, b.work[p] + b.workPitch * from, static_cast<size_t>(width));
+        at[p] = middle;
+      }
     }
-    b.kernels.pack(LineOf(b, 0), 0, dst + dstPitch * r, 0, params, width, 1);
+    b.kernels.pack(at[0], 0, dst + dstPitch * r, 0, WithChroma(b, at[1], at[2]), width, 1);
   }
 }
 
