@@ -23,8 +23,21 @@ for size in 1440x1080 1920x1080; do
 done
 ffmpeg -v error -i "$work/1920x1080.y4m" -pix_fmt bgra -f rawvideo "$work/1920x1080.bgra"
 
-kevra() { "$runner" -q -i "$work/$1.y4m" -o /dev/null -f "$2" -c "$3"; }
-peer() { ffmpeg -v error -nostdin -threads "$1" -i "$work/$2.y4m" -vf "$3" -f null -; }
+# The clips by file name: Y4M, or raw BGRA frames (RGB32) of 1920x1080 at 25 fps,
+# which ffmpeg's graph gives back as BGRA.
+rgb="-f rawvideo -pix_fmt bgra -s 1920x1080 -r 25"
+kevra() {
+  case $1 in
+    *.bgra) "$runner" -q --raw 1920x1080:bgra:25 -i "$work/$1" -o /dev/null --raw-out -f "$2" -c "$3" ;;
+    *) "$runner" -q -i "$work/$1" -o /dev/null -f "$2" -c "$3" ;;
+  esac
+}
+peer() {
+  case $2 in
+    *.bgra) ffmpeg -v error -nostdin -threads "$1" $rgb -i "$work/$2" -vf "$3,format=bgra" -f null - ;;
+    *) ffmpeg -v error -nostdin -threads "$1" -i "$work/$2" -vf "$3" -f null - ;;
+  esac
+}
 
 compare() {  # label, clip, filter, its Config, ffmpeg's filter graph
   local k f_auto f_one
@@ -38,26 +51,8 @@ compare() {  # label, clip, filter, its Config, ffmpeg's filter graph
     "$(ratio "$f_one" "$k")"
 }
 
-kevra_rgb() { "$runner" -q --raw 1920x1080:bgra:25 -i "$work/$1.bgra" -o /dev/null --raw-out -f "$2" -c "$3"; }
-peer_rgb() {
-  ffmpeg -v error -nostdin -threads "$1" -f rawvideo -pix_fmt bgra -s 1920x1080 -r 25 -i "$work/$2.bgra" -vf "$3,format=bgra" \
-    -f null -
-}
-
-compare_rgb() {  # label, clip, filter, its Config, ffmpeg's filter graph
-  local k f_auto f_one
-  k=$(best kevra_rgb "$2" "$3" "$4")
-  f_auto=$(best peer_rgb 0 "$2" "$5")
-  f_one=$(best peer_rgb 1 "$2" "$5")
-  printf '%-12s kevra-run %s s %s fps | ffmpeg -vf %s %s s %s fps, -threads 1 %s s %s fps\n' "$1" "$(ms "$k")" \
-    "$(fps "$frames" "$k")" "$5" "$(ms "$f_auto")" "$(fps "$frames" "$f_auto")" "$(ms "$f_one")" \
-    "$(fps "$frames" "$f_one")"
-  printf '%-12s ffmpeg time / kevra time: %s (1 thread %s; above 1: kevra ahead)\n' "" "$(ratio "$f_auto" "$k")" \
-    "$(ratio "$f_one" "$k")"
-}
-
 cat "$work"/*.y4m "$work"/*.bgra >/dev/null  # warm the page cache
 printf 'clips: %d frames, 4:2:0 Y4M and RGB32\n' "$frames"
-compare AddBorder 1440x1080 AddBorder 'Config(0, 0, 240, 240, 0, 0, 0)' "pad=1920:1080:240:0:black"
-compare ChromaShift 1920x1080 ChromaShift 'Config(1, 1, 6, 1, 0, 2, 0, 1, 0, 0, 1, 0)' "chromashift=cbh=-3:crh=1"
-compare_rgb ChromaRGB32 1920x1080 ChromaShift 'Config(1, 1, 7, 1, 1, 7, 0, 1, 0, 0, 1, 0)' "chromashift=cbh=-7:crh=-7"
+compare AddBorder 1440x1080.y4m AddBorder 'Config(0, 0, 240, 240, 0, 0, 0)' "pad=1920:1080:240:0:black"
+compare ChromaShift 1920x1080.y4m ChromaShift 'Config(1, 1, 6, 1, 0, 2, 0, 1, 0, 0, 1, 0)' "chromashift=cbh=-3:crh=1"
+compare ChromaRGB32 1920x1080.bgra ChromaShift 'Config(1, 1, 7, 1, 1, 7, 0, 1, 0, 0, 1, 0)' "chromashift=cbh=-7:crh=-7"

@@ -21,28 +21,15 @@ namespace {
 
 constexpr int32_t kXrgb = 8;
 
-class PooledShift {
- public:
-  explicit PooledShift(int threads) : manager_(pooltest::MakeManager(threads)) {
-    SetPoolManagerForTesting(manager_.get());
-    instance_ = std::make_unique<khost::Instance>(pooltest::HostModule(), &gChromaShiftDefinition.record);
-    SetPoolManagerForTesting(nullptr);
-  }
-  khost::Image Run(const std::vector<khost::ScriptValue>& config, const khost::Image& frame, uint8_t* bands) {
-    khost::MemoryClip clip(25, 1);
-    clip.Add(frame.Clone());
-    instance_->Script(config);
-    instance_->SetDestinationFill(0xEE);
-    instance_->Negotiate(clip.Layout(), 25, 1, 1);
-    instance_->Start();
-    *bands = static_cast<ChromaShiftFilter*>(FilterFromBlock(instance_->Block()))->BandCount();
-    return instance_->Run(0, clip).Clone();
-  }
-
- private:
-  std::unique_ptr<ThreadPoolManager> manager_;
-  std::unique_ptr<khost::Instance> instance_;
-};
+// Frame 0 of a one-frame clip of `frame` through `instance`, and the band count its Start planned.
+khost::Image Shifted(pooltest::PrivateInstance& instance, const std::vector<khost::ScriptValue>& settings,
+                     const khost::Image& frame, uint8_t* bands) {
+  khost::MemoryClip clip(25, 1);
+  clip.Add(frame.Clone());
+  khost::Image out = instance.Run(settings, clip).Clone();
+  *bands = instance.Filter<ChromaShiftFilter>().BandCount();
+  return out;
+}
 
 struct Move {
   int dx[3], dy[3];  // Y, Cb, Cr
@@ -78,15 +65,6 @@ khost::Image Reference(const khost::Image& src, const Move& m) {
   return out;
 }
 
-bool SameRows(const khost::Image& a, const khost::Image& b, std::string* where) {
-  for (int32_t r = 0; r < a.Shape(0).rows; ++r)
-    if (std::memcmp(a.Row(0, r), b.Row(0, r), static_cast<size_t>(a.Shape(0).rowBytes)) != 0) {
-      *where = "row " + std::to_string(r);
-      return false;
-    }
-  return true;
-}
-
 class ChromaShiftPooled : public ::testing::Test {
  protected:
   // Every band cut is tried, however small the frame.
@@ -108,7 +86,7 @@ TEST_F(ChromaShiftPooled, EveryMoveAndBandCutIsTheWholeFrameMoved) {
        {{0, -900, 0}, {0, 0, -2000}}},
   };
   for (int threads : {2, 3, 7, 15}) {
-    PooledShift pooled(threads);
+    pooltest::PrivateInstance pooled(threads, &gChromaShiftDefinition.record);
     for (const Case& c : cases)
       for (int32_t h : {32, 50, 101})
         for (int32_t w : {33, 64}) {
@@ -116,26 +94,25 @@ TEST_F(ChromaShiftPooled, EveryMoveAndBandCutIsTheWholeFrameMoved) {
                        std::to_string(threads));
           const khost::Image src = pooltest::MakeSource(w, h, kXrgb, static_cast<uint32_t>(h + w));
           uint8_t bands = 0;
-          const khost::Image got = pooled.Run(c.settings, src, &bands);
+          const khost::Image got = Shifted(pooled, c.settings, src, &bands);
           if (h >= 50) {
             ASSERT_GE(bands, 2);
           }
-          std::string where;
-          ASSERT_TRUE(SameRows(Reference(src, c.move), got, &where)) << int(bands) << " bands: " << where;
+          ASSERT_TRUE(pooltest::SameSamples(Reference(src, c.move), got)) << int(bands) << " bands";
         }
   }
 }
 
 // The conversion computes: bands by the frame's samples.
 TEST(ChromaShiftPoolBands, FollowTheFrameSize) {
-  PooledShift pooled(15);
+  pooltest::PrivateInstance pooled(15, &gChromaShiftDefinition.record);
   const struct {
     int32_t width, height;
     int bands;
   } cases[] = {{1920, 1080, 4}, {720, 576, 1}, {3840, 2160, 15}};
   for (const auto& c : cases) {
     uint8_t bands = 0;
-    pooled.Run({1, 1, 7, 1, 1, 7, 0, 1, 0, 0, 1, 0}, pooltest::MakeSource(c.width, c.height, kXrgb, 1), &bands);
+    Shifted(pooled, {1, 1, 7, 1, 1, 7, 0, 1, 0, 0, 1, 0}, pooltest::MakeSource(c.width, c.height, kXrgb, 1), &bands);
     EXPECT_EQ(c.bands, bands) << c.width << "x" << c.height;
   }
 }
