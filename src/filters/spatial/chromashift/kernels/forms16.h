@@ -63,10 +63,26 @@ struct XrgbForms16 {
     }
   };
 
-  static R Clamp(R v, R low, R high) { return V::Min(V::Max(v, low), high); }
+  template <bool kClamp>
+  static R Clamp(R v, R low, R high) {
+    if constexpr (kClamp) return V::Min(V::Max(v, low), high);
+    return v;
+  }
 
   static void Unpack(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& args,
                      int32_t width, int32_t rows) {
+    // Limits of 0 and 255 are what narrowing to bytes gives anyway.
+    const bool whole = args.yMin == 0 && args.cbMin == 0 && args.crMin == 0 && args.yMax == 255 &&
+                       args.cbMax == 255 && args.crMax == 255;
+    if (whole)
+      UnpackLimited<false>(src, srcPitch, y, planePitch, args, width, rows);
+    else
+      UnpackLimited<true>(src, srcPitch, y, planePitch, args, width, rows);
+  }
+
+  template <bool kClamp>
+  static void UnpackLimited(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch,
+                            const XrgbParams& args, int32_t width, int32_t rows) {
     uint8_t* const cb = args.cb;
     uint8_t* const cr = args.cr;
     const Terms t(*args.tables);
@@ -82,9 +98,9 @@ struct XrgbForms16 {
         R b, g, r, rg;
         V::LoadPixels(s + 4 * x, b, g, r, rg);
         const auto sum = [&](int i, int kb) { return V::template Sar<5>(t.Add(t.AddPair(t.base[i], i, r, g, rg), kb, b)); };
-        V::StoreNarrowed(y + o + x, Clamp(sum(kY, kYB), yLow, yHigh));
-        V::StoreNarrowed(cb + o + x, Clamp(sum(kCb, kCbB), cbLow, cbHigh));
-        V::StoreNarrowed(cr + o + x, Clamp(sum(kCr, kCrB), crLow, crHigh));
+        V::StoreNarrowed(y + o + x, Clamp<kClamp>(sum(kY, kYB), yLow, yHigh));
+        V::StoreNarrowed(cb + o + x, Clamp<kClamp>(sum(kCb, kCbB), cbLow, cbHigh));
+        V::StoreNarrowed(cr + o + x, Clamp<kClamp>(sum(kCr, kCrB), crLow, crHigh));
       }
       for (; x < width; ++x) UnpackPixel(s + 4 * x, y + o + x, cb + o + x, cr + o + x, args);
     }
@@ -102,10 +118,15 @@ struct XrgbForms16 {
       int32_t x = 0;
       for (; x + n <= width; x += n) {
         const R yv = V::LoadWidened(y + o + x), cbv = V::LoadWidened(cb + o + x), crv = V::LoadWidened(cr + o + x);
+        // The three Y tables share their mul.
+        const R ym = V::Mul(yv, t.mul[kRY]);
+        const R ry = t.Frac(V::Add(t.base[kR], ym), kRY, yv);
+        const R gy = t.Frac(V::Add(t.base[kG], ym), kGY, yv);
+        const R by = t.Frac(V::Add(t.base[kB], ym), kBY, yv);
         // StorePixels narrows each to 0..255.
-        const R r = V::template Sar<5>(t.Add(t.Add(t.base[kR], kRY, yv), kRCr, crv));
-        const R g = V::template Sar<5>(t.Add(t.Add(t.Add(t.base[kG], kGY, yv), kGCb, cbv), kGCr, crv));
-        const R b = V::template Sar<5>(t.Add(t.Add(t.base[kB], kBY, yv), kBCb, cbv));
+        const R r = V::template Sar<5>(t.Add(ry, kRCr, crv));
+        const R g = V::template Sar<5>(t.Add(t.Add(gy, kGCb, cbv), kGCr, crv));
+        const R b = V::template Sar<5>(t.Add(by, kBCb, cbv));
         V::StorePixels(d + 4 * x, b, g, r);
       }
       for (; x < width; ++x) PackPixel(y[o + x], cb[o + x], cr[o + x], d + 4 * x, args);

@@ -102,8 +102,9 @@ struct Form16 {
 struct ConversionTables {
   int16_t t[kTables][256];
   Form16 form16[kTables];
-  // Every table has its 16-bit form, and every sum of entries before its
-  // shift stays within 16 bits: the sums modulo 2^16 are then the sums.
+  // Every table has its 16-bit form, the three tables of Y share their mul,
+  // and every sum of entries before its shift stays within 16 bits: the sums
+  // modulo 2^16 are then the sums.
   bool form16Exact = false;
   // The muls of each paired sum's R and G tables are signed bytes whose sizes
   // add up to 128 at most: two samples' bytes times them, added, stay within 16 bits.

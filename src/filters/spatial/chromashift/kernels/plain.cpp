@@ -115,6 +115,9 @@ void BuildConversionTables(const ImageSide& s, ConversionTables& out) {
   }
   out.form16Exact = true;
   for (int t = 0; t < kTables; ++t) out.form16Exact = FitForm16(out.t[t], out.form16[t]) && out.form16Exact;
+  // R, G and B take Y at one slope: the packing computes mul * Y once.
+  const Form16* f = out.form16;
+  out.form16Exact = out.form16Exact && f[kRY].mul == f[kGY].mul && f[kGY].mul == f[kBY].mul;
   out.bytePairs = true;
   for (int s = 0; s < kPairedSums; ++s) {
     const int a = out.form16[kSumTables[s][0]].mul, b = out.form16[kSumTables[s][1]].mul;
