@@ -100,8 +100,9 @@ const bool kRegistered = [] {
     // The defaults move both chroma planes 7 left; the other settings Cb 7 left and 2 up, Cr 3 right and 2 down.
     benchmark::RegisterBenchmark(("ChromaShift_RGB32/single" + at).c_str(),
                                  [level](benchmark::State& s) { ChromaShiftOneBand(s, level, -7, -7, 0, 0); });
-    benchmark::RegisterBenchmark(("ChromaShift_RGB32/pooled" + at).c_str(),
-                                 [level, defaults](benchmark::State& s) { RunFilter(s, "ChromaShift", defaults, level, 8); });
+    benchmark::RegisterBenchmark(("ChromaShift_RGB32/pooled" + at).c_str(), [level, defaults](benchmark::State& s) {
+      RunFilter(s, "ChromaShift", defaults, level, 8);
+    });
     benchmark::RegisterBenchmark(("ChromaShift_RGB32_AcrossAndDown/single" + at).c_str(),
                                  [level](benchmark::State& s) { ChromaShiftOneBand(s, level, -7, 3, -2, 2); });
     benchmark::RegisterBenchmark(("ChromaShift_RGB32_AcrossAndDown/pooled" + at).c_str(),

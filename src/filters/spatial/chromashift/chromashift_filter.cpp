@@ -56,7 +56,11 @@ const char* DownText(uint8_t on, uint8_t up) { return on == 0 ? " (x) " : up != 
 }  // namespace
 
 ChromaShiftFilter::ChromaShiftFilter(const ChromaShiftFilter& other)
-    : PooledFilter<ChromaShiftFilter>(other), image_(other.image_), tables_(other.tables_), caps_(other.caps_), params_(other.params_) {}
+    : PooledFilter<ChromaShiftFilter>(other),
+      image_(other.image_),
+      tables_(other.tables_),
+      caps_(other.caps_),
+      params_(other.params_) {}
 
 bool ChromaShiftFilter::Init() {
   FreeWork();
@@ -143,7 +147,9 @@ void ChromaShiftFilter::RunXrgb(const FramePlaneView& src, const FramePlaneView&
                               {&tables_, nullptr, nullptr, static_cast<uint8_t>(d.yMin), static_cast<uint8_t>(d.yMax),
                                static_cast<uint8_t>(d.cbMin), static_cast<uint8_t>(d.cbMax),
                                static_cast<uint8_t>(d.crMin), static_cast<uint8_t>(d.crMax)},
-                              {{m.lumaX, m.cbX, m.crX}, {m.lumaY, m.cbY, m.crY}, {yFill, kNeutralChroma, kNeutralChroma}},
+                              {{m.lumaX, m.cbX, m.crX},
+                               {m.lumaY, m.cbY, m.crY},
+                               {yFill, kNeutralChroma, kNeutralChroma}},
                               nullptr,
                               bandRowPitch_,
                               {work_[0].get(), work_[1].get(), work_[2].get()},

@@ -97,7 +97,9 @@ struct XrgbForms16 {
       for (; x + n <= width; x += n) {
         R b, g, r, rg;
         V::LoadPixels(s + 4 * x, b, g, r, rg);
-        const auto sum = [&](int i, int kb) { return V::template Sar<5>(t.Add(t.AddPair(t.base[i], i, r, g, rg), kb, b)); };
+        const auto sum = [&](int i, int kb) {
+          return V::template Sar<5>(t.Add(t.AddPair(t.base[i], i, r, g, rg), kb, b));
+        };
         V::StoreNarrowed(y + o + x, Clamp<kClamp>(sum(kY, kYB), yLow, yHigh));
         V::StoreNarrowed(cb + o + x, Clamp<kClamp>(sum(kCb, kCbB), cbLow, cbHigh));
         V::StoreNarrowed(cr + o + x, Clamp<kClamp>(sum(kCr, kCrB), crLow, crHigh));

@@ -38,7 +38,9 @@ void MoveRows(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, int32_t 
   }
 }
 
-bool FitsInt16(int64_t v) { return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max(); }
+bool FitsInt16(int64_t v) {
+  return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max();
+}
 
 double Entry(double v) { return std::floor(32.0 * v + 0.5); }
 double EntryWithConstant(double v) { return std::floor(32.0 * v + 16.0 + 0.5); }
