@@ -51,7 +51,7 @@ void IVTCFilter::ResetRings() {
 void IVTCFilter::ResetPlans() {
   plan_ = IVTCPlanState{};
   plan_.secondRepeatPos = plan_.firstRepeatPos = kNoPosition;
-  plan_.lastDrop = plan_.otherDrop = kNoPosition;
+  plan_.lastDrop = plan_.otherDrop = plan_.dropped = kNoPosition;
   planValid_ = false;
 }
 
@@ -248,6 +248,7 @@ void IVTCFilter::PlanAutomatic() {
     plan_.outputPosition = 0;
     plan_.planDue = 0;
     plan_.groupEntry = rings_.groupMap[0];
+    plan_.dropped = kNoPosition;
     for (uint8_t& e : rings_.groupMap) e = static_cast<uint8_t>((e + 5) % kHistory);
     return;
   }

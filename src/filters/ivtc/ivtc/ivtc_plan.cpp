@@ -437,6 +437,7 @@ class GroupPlanner {
     st_.outputPosition = 0;
     st_.planDue = 0;
     st_.groupEntry = groupMap[0];
+    st_.dropped = static_cast<uint8_t>(g_);
     for (uint8_t& e : groupMap) e = static_cast<uint8_t>((e + 5) % 10);
   }
 

@@ -67,6 +67,7 @@ struct IVTCPlanState {
   uint8_t planDue;
   uint8_t outputPosition;
   uint8_t groupEntry;  // the entry of the group's position 0, which the words name entries against
+  uint8_t dropped;     // the group position the plan left out (5: none), for traces
   uint16_t words[5];
 };
 
