@@ -253,6 +253,8 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   void AddFrame(const HostFrame& frame, int entry, const HostFrame* earlierFrame, int earlierEntry,
                 bool earlierIsFirst);
   void ExamineNext(int64_t frame);
+  // Whether the history holds what the flags of frame `frame` read before it.
+  bool WholeBefore(int64_t frame) const;
   void PlanAutomatic();
   void PlanManual();
   void WriteCurrentFrame(const HostFrame& current);

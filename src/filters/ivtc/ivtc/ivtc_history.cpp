@@ -55,6 +55,8 @@ void IVTCFilter::ResetPlans() {
   planValid_ = false;
 }
 
+bool IVTCFilter::WholeBefore(int64_t frame) const { return chainStart_ == 0 || frame - 3 >= chainStart_; }
+
 bool IVTCFilter::ManualPlanValid() const {
   return manualGroup_ >= 0 && frame_ - manualGroup_ == manualPlan_.position && manualPlan_.position < 5;
 }
@@ -170,13 +172,13 @@ void IVTCFilter::AddFrame(const HostFrame& frame, int entry, const HostFrame* ea
 }
 
 // The flags of the next entry to examine, frame `frame`, once the history
-// holds the frames two before and two after it (the first two frames of the
-// clip go without the frames before them).
+// holds every frame they read: two after it, and before it the pairing of the
+// frames three and two before (the first frames of the clip go without what
+// lies before the clip).
 void IVTCFilter::ExamineNext(int64_t frame) {
   uint8_t* const map = rings_.examinationMap;
   IVTCHistoryEntry& e = history_[map[0]];
-  const bool fromClipStart = chainStart_ == 0;
-  if (fromClipStart || frame - 2 >= chainStart_) {
+  if (WholeBefore(frame)) {
     const IVTCHistoryEntry* const window[5] = {frame - 2 >= chainStart_ ? &history_[map[8]] : nullptr,
                                                frame - 1 >= chainStart_ ? &history_[map[9]] : nullptr, &e,
                                                &history_[map[1]], &history_[map[2]]};
@@ -243,7 +245,7 @@ void IVTCFilter::AdvanceHistory() {
 // frame its words may name; otherwise only the group map and the position move on.
 void IVTCFilter::PlanAutomatic() {
   const int64_t f = frame_;
-  planValid_ = historyLive_ && (chainStart_ == 0 || f - 2 >= chainStart_);
+  planValid_ = historyLive_ && WholeBefore(f);
   if (!planValid_) {
     plan_.outputPosition = 0;
     plan_.planDue = 0;
