@@ -13,6 +13,7 @@
 #include "frame/entries.h"
 #include "in_process_host.h"
 #include "khost/host.h"
+#include "test_images.h"
 
 extern FilterDefinitionBlock gIVTCDefinition;
 
@@ -115,6 +116,16 @@ inline khost::MemoryClip Telecine(const std::vector<khost::Image>& film, bool to
   return clip;
 }
 
+// Film frames of noise, telecined: every field differs from every other
+// but where the pulldown repeats it.
+inline khost::MemoryClip NoiseClip(int32_t width, int32_t height, int32_t format, int filmFrames,
+                                   bool topFirst = true) {
+  std::vector<khost::Image> film;
+  for (int n = 0; n < filmFrames; ++n)
+    film.push_back(kevra_test::SeededImage(width, height, format, static_cast<uint64_t>(100 + n)));
+  return Telecine(film, topFirst);
+}
+
 // What Run leaves after each frame: whether the plan holds, the plan of each
 // group at its first frame, and the flags of the frame examined.
 struct RunTrace {
@@ -122,7 +133,7 @@ struct RunTrace {
   std::vector<int> drops;                 // by group planned from a whole history
   std::vector<std::vector<uint16_t>> words;
   std::vector<uint8_t> groupEntries;
-  std::map<int64_t, std::vector<uint8_t>> flags;  // by frame examined
+  std::map<int64_t, std::vector<uint8_t>> flags;  // by frame examined: its flags, then its measurements
 };
 
 inline RunTrace RunFrames(Started& s, khost::FrameSource& clip, const std::vector<int64_t>& frames) {
@@ -137,8 +148,13 @@ inline RunTrace RunFrames(Started& s, khost::FrameSource& clip, const std::vecto
       t.words.emplace_back(plan.words, plan.words + 5);
       t.groupEntries.push_back(plan.groupEntry);
     }
-    const uint8_t* flags = s->Entry(static_cast<int>((f + 4) % 10)).flags;
-    t.flags[f + 4].assign(flags, flags + IVTCFlag::kCount);
+    // The examined entry, its measurements after its flags.
+    const IVTCHistoryEntry& e = s->Entry(static_cast<int>((f + 4) % 10));
+    std::vector<uint8_t>& record = t.flags[f + 4];
+    record.assign(e.flags, e.flags + IVTCFlag::kCount);
+    for (uint32_t v : {e.diffTotal, e.prevDiffTotal, e.nextDiffTotal, e.combSum, e.prevCombSum, e.nextCombSum,
+                       e.nextTopSad, e.nextBottomSad, e.prevTopSad, e.prevBottomSad, e.nextMaskSad, e.prevMaskSad})
+      for (int b = 0; b < 4; ++b) record.push_back(static_cast<uint8_t>(v >> (8 * b)));
   }
   return t;
 }

@@ -77,12 +77,8 @@ TEST_F(IvtcTelecinedClips, ThePlanDropsTheSamePositionInEveryGroup) {
   }
 }
 
-// Film frames of noise, telecined: every field differs from every other
-// but where the pulldown repeats it.
 khost::MemoryClip NoiseClip(int32_t format, int filmFrames, bool topFirst = true) {
-  std::vector<khost::Image> film;
-  for (int n = 0; n < filmFrames; ++n) film.push_back(kevra_test::SeededImage(64, 48, format, 100 + n));
-  return ivtctest::Telecine(film, topFirst);
+  return ivtctest::NoiseClip(64, 48, format, filmFrames, topFirst);
 }
 
 TEST(IvtcRun, NoiseTelecinedDropsTheSamePositionInEveryGroup) {
