@@ -5,6 +5,7 @@
 // a short source array passes the frame; Start clears what Run left.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,37 @@ TEST(IvtcRun, StartClearsWhatRunLeft) {
   EXPECT_EQ(std::vector<uint16_t>(5, 0), std::vector<uint16_t>(plan.words, plan.words + 5));
   EXPECT_EQ(std::vector<uint16_t>(5, 0),
             std::vector<uint16_t>(s->ManualPlan().words, s->ManualPlan().words + 5));
+}
+
+// Manual mode: each group that starts at a multiple of 5 gets its manual
+// words at its first frame; whether each frame lies in a range, and whether
+// the one before did, follow the Runs. Here frames 0 to 11 are in a range of
+// code 2 (the third kept frame weaves positions 2 and 3), the rest in none.
+TEST(IvtcRun, ManualWordsFollowTheRanges) {
+  kevra_test::ClipDir dir;
+  const std::string path = (dir / "ranges.txt").string();
+  std::ofstream(path) << "0 11 2\n";
+  khost::MemoryClip clip = NoiseClip(11, 16);
+  auto s = StartFor(clip.Layout(), {1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, path});
+  for (int64_t f = 0; f < 20; ++f) {
+    SCOPED_TRACE(f);
+    const bool wasInRange = f >= 1 && f <= 12;
+    EXPECT_EQ(wasInRange, s->ManualPlan().previousInRange);
+    s.instance->Run(f, clip);
+    EXPECT_EQ(f <= 11, s->InManualRange());
+    const IVTCManualPlanState& m = s->ManualPlan();
+    EXPECT_EQ(f % 5 + 1, m.position);
+    EXPECT_EQ(((f + 1) / 5 % 2) * 5, m.ringOffset);  // moved on once the group is out
+    if (f == 0 || f == 5) {
+      EXPECT_EQ((std::vector<uint16_t>{0x100, 0x111, 0x32, 0x144, 0x144}), std::vector<uint16_t>(m.words, m.words + 5));
+    }
+    // Each word names positions that the Run at its position asked for.
+    const uint16_t w = m.words[f % 5];
+    for (int q : {w & 15, (w >> 4) & 15}) {
+      const int slot = q - static_cast<int>(f % 5) + 2;
+      EXPECT_TRUE(slot >= 0 && slot <= 4) << std::hex << w;
+    }
+  }
 }
 
 }  // namespace
