@@ -223,4 +223,35 @@ TEST(IvtcRun, ManualWordsFollowTheRanges) {
   }
 }
 
+// Frame n lives in entry n mod 10: the newest frame of the Run at frame 1 is
+// in entry 8, at frame 3 in entry 0, at frame 12 in entry 9, each with the
+// measurements of that frame alone; frame 0 has no frame before it, so its
+// backward pairing is its forward one.
+TEST(IvtcRun, TheHistoryHoldsEachFrameInItsEntry) {
+  khost::MemoryClip clip = NoiseClip(11, 24);
+  auto alone = StartFor(clip.Layout());
+  const auto own = [&](int64_t n) {
+    HostFrame frame = ivtctest::FrameOf(clip.At(static_cast<size_t>(n)), n);
+    uint32_t cumulative[256];
+    const IVTCFilter::PoolHold pool(*alone.filter);
+    return alone->MeasureFrame(alone->PrepareAnalysis(frame, 0), 0, cumulative);
+  };
+  auto s = StartFor(clip.Layout());
+  s.instance->Run(0, clip);
+  const IVTCHistoryEntry& first = s->Entry(0);
+  EXPECT_EQ((std::vector<uint32_t>{first.nextDiffTotal, first.nextCombSum, first.nextTopSad, first.nextBottomSad,
+                                   first.nextMaskSad}),
+            (std::vector<uint32_t>{first.prevDiffTotal, first.prevCombSum, first.prevTopSad, first.prevBottomSad,
+                                   first.prevMaskSad}));
+  EXPECT_NE(0u, first.nextTopSad);
+  for (int64_t f = 1; f <= 12; ++f) {
+    s.instance->Run(f, clip);
+    if (f != 1 && f != 3 && f != 12) continue;
+    const int entry = f == 1 ? 8 : f == 3 ? 0 : 9;
+    const FrameMeasures m = own(f + 7);
+    EXPECT_EQ(m.differenceTotal, s->Entry(entry).diffTotal) << f;
+    EXPECT_EQ(m.combSum, s->Entry(entry).combSum) << f;
+  }
+}
+
 }  // namespace
