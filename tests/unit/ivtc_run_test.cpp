@@ -74,6 +74,15 @@ TEST_F(IvtcTelecinedClips, ThePlanDropsTheSamePositionInEveryGroup) {
     std::string drops;
     for (int d : t.drops) drops += std::to_string(d);
     EXPECT_EQ(std::string(t.drops.size() - 1, '3'), drops.substr(0, t.drops.size() - 1));
+    // Positions 0, 1 and 4 as they are; 2 with the field of 3 that repeats its
+    // own, the top field from 3 when the top field comes first.
+    for (size_t g = 0; g + 1 < t.words.size(); ++g) {
+      const auto e = [&](int p) { return static_cast<uint16_t>((t.groupEntries[g] + p) % 10); };
+      const uint16_t woven = c.invert ? static_cast<uint16_t>(e(2) << 4 | e(3)) : static_cast<uint16_t>(e(3) << 4 | e(2));
+      const std::vector<uint16_t> want{static_cast<uint16_t>(0x100 | e(0)), static_cast<uint16_t>(0x100 | e(1)), woven,
+                                       static_cast<uint16_t>(0x100 | e(4)), static_cast<uint16_t>(0x100 | e(4))};
+      EXPECT_EQ(want, t.words[g]) << "group " << g;
+    }
     ExpectRequestedSlots(t, 0);
   }
 }
