@@ -15,7 +15,9 @@
 #include <cstdint>
 
 #include "filters/ivtc/ivtc/ivtc_params.h"
+#include "filters/ivtc/ivtc/ivtc_state.h"
 #include "filters/ivtc/manual_plan.h"
+#include "filters/ivtc/ivtc/kernels/deinterlace/kernels.h"
 #include "filters/ivtc/ivtc/kernels/kernels.h"
 #include "frame/aligned_bytes.h"
 #include "frame/cpu.h"
@@ -38,41 +40,42 @@ inline constexpr uint8_t SadIssePairs = 34, SadIsseSingle = 35, SadPlain = 36, S
 inline constexpr uint8_t Last = 63;
 }  // namespace IVTCJob
 
-// One frame's entry in the analysis history.
-struct IVTCHistoryEntry {
-  uint8_t* image = nullptr;    // RGB32 copy (YUYV, UYVY and 4:2:0 sources)
-  uint8_t* hdImage = nullptr;  // its 720x480 copy (HD mode)
-  uint32_t diffTotal = 0, prevDiffTotal = 0, nextDiffTotal = 0;
-  uint32_t combSum = 0, prevCombSum = 0, nextCombSum = 0;
-  uint32_t nextTopSad = 0, nextBottomSad = 0, prevTopSad = 0, prevBottomSad = 0;
-  uint32_t nextMaskSad = 0, prevMaskSad = 0;
-  uint8_t flags[17] = {};
-  uint32_t combHistogram[256] = {};  // cumulative: entry v counts difference bytes of v and more
+// The job codes of the field blends and of smart deinterlacing.
+namespace IVTCJob {
+inline constexpr uint8_t TrilinearRgb32Plain = 11, TrilinearSse2 = 12, TrilinearMmx = 13, TrilinearAvx = 58;
+inline constexpr uint8_t TrilinearYuyvPlain = 14, TrilinearYuyvLuma = 15, TrilinearUyvyPlain = 16,
+                         TrilinearUyvyLuma = 17, TrilinearPlanePlain = 18;
+inline constexpr uint8_t BilinearRgb32Plain = 19, BilinearIsseNarrow = 20, BilinearIsseWide = 21,
+                         BilinearSse2 = 22, BilinearAvx = 59;
+inline constexpr uint8_t BilinearYuyvPlain = 23, BilinearYuyvLuma = 24, BilinearUyvyPlain = 25,
+                         BilinearUyvyLuma = 26, BilinearPlanePlain = 27;
+inline constexpr uint8_t CombMapRgb32 = 39, CombMapYuyv = 40, CombMapUyvy = 41, CombMapPlane = 42;
+inline constexpr uint8_t BlendCombBilinearIsse = 43, BlendCombTrilinearIsse = 44, BlendCombBilinearPlain = 45,
+                         BlendCombTrilinearPlain = 46;
+inline constexpr uint8_t ApplyMapRgb32 = 47, ApplyMapYuyv = 48, ApplyMapUyvy = 49, ApplyMapLuma = 50,
+                         ApplyMapChroma = 51;
+}  // namespace IVTCJob
+
+// A frame to deinterlace, plane by plane (one for the packed layouts): field A
+// from the address of its first row (frame row 0), field B from that of its
+// own (frame row 1), each stepping twice its pitch, and the output from its
+// row 0. A and B may lie in two frames.
+struct WovenFields {
+  const uint8_t* a[3];
+  int64_t aPitch[3];
+  const uint8_t* b[3];
+  int64_t bPitch[3];
+  uint8_t* dst[3];
+  int64_t dstPitch[3];
 };
 
-// The indexes that walk the history, modulo 10.
-struct IVTCHistoryRings {
-  uint8_t groupMap[10];
-  uint8_t examinationMap[10];
-  uint8_t maskedSelector[2];  // previous, current masked comb image
-  uint8_t newestPair[2];      // previous, newest entry
-};
-
-// What carries over from one group of five output frames to the next.
-struct IVTCPlanState {
-  uint8_t secondRepeatPos, firstRepeatPos;
-  uint8_t lastDrop, otherDrop;
-  uint8_t patternHold;
-  uint8_t planDue;
-  uint8_t outputPosition;
-  uint16_t words[5];
-};
-
-// Manual mode's plan: the output position in the group, the offset of the
-// group in the ring of analysis images, and what the last group's plan left.
-struct IVTCManualPlanState {
-  uint8_t position = 0, ringOffset = 0;
-  ivtc::ManualPlanState plan;
+// The RGB32 analysis images of the two fields, by the same rule: the comb map
+// of smart deinterlacing is built from them unless it takes the luma.
+struct AnalysisFields {
+  const uint8_t* a;
+  int64_t aPitch;
+  const uint8_t* b;
+  int64_t bPitch;
 };
 
 // An RGB32 image the measurements read, row 0 first in the analysis's row order.
@@ -189,9 +192,59 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   uint32_t FieldSad(const uint8_t* x, const uint8_t* y, int32_t width, int32_t fieldRows, int64_t xPitch,
                     int64_t yPitch);
 
+  // --- Deinterlacing, each operation in bands on the pool when one is held.
+  // Fields as in WovenFields; widths in pixels (bytes for a plane), field
+  // rows n of 2n output rows. alignedTarget: the output is one of the filter's
+  // own buffers, which permits the 16-byte members.
+
+  void BlendFieldsRGB32(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
+                        int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool alignedTarget);
+  void BlendFieldsYUYV(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
+                       int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool lumaOnly,
+                       bool alignedTarget);
+  void BlendFieldsUYVY(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
+                       int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool lumaOnly,
+                       bool alignedTarget);
+  void BlendFieldsPlane(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
+                        int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool alignedTarget);
+
+  // The combed parts of a frame replaced by its blend: the comb map of the
+  // frame (from the RGB32 analysis fields, or with yOnly from the frame's luma),
+  // filtered when mapFiltering, marks the samples taken from the blend. The
+  // blend image, map and work map are the filter's scratch buffers. 4:2:0
+  // chroma follows the map points of the two luma rows of its own field and
+  // the two columns it covers; with yOnly it is woven unchanged.
+  void SmartDeinterlaceRGB32(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
+                             bool trilinear, bool mapFiltering);
+  void SmartDeinterlaceYUYV(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
+                            bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly);
+  void SmartDeinterlaceUYVY(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
+                            bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly);
+  void SmartDeinterlacePlanar(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
+                              bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly);
+
   // The bands of one pass over `rows` rows of `width`, halving the chroma
   // rows and widths as the flags say; returns the band count.
   uint8_t PlanSlices(int32_t width, int32_t rows, bool chromaHalfWidth, bool chromaHalfHeight);
+
+  // --- The history Run keeps, and the plans of the current group.
+
+  // The source frames of the running Run by slot: frames f - 2 to f + 2, f + 6
+  // (twice) and f + 7 of source frame f; at source frame 0, frames 0 to 7.
+  const HostFrame* Slot(int s) const { return slots_[s]; }
+  // Whether the automatic plan words are those of the running frame's group,
+  // made from a history that holds every frame they name. Until the history is
+  // whole again after a seek, a first Run past frame 0 or a short source
+  // array, it does not, and the frame passes as it is.
+  bool PlanValid() const { return planValid_; }
+  // Whether the manual words are those of the running frame's group, at its
+  // position (in manual mode always, once Run has begun).
+  bool ManualPlanValid() const;
+  // Whether the running frame lies in a manual range (manual mode only).
+  bool InManualRange() const { return inManualRange_; }
+  // The image the measurements of history entry k read (the RGB32 copy, or
+  // the HD copy in HD mode; RGB32 sources are measured in the frame itself).
+  const AnalysisImage& AnalysedImage(int k) const { return analysed_[k]; }
 
   // --- What Start decided.
   uint8_t ThreadsUsed() const { return threadsUsed_; }
@@ -205,6 +258,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   const IVTCHistoryRings& Rings() const { return rings_; }
   const IVTCPlanState& Plan() const { return plan_; }
   const IVTCManualPlanState& ManualPlan() const { return manualPlan_; }
+  uint8_t* const* ManualImages() const { return manualImages_; }
   const FrameRangeTable& ManualRanges() const { return ranges_; }
   bool SeparateOutput() const { return separateOutput_; }
 
@@ -257,9 +311,56 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
     ivtc::CombSums sums;
   };
 
+  // A pass of deinterlacing: each band runs, in this order, the kernels given.
+  struct DeinterlacePass {
+    ivtc::CombMapFn mapKernel;
+    ivtc::CombMapArgs map;
+    ivtc::FieldBlendFn blendKernel;
+    ivtc::FieldBlendArgs blend;
+    ivtc::ApplyMapFn applyKernel;
+    ivtc::ApplyMapArgs apply;
+  };
+  DeinterlacePass& AddDeinterlacePass(uint8_t code);
+  // The bands of a deinterlacing pass over `rows` field rows: as many as its
+  // work is worth (bytes it moves, or samples it tests), at most the threads used.
+  uint8_t PlanMemoryBound(uint64_t bytes, int32_t width, int32_t rows, bool chromaHalfWidth);
+  uint8_t PlanComputeBound(uint64_t samples, int32_t width, int32_t rows);
+  // Band k of pass i of the round, when the round's pass i has that code.
+  void RunDeinterlaceBand(uint8_t code, int32_t first, int32_t end, int i);
+  void AddFieldBlend(ivtc::BlendLayout layout, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
+                     int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear,
+                     bool lumaOnly, bool alignedTarget);
+  void BlendFields(ivtc::BlendLayout layout, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
+                   int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear,
+                   bool lumaOnly, bool alignedTarget);
+  // The map of smart deinterlacing in maps_[0], filtered through maps_[1] when asked.
+  void BuildCombMap(uint8_t code, ivtc::CombMapFn kernel, const ivtc::CombMapArgs& args, bool mapFiltering);
+  void SmartDeinterlacePacked(bool uyvy, const WovenFields& frame, int32_t width, int32_t fieldRows,
+                              uint8_t threshold, bool trilinear, bool mapFiltering, const AnalysisFields& analysis,
+                              bool yOnly);
+
   void FreeBuffers();
   void AllocateBuffers();
   void ResetState();
+  void ResetRings();
+  void ResetPlans();
+  void ClearEntry(int k);
+
+  // The history and plan steps of Run.
+  bool TakeSlots(const HostActivation& act);
+  void Analyse();
+  void StartHistory();
+  void RestartHistory();
+  void AdvanceHistory();
+  void AddFrame(const HostFrame& frame, int entry, const HostFrame* earlierFrame, int earlierEntry,
+                bool earlierIsFirst);
+  void ExamineNext(int64_t frame);
+  // Whether the history holds what the flags of frame `frame` read before it.
+  bool WholeBefore(int64_t frame) const;
+  void PlanAutomatic();
+  void PlanManual();
+  void WriteCurrentFrame(const HostFrame& current);
+  void FinishRun();
   void ConvertPacked(bool uyvy, const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int64_t srcPitch,
                      int64_t dstPitch);
   // The next pass of the round, for its arguments.
@@ -311,8 +412,10 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   AlignedBytes general_;    // the YUYV work image of the plain 4:2:0 conversion, then a frame's row differences
   AlignedBytes pairDiff_;   // those of a woven pair
   AlignedBytes maps_[4];    // the comb map and its work map of a frame, and those of a pair
-  AlignedBytes output_[2];
-  uint8_t* outputPlanes_[2][3] = {};
+  // Output buffers 0 and 1, and the blend image of smart deinterlacing: frames in the source format.
+  static constexpr int kBlendImage = 2;
+  AlignedBytes output_[3];
+  uint8_t* outputPlanes_[3][3] = {};
   int64_t outputPitch_[3] = {};
   AlignedBytes masked_[2];
   AlignedBytes images_[kHistory];
@@ -325,6 +428,15 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   std::unique_ptr<uint32_t[]> bandHistograms_;  // 256 counts for each band
 
   IVTCHistoryEntry history_[kHistory];
+  AnalysisImage analysed_[kHistory] = {};
+  const HostFrame* slots_[8] = {};
+  int64_t frame_ = 0;        // source frame of the running Run
+  int64_t lastFrame_ = -1;   // of the last Run that analysed; -1: none
+  int64_t chainStart_ = 0;   // first frame of the unbroken run of frames the history holds
+  bool historyLive_ = false; // the history follows the Runs
+  bool planValid_ = false;
+  int64_t manualGroup_ = -1; // first frame of the group the manual words are for
+  bool inManualRange_ = false;
   IVTCHistoryRings rings_{};
   IVTCPlanState plan_{};
   FrameRangeTable ranges_;  // manual mode's
@@ -334,6 +446,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   uint8_t threadsUsed_ = 1;
   IVTCSlice slices_[kMaxSlices] = {};
   Pass passes_[kRoundPasses] = {};
+  DeinterlacePass deinterlacePasses_[kRoundPasses] = {};
   uint8_t roundCodes_[kRoundPasses] = {};
   int roundSize_ = 0;
   PoolRun* framePool_ = nullptr;  // the acquisition of the running frame, if any

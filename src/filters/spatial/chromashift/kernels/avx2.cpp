@@ -1,41 +1,45 @@
 #include <immintrin.h>
 
 #include "filters/spatial/chromashift/kernels/across_forms.h"
-#include "filters/spatial/chromashift/kernels/forms.h"
+#include "filters/spatial/chromashift/kernels/forms16.h"
 #include "frame/kernels/vector256.h"
 
 namespace {
 
-// Eight pixels in 32-bit lanes.
-struct Lanes32x8 {
-  using R = __m256i;
-  static constexpr int32_t kLanes = 8;
-  static R LoadPixels(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  static void StorePixels(uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-  static R LoadBytes(const uint8_t* p) {
-    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+// Sixteen XRGB pixels as B, G and R in 16-bit lanes, and back. Shuffles and
+// unpacks work within each 16-byte half: pixels 0-3 and 8-11 are loaded beside
+// 4-7 and 12-15 so that the lanes come out in order, and the halves are put
+// back in order on the way out.
+struct Pixels16x16 : simd::V256 {
+  static constexpr bool kBytePairs = true;
+  static __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  // Each 16-bit lane's two bytes times the two signed bytes of m's lane, added.
+  static R MulBytePairs(R v, R m) { return _mm256_maddubs_epi16(v, m); }
+  static void LoadPixels(const uint8_t* p, R& b, R& g, R& r, R& rg) {
+    // Each half's four pixels as their four B, four G, four R and four fourth bytes.
+    const R planar = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
+                                      0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const R a = _mm256_shuffle_epi8(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p)), Load128(p + 32), 1), planar);
+    const R c = _mm256_shuffle_epi8(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p + 16)), Load128(p + 48), 1), planar);
+    const R zero = _mm256_setzero_si256();
+    // Per half: eight B then eight G; eight R then the fourth bytes.
+    const R bg = _mm256_unpacklo_epi32(a, c), rx = _mm256_unpackhi_epi32(a, c);
+    b = _mm256_unpacklo_epi8(bg, zero);
+    g = _mm256_unpackhi_epi8(bg, zero);
+    r = _mm256_unpacklo_epi8(rx, zero);
+    rg = _mm256_unpacklo_epi8(rx, _mm256_srli_si256(bg, 8));
   }
-  // Lanes of 0..255 to eight bytes: each 128-bit half packs its four into its
-  // first four bytes, and the two halves' first words are brought together.
-  static void StoreBytes(uint8_t* p, R v) {
-    const __m256i words = _mm256_packus_epi32(v, v);
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    const __m256i joined = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(joined));
+  // Each narrowed to 0..255; the fourth byte 0.
+  static void StorePixels(uint8_t* p, R b, R g, R r) {
+    const R zero = _mm256_setzero_si256();
+    const R br = _mm256_packus_epi16(b, r), g0 = _mm256_packus_epi16(g, zero);
+    const R bg = _mm256_unpacklo_epi8(br, g0), r0 = _mm256_unpackhi_epi8(br, zero);
+    const R lo = _mm256_unpacklo_epi16(bg, r0), hi = _mm256_unpackhi_epi16(bg, r0);
+    Store(p, _mm256_permute2x128_si256(lo, hi, 0x20));
+    Store(p + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
   }
-  static R Set(int32_t v) { return _mm256_set1_epi32(v); }
-  static R Add(R a, R b) { return _mm256_add_epi32(a, b); }
-  static R Mul(R a, R b) { return _mm256_mullo_epi32(a, b); }
-  static R And(R a, R b) { return _mm256_and_si256(a, b); }
-  static R Or(R a, R b) { return _mm256_or_si256(a, b); }
-  static R Min(R a, R b) { return _mm256_min_epi32(a, b); }
-  static R Max(R a, R b) { return _mm256_max_epi32(a, b); }
-  template <int N>
-  static R Shl(R a) { return _mm256_slli_epi32(a, N); }
-  template <int N>
-  static R Shr(R a) { return _mm256_srli_epi32(a, N); }
-  template <int N>
-  static R Sar(R a) { return _mm256_srai_epi32(a, N); }
 };
 
 }  // namespace
@@ -47,14 +51,14 @@ void MovePackedAcross_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* dst
   PackedAcross<simd::V256>::Run(src, srcPitch, dst, dstPitch, p, width, rows);
 }
 
-void UnpackXrgb_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
-                        int32_t width, int32_t rows) {
-  XrgbForms<Lanes32x8>::Unpack(src, srcPitch, y, planePitch, p, width, rows);
+void UnpackXrgb16_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
+                          int32_t width, int32_t rows) {
+  XrgbForms16<Pixels16x16>::Unpack(src, srcPitch, y, planePitch, p, width, rows);
 }
 
-void PackXrgb_u8_avx2(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& p,
-                      int32_t width, int32_t rows) {
-  XrgbForms<Lanes32x8>::Pack(y, planePitch, dst, dstPitch, p, width, rows);
+void PackXrgb16_u8_avx2(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& p,
+                        int32_t width, int32_t rows) {
+  XrgbForms16<Pixels16x16>::Pack(y, planePitch, dst, dstPitch, p, width, rows);
 }
 
 }  // namespace cshift
