@@ -100,7 +100,7 @@ KEVRA_KERNEL_CASE(IvtcPackedToRgb) {
   for (Level level : MembersAt(ctx.Caps())) {
     const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
     if (k.yuyvToRgb == nullptr) continue;
-    for (int32_t width : {4, 5, 6, 7, 8, 9, 720, 721, 512}) {
+    for (int32_t width : {4, 5, 6, 7, 8, 9, 16, 17, 33, 720, 721, 512}) {
       const int32_t pairs = (width + 1) / 2, rows = 5;
       for (bool uyvy : {false, true}) {
         const std::string what = Describe(uyvy ? "uyvy" : "yuyv", level, width);

@@ -52,42 +52,36 @@ inline __m128i TableTerm(__m128i x, __m128i base, __m128i a, __m128i b, __m128i 
   return _mm_sub_epi16(_mm_add_epi16(_mm_mullo_epi16(k, a), fraction), sub);
 }
 
-// Even lanes of a Cb/Cr vector (Cb) and odd lanes (Cr), each repeated for both pixels of its pair.
-inline __m128i EvenLanes(__m128i v) {
-  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
-}
-inline __m128i OddLanes(__m128i v) {
-  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
-}
-inline __m128i Pairs(int16_t even, int16_t odd) {
-  return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(odd)) << 16) |
-                                             static_cast<uint16_t>(even)));
-}
+inline __m128i Set16(int16_t v) { return _mm_set1_epi16(v); }
 
-// Eight pixels from their luma (16-bit lanes) and their pairs' Cb, Cr (16-bit
-// lanes, in turn), stored as 32 bytes of RGB32. The sums clamp at 16 bits as
-// the plain ones clamp at 255 after the shift: only luma plus blue can pass
-// 32767, and then both give 255.
+// Sixteen pixels from their luma (16-bit lanes, pixels 0-7 and 8-15) and their
+// eight pairs' Cb and Cr (16-bit lanes), stored as 64 bytes of RGB32. Each
+// chroma term is made once a pair and then widened to both of its pixels. The
+// sums clamp at 16 bits as the plain ones clamp at 255 after the shift: only
+// luma plus blue can pass 32767, and then both give 255; the two green terms
+// are small enough to add first.
 template <bool Stream = false>
-inline void Pixels8(__m128i y, __m128i c, uint8_t* d) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i chromaBase = _mm_set1_epi16(128);
-  // Cb lanes give blue and the Cb part of green, Cr lanes red and the Cr part of green.
-  const __m128i luma =
-      TableTerm(y, _mm_set1_epi16(16), _mm_set1_epi16(74), _mm_set1_epi16(124), _mm_set1_epi16(8125), zero);
-  const __m128i blueRed = TableTerm(c, chromaBase, Pairs(129, 102), Pairs(38, 36), Pairs(4875, 4625), Pairs(19, 18));
-  const __m128i green = TableTerm(c, chromaBase, Pairs(-25, -52), Pairs(-6, -8), Pairs(875, 1125), Pairs(3, 4));
-  const __m128i b = _mm_srai_epi16(_mm_adds_epi16(luma, EvenLanes(blueRed)), 6);
-  const __m128i g = _mm_srai_epi16(_mm_adds_epi16(_mm_adds_epi16(luma, OddLanes(green)), EvenLanes(green)), 6);
-  const __m128i r = _mm_srai_epi16(_mm_adds_epi16(luma, OddLanes(blueRed)), 6);
-  const __m128i bg = _mm_unpacklo_epi8(_mm_packus_epi16(b, b), _mm_packus_epi16(g, g));
-  const __m128i r0 = _mm_unpacklo_epi8(_mm_packus_epi16(r, r), zero);
-  if constexpr (Stream) {
-    _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(bg, r0));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi16(bg, r0));
-  } else {
-    Store(d, _mm_unpacklo_epi16(bg, r0));
-    Store(d + 16, _mm_unpackhi_epi16(bg, r0));
+inline void Pixels16(__m128i yLo, __m128i yHi, __m128i cb, __m128i cr, uint8_t* d) {
+  const __m128i zero = _mm_setzero_si128(), chromaBase = Set16(128);
+  const auto lumaOf = [&](__m128i y) { return TableTerm(y, Set16(16), Set16(74), Set16(124), Set16(8125), zero); };
+  const __m128i lumaLo = lumaOf(yLo), lumaHi = lumaOf(yHi);
+  const __m128i blue = TableTerm(cb, chromaBase, Set16(129), Set16(38), Set16(4875), Set16(19));
+  const __m128i red = TableTerm(cr, chromaBase, Set16(102), Set16(36), Set16(4625), Set16(18));
+  const __m128i green = _mm_add_epi16(TableTerm(cb, chromaBase, Set16(-25), Set16(-6), Set16(875), Set16(3)),
+                                      TableTerm(cr, chromaBase, Set16(-52), Set16(-8), Set16(1125), Set16(4)));
+  const auto channel = [&](__m128i term) {
+    const __m128i lo = _mm_srai_epi16(_mm_adds_epi16(lumaLo, _mm_unpacklo_epi16(term, term)), 6);
+    const __m128i hi = _mm_srai_epi16(_mm_adds_epi16(lumaHi, _mm_unpackhi_epi16(term, term)), 6);
+    return _mm_packus_epi16(lo, hi);
+  };
+  const __m128i b = channel(blue), g = channel(green), r = channel(red);
+  const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
+  const __m128i r0Lo = _mm_unpacklo_epi8(r, zero), r0Hi = _mm_unpackhi_epi8(r, zero);
+  const __m128i out[4] = {_mm_unpacklo_epi16(bgLo, r0Lo), _mm_unpackhi_epi16(bgLo, r0Lo),
+                          _mm_unpacklo_epi16(bgHi, r0Hi), _mm_unpackhi_epi16(bgHi, r0Hi)};
+  for (int k = 0; k < 4; ++k) {
+    if constexpr (Stream) _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16 * k), out[k]);
+    else Store(d + 16 * k, out[k]);
   }
 }
 
@@ -111,16 +105,20 @@ struct Pixels4 {
 };
 
 struct VectorOps : forms::PixelRows<Pixels4> {
-  // Four pixel pairs a step.
+  // Eight pixel pairs a step; the luma of a pair is at bytes L and L + 2,
+  // its Cb at 1 - L and its Cr at 3 - L.
   template <int L>
   static void Row(const uint8_t* s, uint8_t* d, int32_t pairs, const YuvToRgbTables& t) {
-    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i low = _mm_set1_epi16(0x00FF), lowWord = _mm_set1_epi32(0x0000FFFF);
+    const auto luma = [&](__m128i v) { return L == 0 ? _mm_and_si128(v, low) : _mm_srli_epi16(v, 8); };
+    const auto chroma = [&](__m128i v) { return L == 0 ? _mm_srli_epi16(v, 8) : _mm_and_si128(v, low); };
     int32_t j = 0;
-    for (; j + 4 <= pairs; j += 4) {
-      const __m128i src = Load(s + 4 * j);
-      const __m128i y = L == 0 ? _mm_and_si128(src, low) : _mm_srli_epi16(src, 8);
-      const __m128i c = L == 0 ? _mm_srli_epi16(src, 8) : _mm_and_si128(src, low);
-      Pixels8(y, c, d + 8 * j);
+    for (; j + 8 <= pairs; j += 8) {
+      const __m128i src0 = Load(s + 4 * j), src1 = Load(s + 4 * j + 16);
+      const __m128i c0 = chroma(src0), c1 = chroma(src1);
+      const __m128i cb = _mm_packs_epi32(_mm_and_si128(c0, lowWord), _mm_and_si128(c1, lowWord));
+      const __m128i cr = _mm_packs_epi32(_mm_srli_epi32(c0, 16), _mm_srli_epi32(c1, 16));
+      Pixels16(luma(src0), luma(src1), cb, cr, d + 8 * j);
     }
     for (; j < pairs; ++j) forms::PackedPair<L>(s + 4 * j, d + 8 * j, t);
   }
@@ -138,9 +136,8 @@ struct VectorOps : forms::PixelRows<Pixels4> {
     int32_t j = 0;
     for (; j + 8 <= whole; j += 8) {
       const __m128i luma = Load(y + 2 * j);
-      const __m128i chroma = _mm_unpacklo_epi8(Load8(cb + j), Load8(cr + j));
-      Pixels8<Stream>(_mm_unpacklo_epi8(luma, zero), _mm_unpacklo_epi8(chroma, zero), out + 8 * j);
-      Pixels8<Stream>(_mm_unpackhi_epi8(luma, zero), _mm_unpackhi_epi8(chroma, zero), out + 8 * j + 32);
+      Pixels16<Stream>(_mm_unpacklo_epi8(luma, zero), _mm_unpackhi_epi8(luma, zero),
+                       _mm_unpacklo_epi8(Load8(cb + j), zero), _mm_unpacklo_epi8(Load8(cr + j), zero), out + 8 * j);
     }
     for (; j < (width + 1) / 2; ++j) {
       uint8_t pair[4];
