@@ -54,6 +54,22 @@ inline __m128i TableTerm(__m128i x, __m128i base, __m128i a, __m128i b, __m128i 
 
 inline __m128i Set16(int16_t v) { return _mm_set1_epi16(v); }
 
+// The slopes of the conversion's lines, for its multiplies. Their values are
+// hidden from the compiler, which would otherwise spell each multiply by a
+// constant as shifts and adds that cost several times the one instruction.
+struct Slopes {
+  static __m128i Opaque(int16_t v) {
+    __m128i r = Set16(v);
+    __asm__("" : "+x"(r));
+    return r;
+  }
+  const __m128i lumaA = Opaque(74), lumaB = Opaque(124);
+  const __m128i blueA = Opaque(129), blueB = Opaque(38);
+  const __m128i redA = Opaque(102), redB = Opaque(36);
+  const __m128i cbGreenA = Opaque(-25), cbGreenB = Opaque(-6);
+  const __m128i crGreenA = Opaque(-52), crGreenB = Opaque(-8);
+};
+
 // Sixteen pixels from their luma (16-bit lanes, pixels 0-7 and 8-15) and their
 // eight pairs' Cb and Cr (16-bit lanes), stored as 64 bytes of RGB32. Each
 // chroma term is made once a pair and then widened to both of its pixels. The
@@ -61,14 +77,14 @@ inline __m128i Set16(int16_t v) { return _mm_set1_epi16(v); }
 // luma plus blue can pass 32767, and then both give 255; the two green terms
 // are small enough to add first.
 template <bool Stream = false>
-inline void Pixels16(__m128i yLo, __m128i yHi, __m128i cb, __m128i cr, uint8_t* d) {
+inline void Pixels16(__m128i yLo, __m128i yHi, __m128i cb, __m128i cr, uint8_t* d, const Slopes& s) {
   const __m128i zero = _mm_setzero_si128(), chromaBase = Set16(128);
-  const auto lumaOf = [&](__m128i y) { return TableTerm(y, Set16(16), Set16(74), Set16(124), Set16(8125), zero); };
+  const auto lumaOf = [&](__m128i y) { return TableTerm(y, Set16(16), s.lumaA, s.lumaB, Set16(8125), zero); };
   const __m128i lumaLo = lumaOf(yLo), lumaHi = lumaOf(yHi);
-  const __m128i blue = TableTerm(cb, chromaBase, Set16(129), Set16(38), Set16(4875), Set16(19));
-  const __m128i red = TableTerm(cr, chromaBase, Set16(102), Set16(36), Set16(4625), Set16(18));
-  const __m128i green = _mm_add_epi16(TableTerm(cb, chromaBase, Set16(-25), Set16(-6), Set16(875), Set16(3)),
-                                      TableTerm(cr, chromaBase, Set16(-52), Set16(-8), Set16(1125), Set16(4)));
+  const __m128i blue = TableTerm(cb, chromaBase, s.blueA, s.blueB, Set16(4875), Set16(19));
+  const __m128i red = TableTerm(cr, chromaBase, s.redA, s.redB, Set16(4625), Set16(18));
+  const __m128i green = _mm_add_epi16(TableTerm(cb, chromaBase, s.cbGreenA, s.cbGreenB, Set16(875), Set16(3)),
+                                      TableTerm(cr, chromaBase, s.crGreenA, s.crGreenB, Set16(1125), Set16(4)));
   const auto channel = [&](__m128i term) {
     const __m128i lo = _mm_srai_epi16(_mm_adds_epi16(lumaLo, _mm_unpacklo_epi16(term, term)), 6);
     const __m128i hi = _mm_srai_epi16(_mm_adds_epi16(lumaHi, _mm_unpackhi_epi16(term, term)), 6);
@@ -110,6 +126,7 @@ struct VectorOps : forms::PixelRows<Pixels4> {
   template <int L>
   static void Row(const uint8_t* s, uint8_t* d, int32_t pairs, const YuvToRgbTables& t) {
     const __m128i low = _mm_set1_epi16(0x00FF), lowWord = _mm_set1_epi32(0x0000FFFF);
+    const Slopes slopes;
     const auto luma = [&](__m128i v) { return L == 0 ? _mm_and_si128(v, low) : _mm_srli_epi16(v, 8); };
     const auto chroma = [&](__m128i v) { return L == 0 ? _mm_srli_epi16(v, 8) : _mm_and_si128(v, low); };
     int32_t j = 0;
@@ -118,7 +135,7 @@ struct VectorOps : forms::PixelRows<Pixels4> {
       const __m128i c0 = chroma(src0), c1 = chroma(src1);
       const __m128i cb = _mm_packs_epi32(_mm_and_si128(c0, lowWord), _mm_and_si128(c1, lowWord));
       const __m128i cr = _mm_packs_epi32(_mm_srli_epi32(c0, 16), _mm_srli_epi32(c1, 16));
-      Pixels16(luma(src0), luma(src1), cb, cr, d + 8 * j);
+      Pixels16(luma(src0), luma(src1), cb, cr, d + 8 * j, slopes);
     }
     for (; j < pairs; ++j) forms::PackedPair<L>(s + 4 * j, d + 8 * j, t);
   }
@@ -132,12 +149,13 @@ struct VectorOps : forms::PixelRows<Pixels4> {
   static void YuvRowAs(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int32_t width,
                        const YuvToRgbTables& t) {
     const __m128i zero = _mm_setzero_si128();
+    const Slopes slopes;
     const int32_t whole = width / 2;
     int32_t j = 0;
     for (; j + 8 <= whole; j += 8) {
       const __m128i luma = Load(y + 2 * j);
       Pixels16<Stream>(_mm_unpacklo_epi8(luma, zero), _mm_unpackhi_epi8(luma, zero),
-                       _mm_unpacklo_epi8(Load8(cb + j), zero), _mm_unpacklo_epi8(Load8(cr + j), zero), out + 8 * j);
+                       _mm_unpacklo_epi8(Load8(cb + j), zero), _mm_unpacklo_epi8(Load8(cr + j), zero), out + 8 * j, slopes);
     }
     for (; j < (width + 1) / 2; ++j) {
       uint8_t pair[4];
