@@ -157,7 +157,8 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
       }
       break;
     }
-    default:  // codes of passes that do not run here
+    default:
+      RunDeinterlaceBand(code, first, end, i);
       break;
   }
 }

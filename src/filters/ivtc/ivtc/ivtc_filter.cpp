@@ -108,7 +108,7 @@ void IVTCFilter::AllocateBuffers() {
     outputPitch_[p] = s.alignedRowBytes[p];
     outputBytes += s.alignedPlaneSize[p];
   }
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k <= kBlendImage; ++k) {
     take(output_[k], outputBytes);
     uint8_t* at = output_[k].get();
     for (int p = 0; p < planes && at != nullptr; ++p) {

@@ -16,6 +16,7 @@
 
 #include "filters/ivtc/ivtc/ivtc_params.h"
 #include "filters/ivtc/manual_plan.h"
+#include "filters/ivtc/ivtc/kernels/deinterlace/kernels.h"
 #include "filters/ivtc/ivtc/kernels/kernels.h"
 #include "frame/aligned_bytes.h"
 #include "frame/cpu.h"
@@ -37,6 +38,44 @@ inline constexpr uint8_t SumHistogramIsse = 37, SumHistogramPlain = 38, SumHisto
 inline constexpr uint8_t SadIssePairs = 34, SadIsseSingle = 35, SadPlain = 36, SadSse2 = 55, SadAvx = 63;
 inline constexpr uint8_t Last = 63;
 }  // namespace IVTCJob
+
+// The job codes of the field blends and of smart deinterlacing.
+namespace IVTCJob {
+inline constexpr uint8_t TrilinearRgb32Plain = 11, TrilinearSse2 = 12, TrilinearMmx = 13, TrilinearAvx = 58;
+inline constexpr uint8_t TrilinearYuyvPlain = 14, TrilinearYuyvLuma = 15, TrilinearUyvyPlain = 16,
+                         TrilinearUyvyLuma = 17, TrilinearPlanePlain = 18;
+inline constexpr uint8_t BilinearRgb32Plain = 19, BilinearIsseNarrow = 20, BilinearIsseWide = 21,
+                         BilinearSse2 = 22, BilinearAvx = 59;
+inline constexpr uint8_t BilinearYuyvPlain = 23, BilinearYuyvLuma = 24, BilinearUyvyPlain = 25,
+                         BilinearUyvyLuma = 26, BilinearPlanePlain = 27;
+inline constexpr uint8_t CombMapRgb32 = 39, CombMapYuyv = 40, CombMapUyvy = 41, CombMapPlane = 42;
+inline constexpr uint8_t BlendCombBilinearIsse = 43, BlendCombTrilinearIsse = 44, BlendCombBilinearPlain = 45,
+                         BlendCombTrilinearPlain = 46;
+inline constexpr uint8_t ApplyMapRgb32 = 47, ApplyMapYuyv = 48, ApplyMapUyvy = 49, ApplyMapLuma = 50,
+                         ApplyMapChroma = 51;
+}  // namespace IVTCJob
+
+// A frame to deinterlace, plane by plane (one for the packed layouts): field A
+// from the address of its first row (frame row 0), field B from that of its
+// own (frame row 1), each stepping twice its pitch, and the output from its
+// row 0. A and B may lie in two frames.
+struct WovenFields {
+  const uint8_t* a[3];
+  int64_t aPitch[3];
+  const uint8_t* b[3];
+  int64_t bPitch[3];
+  uint8_t* dst[3];
+  int64_t dstPitch[3];
+};
+
+// The RGB32 analysis images of the two fields, by the same rule: the comb map
+// of smart deinterlacing is built from them unless it takes the luma.
+struct AnalysisFields {
+  const uint8_t* a;
+  int64_t aPitch;
+  const uint8_t* b;
+  int64_t bPitch;
+};
 
 // One frame's entry in the analysis history.
 struct IVTCHistoryEntry {
@@ -187,6 +226,37 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   uint32_t FieldSad(const uint8_t* x, const uint8_t* y, int32_t width, int32_t fieldRows, int64_t xPitch,
                     int64_t yPitch);
 
+  // --- Deinterlacing, each operation in bands on the pool when one is held.
+  // Fields as in WovenFields; widths in pixels (bytes for a plane), field
+  // rows n of 2n output rows. alignedTarget: the output is one of the filter's
+  // own buffers, which permits the 16-byte members.
+
+  void BlendFieldsRGB32(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
+                        int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool alignedTarget);
+  void BlendFieldsYUYV(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
+                       int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool lumaOnly,
+                       bool alignedTarget);
+  void BlendFieldsUYVY(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
+                       int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool lumaOnly,
+                       bool alignedTarget);
+  void BlendFieldsPlane(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
+                        int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool alignedTarget);
+
+  // The combed parts of a frame replaced by its blend: the comb map of the
+  // frame (from the RGB32 analysis fields, or with yOnly from the frame's luma),
+  // filtered when mapFiltering, marks the samples taken from the blend. The
+  // blend image, map and work map are the filter's scratch buffers. 4:2:0
+  // chroma follows the map points of the two luma rows of its own field and
+  // the two columns it covers; with yOnly it is woven unchanged.
+  void SmartDeinterlaceRGB32(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
+                             bool trilinear, bool mapFiltering);
+  void SmartDeinterlaceYUYV(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
+                            bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly);
+  void SmartDeinterlaceUYVY(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
+                            bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly);
+  void SmartDeinterlacePlanar(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
+                              bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly);
+
   // The bands of one pass over `rows` rows of `width`, halving the chroma
   // rows and widths as the flags say; returns the band count.
   uint8_t PlanSlices(int32_t width, int32_t rows, bool chromaHalfWidth, bool chromaHalfHeight);
@@ -254,6 +324,30 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
     ivtc::CombSums sums;
   };
 
+  // A pass of deinterlacing: each band runs, in this order, the kernels given.
+  struct DeinterlacePass {
+    ivtc::CombMapFn mapKernel;
+    ivtc::CombMapArgs map;
+    ivtc::FieldBlendFn blendKernel;
+    ivtc::FieldBlendArgs blend;
+    ivtc::ApplyMapFn applyKernel;
+    ivtc::ApplyMapArgs apply;
+  };
+  DeinterlacePass& AddDeinterlacePass(uint8_t code);
+  // Band k of pass i of the round, when the round's pass i has that code.
+  void RunDeinterlaceBand(uint8_t code, int32_t first, int32_t end, int i);
+  void AddFieldBlend(ivtc::BlendLayout layout, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
+                     int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear,
+                     bool lumaOnly, bool alignedTarget);
+  void BlendFields(ivtc::BlendLayout layout, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
+                   int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear,
+                   bool lumaOnly, bool alignedTarget);
+  // The map of smart deinterlacing in maps_[0], filtered through maps_[1] when asked.
+  void BuildCombMap(uint8_t code, ivtc::CombMapFn kernel, const ivtc::CombMapArgs& args, bool mapFiltering);
+  void SmartDeinterlacePacked(bool uyvy, const WovenFields& frame, int32_t width, int32_t fieldRows,
+                              uint8_t threshold, bool trilinear, bool mapFiltering, const AnalysisFields& analysis,
+                              bool yOnly);
+
   void FreeBuffers();
   void AllocateBuffers();
   void ResetState();
@@ -299,8 +393,10 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   AlignedBytes general_;    // the YUYV work image of the plain 4:2:0 conversion, then a frame's row differences
   AlignedBytes pairDiff_;   // those of a woven pair
   AlignedBytes maps_[4];    // the comb map and its work map of a frame, and those of a pair
-  AlignedBytes output_[2];
-  uint8_t* outputPlanes_[2][3] = {};
+  // Output buffers 0 and 1, and the blend image of smart deinterlacing: frames in the source format.
+  static constexpr int kBlendImage = 2;
+  AlignedBytes output_[3];
+  uint8_t* outputPlanes_[3][3] = {};
   int64_t outputPitch_[3] = {};
   AlignedBytes masked_[2];
   AlignedBytes images_[kHistory];
@@ -322,6 +418,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   uint8_t threadsUsed_ = 1;
   IVTCSlice slices_[kMaxSlices] = {};
   Pass passes_[kRoundPasses] = {};
+  DeinterlacePass deinterlacePasses_[kRoundPasses] = {};
   uint8_t roundCodes_[kRoundPasses] = {};
   int roundSize_ = 0;
   PoolRun* framePool_ = nullptr;  // the acquisition of the running frame, if any

@@ -1,0 +1,3 @@
+#include "filters/ivtc/ivtc/kernels/deinterlace/vector128.h"
+
+const ivtc::BlendKernels& ivtc::BlendKernels_sse2() { return k128; }
