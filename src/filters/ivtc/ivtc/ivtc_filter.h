@@ -77,6 +77,10 @@ struct AnalysisFields {
   int64_t bPitch;
 };
 
+namespace ivtc {
+struct OutputPlan;
+}
+
 // One frame's entry in the analysis history.
 struct IVTCHistoryEntry {
   uint8_t* image = nullptr;    // RGB32 copy (YUYV, UYVY and 4:2:0 sources)
@@ -256,6 +260,10 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
                             bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly);
   void SmartDeinterlacePlanar(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
                               bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly);
+
+  // The output stage of Run: the destination from the plan word of the
+  // current position, through the frames of the running activation.
+  void EmitOutput(const ivtc::OutputPlan& plan);
 
   // The bands of one pass over `rows` rows of `width`, halving the chroma
   // rows and widths as the flags say; returns the band count.

@@ -1,5 +1,6 @@
 #include "filters/ivtc/ivtc/ivtc_output.h"
 
+#include "frame/pixel_format.h"
 #include "frame/row_helpers.h"
 
 namespace ivtc {
@@ -181,3 +182,104 @@ void AdvanceOutputPositions(const OutputPositions& positions) {
 }
 
 }  // namespace ivtc
+
+namespace {
+
+// The output stage's deinterlacing: the filter's pooled operations.
+class FilterDeinterlacer final : public ivtc::Deinterlacer {
+ public:
+  explicit FilterDeinterlacer(IVTCFilter& filter) : f_(filter) {}
+  void Smart(FormatFamily family, const ivtc::FieldPair& fields, int32_t width, int32_t fieldRows,
+             uint8_t threshold, bool trilinear, bool mapFiltering, const ivtc::AnalysisPair& analysis,
+             bool yOnly) override {
+    switch (family) {
+      case FormatFamily::Yuyv:
+        return f_.SmartDeinterlaceYUYV(fields, width, fieldRows, threshold, trilinear, mapFiltering, analysis, yOnly);
+      case FormatFamily::Uyvy:
+        return f_.SmartDeinterlaceUYVY(fields, width, fieldRows, threshold, trilinear, mapFiltering, analysis, yOnly);
+      case FormatFamily::Planar420:
+        return f_.SmartDeinterlacePlanar(fields, width, fieldRows, threshold, trilinear, mapFiltering, analysis,
+                                         yOnly);
+      default:
+        return f_.SmartDeinterlaceRGB32(fields, width, fieldRows, threshold, trilinear, mapFiltering);
+    }
+  }
+  void Blend(FormatFamily family, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
+             int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool lumaOnly,
+             bool alignedTarget) override {
+    switch (family) {
+      case FormatFamily::Yuyv:
+        return f_.BlendFieldsYUYV(a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, lumaOnly,
+                                  alignedTarget);
+      case FormatFamily::Uyvy:
+        return f_.BlendFieldsUYVY(a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, lumaOnly,
+                                  alignedTarget);
+      case FormatFamily::Planar420:
+        return f_.BlendFieldsPlane(a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, alignedTarget);
+      default:
+        return f_.BlendFieldsRGB32(a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, alignedTarget);
+    }
+  }
+
+ private:
+  IVTCFilter& f_;
+};
+
+// A host frame in Run's row order: each plane from its last host row.
+ivtc::RunFrame RunFrameOf(const HostFrame& frame, const ImageSide& side, int planes) {
+  ivtc::RunFrame r{};
+  const FramePlaneView v = ViewOf(frame, side);
+  for (int p = 0; p < planes; ++p) {
+    r.plane[p] = v.plane[p] + (v.rows[p] - 1) * v.pitch[p];
+    r.pitch[p] = -v.pitch[p];
+  }
+  return r;
+}
+
+}  // namespace
+
+void IVTCFilter::EmitOutput(const ivtc::OutputPlan& plan) {
+  const HostActivation& act = *activation_;
+  const ImageSide& s = desc_.source;
+  const FormatFamily family = desc_.sourceFamily;
+  const int planes = RowOf(family).planes;
+  ivtc::OutputGeometry g{family, planes, s.width[kPlaneY], {}, {}};
+  for (int p = 0; p < planes; ++p) {
+    g.rowBytes[p] = s.rowBytes[p];
+    g.rows[p] = s.height[p];
+  }
+  const IVTCParams& q = params_;
+  const ivtc::OutputSettings settings{q.outputMode != IVTCOutputMode::Progressive,
+                                      separateOutput_,
+                                      q.outputFiltering != 0,
+                                      q.deinterlaceMode != IVTCDeinterlaceMode::Standard,
+                                      q.trilinear != 0,
+                                      q.disableMapFiltering == 0,
+                                      q.yOnly != 0,
+                                      q.deinterlaceThreshold,
+                                      q.outputFilterThreshold};
+
+  ivtc::OutputFrames frames{};
+  // The requests' order (see RequestSourceFrames) to slots: at frame 0 they
+  // are frames 0 to 7, later f, f - 2, f - 1, f + 1, f + 2.
+  const int64_t number = act.sources[0]->frameNumber;
+  frames.firstFrame = number == 0;
+  frames.slotCount = frames.firstFrame ? 8 : 5;
+  static constexpr int kSlotOfRequest[5] = {2, 0, 1, 3, 4};
+  // A host that answered fewer requests leaves the current frame in their place.
+  for (int k = 0; k < frames.slotCount; ++k)
+    frames.slots[frames.firstFrame ? k : kSlotOfRequest[k]] =
+        RunFrameOf(*act.sources[k < act.sourceCount ? k : 0], s, planes);
+  frames.destination = RunFrameOf(*act.dst, desc_.destination, planes);
+  for (int k = 0; k < 2; ++k)
+    for (int p = 0; p < planes; ++p) {
+      frames.buffers[k].plane[p] = outputPlanes_[k][p];
+      frames.buffers[k].pitch[p] = outputPitch_[p];
+    }
+  for (int e = 0; e < kHistory; ++e) {
+    frames.entryImages[e] = {history_[e].image, rgbPitch_};
+    frames.manualImages[e] = {manualImages_[e], rgbPitch_};
+  }
+  FilterDeinterlacer deinterlacer(*this);
+  ivtc::EmitFrame(g, settings, plan, frames, deinterlacer);
+}

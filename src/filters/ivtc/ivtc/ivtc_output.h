@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "filters/ivtc/ivtc/ivtc_filter.h"
 #include "frame/pixel_format.h"
 
 namespace ivtc {
@@ -38,25 +39,9 @@ struct OutputGeometry {
   int32_t rows[3];
 };
 
-// Two fields to deinterlace as one frame: field A (the frame's rows 0, 2 ...)
-// from the address of its first row, field B (rows 1, 3 ...) from that of
-// its own, each stepping twice its pitch; the output from its row 0.
-struct FieldPair {
-  const uint8_t* a[3];
-  int64_t aPitch[3];
-  const uint8_t* b[3];
-  int64_t bPitch[3];
-  uint8_t* dst[3];
-  int64_t dstPitch[3];
-};
-
-// The analysis copies of the two fields by the same rule (not read for RGB32 frames).
-struct AnalysisPair {
-  const uint8_t* a;
-  int64_t aPitch;
-  const uint8_t* b;
-  int64_t bPitch;
-};
+// Two fields to deinterlace as one frame, and their analysis copies.
+using FieldPair = ::WovenFields;
+using AnalysisPair = ::AnalysisFields;
 
 // The deinterlacing the output stage asks for: the filter's pooled operations.
 class Deinterlacer {
