@@ -6,6 +6,7 @@
 // it that asks for frames out of order still gets IVTC's in-order frames.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -91,6 +92,40 @@ TEST_F(IvtcClips, StableTelecineGivesTheTopFieldFirstTelecineBack) {
   ExpectFrames(Read("from_tff"), tff, fb, 0, kTelecinedFrames - 5, 0);
   ExpectFrames(Read("from_bff"), tff, fb, 0, kTelecinedFrames - 5, 0);
   EXPECT_NE(Read("bff"), tff);
+}
+
+// Output filtering in the standard mode on luma only, at the plain level:
+// every output frame is a film frame as it is (a kept frame) or, rebuilt by
+// weaving, with its luma blended (each host row averaged, rounding down, with
+// the row above it; the first row repeats the second) and its chroma as it is.
+TEST_F(IvtcClips, OutputFilteringBlendsTheRebuiltFrames) {
+  const Clip c{"yuv420p", 320, 240};
+  const size_t fb = c.FrameBytes(), luma = size_t(c.width) * c.height;
+  MakeFilm("film", c);
+  Telecine("film", "tc", c, "top");
+  Kevra("tc", "out", c,
+        " -f IVTC -c 'Config(1, 15, 3, 4, 25, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0, 1, \"\")' -f RemoveFrames -c "
+        "'Config(3, 1, 5)'",
+        "plain");
+  const auto film = Read("film"), got = Read("out");
+  ASSERT_EQ(fb * kFilmFrames, got.size());
+  int blended = 0;
+  for (int n = 0; n < kFilmFrames - 4; ++n) {
+    const uint8_t* want = film.data() + fb * n;
+    const uint8_t* out = got.data() + fb * n;
+    if (std::memcmp(want, out, fb) == 0) continue;
+    std::vector<uint8_t> blend(want, want + fb);
+    for (int y = 1; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        blend[size_t(y) * c.width + x] = (want[size_t(y) * c.width + x] + want[size_t(y - 1) * c.width + x]) >> 1;
+    std::memcpy(blend.data(), blend.data() + c.width, c.width);
+    EXPECT_EQ(0, std::memcmp(blend.data(), out, fb)) << "output frame " << n << " is neither film frame " << n
+                                                       << " nor its blend";
+    EXPECT_EQ(0, std::memcmp(want + luma, out + luma, fb - luma)) << "chroma of output frame " << n;
+    ++blended;
+  }
+  // At least one rebuilt film frame in each group of four.
+  EXPECT_GE(blended, (kFilmFrames - 4) / 4);
 }
 
 // FieldShift asks for each frame and then the one before it: the host still
