@@ -36,10 +36,11 @@ EOF
 
 bench_clip() {  # size, pix_fmt, bytes a frame, ffmpeg's filter chain
   local size=$1 fmt=$2 bytes=$3 chain=$4
-  ffmpeg -v error -y -f lavfi -i "testsrc2=size=$size:rate=24000/1001" -vf telecine -frames:v "$frames" \
-    -pix_fmt "$fmt" -f rawvideo "$work/tc.raw"
+  # The film first, then its telecine: the two then hold the same samples.
   ffmpeg -v error -y -f lavfi -i "testsrc2=size=$size:rate=24000/1001" -frames:v "$film" -pix_fmt "$fmt" \
     -f rawvideo "$work/film.raw"
+  ffmpeg -v error -y -f rawvideo -pix_fmt "$fmt" -s "$size" -r 24000/1001 -i "$work/film.raw" -vf telecine \
+    -f rawvideo "$work/tc.raw"
   kevra() {
     "$runner" -q --raw "$size:$fmt:30000/1001" -i "$work/tc.raw" --raw-out -o "$1" -f IVTC \
       -f RemoveFrames -c 'Config(3, 1, 5)'
