@@ -5,8 +5,14 @@
 // one acquisition of the pool. 1080p and 720x480 4:2:0 at each CPU level, on
 // one thread and over the pools; every figure also as a ratio to a memcpy of
 // the same frame in the same run, and at the end the pooled speed-up.
+//
+// Then IVTC's deinterlacing of one frame (4:2:0 and YUYV, 1080p and 720x480,
+// each CPU level, one thread and pooled): the field blends bilinear into the
+// host's frame and trilinear into an own buffer (the target decides which
+// members may run), and smart deinterlacing with the filtered comb map.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -79,6 +85,65 @@ void RunAnalysis(benchmark::State& state, const Size& size, const char* level, b
   instance.End();
 }
 
+// --- Deinterlacing
+
+const char* const kOperations[] = {"blend-bilinear-host", "blend-trilinear-own", "smart"};
+
+// Run's view of a frame: each plane from its last row upwards.
+WovenFields Weave(khost::Image& bottom, khost::Image& top, khost::Image& out) {
+  WovenFields f{};
+  for (int p = 0; p < std::min(bottom.PlaneCount(), 3); ++p) {
+    const int32_t last = bottom.Shape(p).rows - 1;
+    f.a[p] = bottom.Row(p, last);
+    f.aPitch[p] = -bottom.Pitch(p);
+    f.b[p] = top.Row(p, last - 1);
+    f.bPitch[p] = -top.Pitch(p);
+    f.dst[p] = out.Row(p, last);
+    f.dstPitch[p] = -out.Pitch(p);
+  }
+  return f;
+}
+
+void RunDeinterlace(benchmark::State& state, const Size& size, int32_t format, const std::string& op,
+                    const char* level, bool pooled) {
+  auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
+  SetHostApiVersion(module->Options().version);
+  khost::Instance instance(*module, &gIVTCDefinition.record);
+  // Output filtering on: the host's frame is one of its own.
+  instance.Script({1, 15, 1, 4, 25, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, pooled ? 1 : 0, std::string()});
+  const int32_t w = size.width, h = size.height;
+  khost::Image x = kevra_test::SeededImage(w, h, format, 1), y = kevra_test::SeededImage(w, h, format, 2);
+  khost::Image ax = kevra_test::SeededImage(w, h, 8, 3), ay = kevra_test::SeededImage(w, h, 8, 4);
+  khost::Image out(w, h, format);
+  instance.Negotiate(x.Layout(), 25, 1, 100);
+  instance.Start();
+  auto& filter = *static_cast<IVTCFilter*>(FilterFromBlock(instance.Block()));
+  const WovenFields f = Weave(x, y, out);
+  const AnalysisFields analysis{ax.Row(0, h - 1), -ax.Pitch(0), ay.Row(0, h - 2), -ay.Pitch(0)};
+  const bool planar = format == 15;
+  const auto blend = [&](bool trilinear, bool aligned) {
+    if (!planar) {
+      filter.BlendFieldsYUYV(f.a[0], f.b[0], f.dst[0], w, h / 2, f.aPitch[0], f.bPitch[0], f.dstPitch[0], trilinear,
+                             false, aligned);
+      return;
+    }
+    for (int p = 0; p < 3; ++p)
+      filter.BlendFieldsPlane(f.a[p], f.b[p], f.dst[p], p == 0 ? w : (w + 1) / 2, p == 0 ? h / 2 : h / 4,
+                              f.aPitch[p], f.bPitch[p], f.dstPitch[p], trilinear, aligned);
+  };
+  const auto body = [&] {
+    const IVTCFilter::PoolHold pool(filter);
+    if (op == "blend-bilinear-host") blend(false, false);
+    else if (op == "blend-trilinear-own") blend(true, true);
+    else if (planar) filter.SmartDeinterlacePlanar(f, w, h / 2, 20, false, true, analysis, false);
+    else filter.SmartDeinterlaceYUYV(f, w, h / 2, 20, false, true, analysis, false);
+  };
+  body();
+  kbench::TimeAgainstMemcpy(state, kbench::FrameBytes(format, w, h), body);
+  state.counters["threads"] = filter.ThreadsUsed();
+  instance.End();
+}
+
 const bool kRegistered = [] {
   const uint32_t native = khost::NativeCpuFeatures();
   for (const Size& size : kSizes) {
@@ -96,6 +161,26 @@ const bool kRegistered = [] {
       }
     }
   }
+  for (const Size& size : kSizes)
+    for (int32_t format : {15, 11}) {
+      const Size s = size;
+      const std::string frame = std::string(s.name) + (format == 15 ? "420" : "yuyv");
+      if (format != 15)
+        benchmark::RegisterBenchmark(("Memcpy/" + frame).c_str(), [s, format](benchmark::State& st) {
+          kbench::Memcpy(st, kbench::FrameBytes(format, s.width, s.height));
+        });
+      for (const char* op : kOperations)
+        for (const char* level : kLevels) {
+          const uint32_t flags = khost::CpuFeaturesForLevel(level);
+          if (std::string(level) != "plain" && (flags == 0 || (flags & native) != flags)) continue;
+          for (bool pooled : {false, true}) {
+            const std::string n = "IvtcDeinterlace/" + frame + "/" + op + "/" + level + (pooled ? "/pooled" : "/1thread");
+            benchmark::RegisterBenchmark(n.c_str(), [s, format, op, level, pooled](benchmark::State& st) {
+              RunDeinterlace(st, s, format, op, level, pooled);
+            })->UseRealTime();
+          }
+        }
+    }
   return true;
 }();
 

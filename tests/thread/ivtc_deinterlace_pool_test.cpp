@@ -8,6 +8,7 @@
 
 #include "ivtc_deinterlace_support.h"
 #include "pool_support.h"
+#include "threadpool/pooled_filter.h"
 
 namespace {
 
@@ -51,7 +52,20 @@ std::vector<ivtcmodel::Rows> Outputs(IVTCFilter& f, int32_t format, khost::Image
   return outputs;
 }
 
-TEST(IvtcDeinterlacePool, PooledOperationsAreTheSingleBandOnes) {
+// Every band cut is tried, however small the pass: the size rules of the passes are off.
+class IvtcDeinterlacePool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMemoryBoundBandBytesForTesting(0);
+    SetComputeBandSamplesForTesting(0);
+  }
+  void TearDown() override {
+    SetMemoryBoundBandBytesForTesting(kMemoryBoundBandBytes);
+    SetComputeBandSamplesForTesting(kComputeBandSamples);
+  }
+};
+
+TEST_F(IvtcDeinterlacePool, PooledOperationsAreTheSingleBandOnes) {
   const struct {
     int32_t format, w, h;
   } cases[] = {{8, 720, 480}, {11, 721, 96}, {10, 720, 480}, {15, 721, 480}, {15, 720, 96}};

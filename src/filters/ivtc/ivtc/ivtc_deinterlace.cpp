@@ -46,6 +46,14 @@ int32_t RowBytesOf(BlendLayout layout, int32_t width) {
   }
 }
 
+uint64_t FrameBytes(int32_t rowBytes, int32_t fieldRows) {
+  return uint64_t{static_cast<uint32_t>(rowBytes)} * static_cast<uint32_t>(2 * fieldRows);
+}
+
+// A blend reads a frame's worth of fields and writes one; the passes of
+// smart deinterlacing work on every byte they write.
+uint64_t BlendTraffic(int32_t rowBytes, int32_t fieldRows) { return 2 * FrameBytes(rowBytes, fieldRows); }
+
 }  // namespace
 
 IVTCFilter::DeinterlacePass& IVTCFilter::AddDeinterlacePass(uint8_t code) {
@@ -63,6 +71,16 @@ void IVTCFilter::RunDeinterlaceBand(uint8_t code, int32_t first, int32_t end, in
   if (pass.applyKernel != nullptr) pass.applyKernel(pass.apply, first, end);
 }
 
+uint8_t IVTCFilter::PlanMemoryBound(uint64_t bytes, int32_t width, int32_t rows, bool chromaHalfWidth) {
+  return ::PlanSlices(slices_, threadsUsed_, MemoryBoundBands(threadsUsed_, bytes), width, rows,
+                      chromaHalfWidth ? 1 : 0, 0, RowRule::PackedRgb, 8);
+}
+
+uint8_t IVTCFilter::PlanComputeBound(uint64_t samples, int32_t width, int32_t rows) {
+  return ::PlanSlices(slices_, threadsUsed_, ComputeBoundBands(threadsUsed_, samples), width, rows, 0, 0,
+                      RowRule::PackedRgb, 8);
+}
+
 // --- Field blends
 
 void IVTCFilter::AddFieldBlend(BlendLayout layout, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
@@ -78,7 +96,8 @@ void IVTCFilter::BlendFields(BlendLayout layout, const uint8_t* a, const uint8_t
                              int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear,
                              bool lumaOnly, bool alignedTarget) {
   const bool packed = layout == BlendLayout::Yuyv || layout == BlendLayout::Uyvy;
-  const uint8_t bands = PlanSlices(width, fieldRows, packed, false);
+  const uint8_t bands =
+      PlanMemoryBound(BlendTraffic(RowBytesOf(layout, width), fieldRows), width, fieldRows, packed);
   AddFieldBlend(layout, a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, lumaOnly, alignedTarget);
   RunRound(bands);
 }
@@ -115,7 +134,10 @@ void IVTCFilter::BlendFieldsPlane(const uint8_t* a, const uint8_t* b, uint8_t* d
 
 void IVTCFilter::BuildCombMap(uint8_t code, ivtc::CombMapFn kernel, const ivtc::CombMapArgs& args,
                               bool mapFiltering) {
-  const uint8_t bands = PlanSlices(args.width, args.fieldRows, false, false);
+  // Samples tested: every byte of RGB32 pixels, one a pixel of luma.
+  const uint64_t bytesPerPixel = kernel == &ivtc::CombMapRgb32 ? 4 : 1;
+  const uint8_t bands = PlanComputeBound(bytesPerPixel * static_cast<uint32_t>(args.width) * 2 * args.fieldRows,
+                                         args.width, args.fieldRows);
   DeinterlacePass& pass = AddDeinterlacePass(code);
   pass.mapKernel = kernel;
   pass.map = args;
@@ -129,7 +151,7 @@ void IVTCFilter::SmartDeinterlaceRGB32(const WovenFields& f, int32_t width, int3
   const int64_t blendPitch = outputPitch_[0], stride = ivtc::CombMapStride(width);
   uint8_t* const map = maps_[0].get();
   // The blend and the map in one pass, from the frame itself.
-  uint8_t bands = PlanSlices(width, fieldRows, false, false);
+  uint8_t bands = PlanComputeBound(uint64_t{4} * static_cast<uint32_t>(width) * 2 * fieldRows, width, fieldRows);
   const ivtc::BlendChoice choice = ivtc::ChooseCombBlend(caps_, trilinear);
   const bool isse = choice.path != BlendPath::Plain;
   DeinterlacePass& first = AddDeinterlacePass(
@@ -141,7 +163,7 @@ void IVTCFilter::SmartDeinterlaceRGB32(const WovenFields& f, int32_t width, int3
   first.blend = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], blend, blendPitch, 4 * width, fieldRows};
   RunRound(bands);
   if (mapFiltering) FilterCombMap(map, maps_[1].get(), width, 2 * fieldRows);
-  bands = PlanSlices(width, fieldRows, false, false);
+  bands = PlanComputeBound(FrameBytes(4 * width, fieldRows), width, fieldRows);
   DeinterlacePass& apply = AddDeinterlacePass(IVTCJob::ApplyMapRgb32);
   apply.applyKernel = &ivtc::ApplyMapRgb32;
   apply.apply = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], blend, blendPitch, f.dst[0], f.dstPitch[0],
@@ -165,7 +187,7 @@ void IVTCFilter::SmartDeinterlacePacked(bool uyvy, const WovenFields& f, int32_t
     BuildCombMap(IVTCJob::CombMapRgb32, &ivtc::CombMapRgb32,
                  {analysis.a, analysis.b, analysis.aPitch, analysis.bPitch, map, stride, width, fieldRows, threshold},
                  mapFiltering);
-  const uint8_t bands = PlanSlices(width, fieldRows, true, false);
+  const uint8_t bands = PlanComputeBound(FrameBytes(4 * ((width + 1) / 2), fieldRows), width, fieldRows);
   DeinterlacePass& apply = AddDeinterlacePass(uyvy ? IVTCJob::ApplyMapUyvy : IVTCJob::ApplyMapYuyv);
   apply.applyKernel = &ivtc::ApplyMapPacked;
   apply.apply = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], blend, blendPitch, f.dst[0], f.dstPitch[0],
@@ -196,7 +218,8 @@ void IVTCFilter::SmartDeinterlacePlanar(const WovenFields& f, int32_t width, int
   BlendFields(BlendLayout::Plane, f.a[0], f.b[0], blend[0], width, fieldRows, f.aPitch[0], f.bPitch[0],
               outputPitch_[0], trilinear, false, true);
   if (!yOnly) {
-    const uint8_t bands = PlanSlices(chromaWidth, chromaFieldRows, false, false);
+    const uint8_t bands = PlanMemoryBound(2 * BlendTraffic(chromaWidth, chromaFieldRows), chromaWidth,
+                                          chromaFieldRows, false);
     for (int p = 1; p < 3; ++p)
       AddFieldBlend(BlendLayout::Plane, f.a[p], f.b[p], blend[p], chromaWidth, chromaFieldRows, f.aPitch[p],
                     f.bPitch[p], outputPitch_[p], trilinear, false, true);
@@ -209,7 +232,7 @@ void IVTCFilter::SmartDeinterlacePlanar(const WovenFields& f, int32_t width, int
     BuildCombMap(IVTCJob::CombMapRgb32, &ivtc::CombMapRgb32,
                  {analysis.a, analysis.b, analysis.aPitch, analysis.bPitch, map, stride, width, fieldRows, threshold},
                  mapFiltering);
-  uint8_t bands = PlanSlices(width, fieldRows, false, false);
+  uint8_t bands = PlanComputeBound(FrameBytes(width, fieldRows), width, fieldRows);
   DeinterlacePass& luma = AddDeinterlacePass(IVTCJob::ApplyMapLuma);
   luma.applyKernel = &ivtc::ApplyMapPlane;
   luma.apply = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], blend[0], outputPitch_[0], f.dst[0], f.dstPitch[0],
@@ -222,7 +245,7 @@ void IVTCFilter::SmartDeinterlacePlanar(const WovenFields& f, int32_t width, int
     }
     return;
   }
-  bands = PlanSlices(chromaWidth, chromaFieldRows, false, false);
+  bands = PlanComputeBound(2 * FrameBytes(chromaWidth, chromaFieldRows), chromaWidth, chromaFieldRows);
   for (int p = 1; p < 3; ++p) {
     DeinterlacePass& chroma = AddDeinterlacePass(IVTCJob::ApplyMapChroma);
     chroma.applyKernel = &ivtc::ApplyMapChroma;

@@ -342,6 +342,10 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
     ivtc::ApplyMapArgs apply;
   };
   DeinterlacePass& AddDeinterlacePass(uint8_t code);
+  // The bands of a deinterlacing pass over `rows` field rows: as many as its
+  // work is worth (bytes it moves, or samples it tests), at most the threads used.
+  uint8_t PlanMemoryBound(uint64_t bytes, int32_t width, int32_t rows, bool chromaHalfWidth);
+  uint8_t PlanComputeBound(uint64_t samples, int32_t width, int32_t rows);
   // Band k of pass i of the round, when the round's pass i has that code.
   void RunDeinterlaceBand(uint8_t code, int32_t first, int32_t end, int i);
   void AddFieldBlend(ivtc::BlendLayout layout, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,

@@ -5,21 +5,16 @@
 #include <xmmintrin.h>
 
 #include "filters/ivtc/ivtc/kernels/forms.h"
+#include "filters/ivtc/ivtc/kernels/mmx64.h"
 
 namespace ivtc {
 namespace {
 
-inline __m64 Load8(const uint8_t* p) {
-  __m64 v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
 inline __m64 Load4(const uint8_t* p) {
   int32_t v;
   std::memcpy(&v, p, 4);
   return _mm_cvtsi32_si64(v);
 }
-inline void Store8(uint8_t* p, __m64 v) { std::memcpy(p, &v, 8); }
 
 inline __m64 AbsDiff(__m64 a, __m64 b) { return _mm_sub_pi8(_mm_max_pu8(a, b), _mm_min_pu8(a, b)); }
 // 0xFF where a <= b (unsigned).

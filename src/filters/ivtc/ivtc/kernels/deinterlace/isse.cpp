@@ -4,16 +4,10 @@
 #include <xmmintrin.h>
 
 #include "filters/ivtc/ivtc/kernels/deinterlace/forms.h"
+#include "filters/ivtc/ivtc/kernels/mmx64.h"
 
 namespace ivtc {
 namespace {
-
-inline __m64 Load8(const uint8_t* p) {
-  __m64 v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-inline void Store8(uint8_t* p, __m64 v) { std::memcpy(p, &v, 8); }
 
 // (a + b) >> 1 per byte: the common bits and half the others.
 inline __m64 AvgDown(__m64 a, __m64 b) {
