@@ -80,4 +80,35 @@ TEST(IvtcPool, BandsRunInTheCallingThreadWhenNoPoolCanBeHad) {
   ExpectSame(single, Analyse(*s.filter, a, b), "unregistered");
 }
 
+// Whole Runs: the flags, the measurements and the plans over a telecined
+// clip are the same on the pool, in the calling thread with multithreading
+// off, and when no pool can be had.
+TEST(IvtcPool, RunPlansAsWithoutThePool) {
+  for (int32_t format : {15, 8}) {
+    SCOPED_TRACE(format);
+    khost::MemoryClip clip = ivtctest::NoiseClip(160, 96, format, 24);
+    const std::vector<int64_t> frames = ivtctest::FramesFrom(0, clip.Count());
+    ivtctest::RunTrace single;
+    {
+      pooltest::PrivateManager manager(4);
+      auto s = StartFor(clip.Layout(), Settings(0, 0, 0));
+      ASSERT_EQ(1, s->ThreadsUsed());
+      single = ivtctest::RunFrames(s, clip, frames);
+    }
+    ASSERT_EQ(size_t(clip.Count() / 5), single.words.size());
+    for (bool registered : {true, false}) {
+      pooltest::PrivateManager manager(6);
+      auto s = StartFor(clip.Layout(), Settings());
+      ASSERT_EQ(6, s->ThreadsUsed());
+      if (!registered) {
+        ASSERT_TRUE(manager->UnregisterUser(s->Pool().UserId()));
+      }
+      const ivtctest::RunTrace pooled = ivtctest::RunFrames(s, clip, frames);
+      EXPECT_EQ(single.words, pooled.words) << registered;
+      EXPECT_EQ(single.drops, pooled.drops) << registered;
+      EXPECT_TRUE(single.flags == pooled.flags) << registered;
+    }
+  }
+}
+
 }  // namespace

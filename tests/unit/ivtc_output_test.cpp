@@ -375,22 +375,4 @@ TEST(IvtcOutput, ManualWordsNameGroupPositions) {
   a.Expect({Whole(5)}, "automatic");
 }
 
-TEST(IvtcOutput, PositionsAdvanceAndTheGroupEnds) {
-  uint8_t position = 0, due = 0, manual = 3, ring = 5;
-  const ivtc::OutputPositions at{&position, &due, &manual, &ring};
-  const struct {
-    uint8_t position, due, manual, ring;
-  } want[] = {{1, 0, 4, 5}, {2, 0, 0, 0}, {3, 0, 1, 0}, {4, 0, 2, 0}, {4, 1, 3, 0}};
-  for (const auto& x : want) {
-    ivtc::AdvanceOutputPositions(at);
-    EXPECT_EQ(x.position, position);
-    EXPECT_EQ(x.due, due);
-    EXPECT_EQ(x.manual, manual);
-    EXPECT_EQ(x.ring, ring);
-  }
-  // Outside manual mode there is no manual position.
-  ivtc::AdvanceOutputPositions({&position, &due, nullptr, nullptr});
-  EXPECT_EQ(4, position);
-}
-
 }  // namespace

@@ -153,24 +153,17 @@ void IVTCFilter::AllocateBuffers() {
 
 void IVTCFilter::ResetState() {
   for (int k = 0; k < kHistory; ++k) {
-    uint8_t* const image = history_[k].image;
-    uint8_t* const hdImage = history_[k].hdImage;
-    history_[k] = IVTCHistoryEntry{};
-    history_[k].image = image;
-    history_[k].hdImage = hdImage;
-    rings_.groupMap[k] = rings_.examinationMap[k] = static_cast<uint8_t>(k);
-    manualImages_[k] = params_.manualMode ? image : nullptr;
+    ClearEntry(k);
+    manualImages_[k] = params_.manualMode ? history_[k].image : nullptr;
   }
-  rings_.maskedSelector[0] = 0;
-  rings_.maskedSelector[1] = 1;
-  rings_.newestPair[0] = 8;
-  rings_.newestPair[1] = 9;
-  plan_ = IVTCPlanState{};
-  plan_.secondRepeatPos = plan_.firstRepeatPos = 5;
-  plan_.lastDrop = plan_.otherDrop = 5;
+  ResetRings();
+  ResetPlans();
   manualPlan_ = IVTCManualPlanState{};
+  manualGroup_ = -1;
+  inManualRange_ = false;
+  lastFrame_ = -1;
+  historyLive_ = false;
 }
-
 
 void IVTCFilter::Start() {
   RequireHostVersion(HostVersion::FrameRequests);
@@ -209,21 +202,6 @@ void IVTCFilter::Start() {
 void IVTCFilter::End() {
   FreeBuffers();
   started_ = false;
-}
-
-// The current source frame, until the plan and its output frames: what the
-// host asked for first, copied when the destination is a frame of its own.
-void IVTCFilter::Run() {
-  if (!started_) return;
-  const ImageSide& s = desc_.source;
-  if (s.width[kPlaneY] == 0 || s.height[kPlaneY] == 0) return;
-  const HostActivation& act = *activation_;
-  const HostFrame& current = act.sourceCount > 0 && act.sources != nullptr ? *act.sources[0] : *act.src;
-  const FramePlaneView from = ViewOf(current, desc_.source), to = ViewOf(*act.dst, desc_.destination);
-  for (int p = 0; p < RowOf(desc_.sourceFamily).planes; ++p) {
-    if (from.plane[p] == to.plane[p]) continue;
-    CopyPlane(from.plane[p], from.pitch[p], to.plane[p], to.pitch[p], from.rowBytes[p], from.rows[p]);
-  }
 }
 
 bool IVTCFilter::Configure(WindowHandle parent) { return RunDialog<IVTCDialog>(params_, parent); }

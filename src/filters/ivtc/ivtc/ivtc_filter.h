@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "filters/ivtc/ivtc/ivtc_params.h"
+#include "filters/ivtc/ivtc/ivtc_state.h"
 #include "filters/ivtc/manual_plan.h"
 #include "filters/ivtc/ivtc/kernels/deinterlace/kernels.h"
 #include "filters/ivtc/ivtc/kernels/kernels.h"
@@ -75,47 +76,6 @@ struct AnalysisFields {
   int64_t aPitch;
   const uint8_t* b;
   int64_t bPitch;
-};
-
-namespace ivtc {
-struct OutputPlan;
-}
-
-// One frame's entry in the analysis history.
-struct IVTCHistoryEntry {
-  uint8_t* image = nullptr;    // RGB32 copy (YUYV, UYVY and 4:2:0 sources)
-  uint8_t* hdImage = nullptr;  // its 720x480 copy (HD mode)
-  uint32_t diffTotal = 0, prevDiffTotal = 0, nextDiffTotal = 0;
-  uint32_t combSum = 0, prevCombSum = 0, nextCombSum = 0;
-  uint32_t nextTopSad = 0, nextBottomSad = 0, prevTopSad = 0, prevBottomSad = 0;
-  uint32_t nextMaskSad = 0, prevMaskSad = 0;
-  uint8_t flags[17] = {};
-  uint32_t combHistogram[256] = {};  // cumulative: entry v counts difference bytes of v and more
-};
-
-// The indexes that walk the history, modulo 10.
-struct IVTCHistoryRings {
-  uint8_t groupMap[10];
-  uint8_t examinationMap[10];
-  uint8_t maskedSelector[2];  // previous, current masked comb image
-  uint8_t newestPair[2];      // previous, newest entry
-};
-
-// What carries over from one group of five output frames to the next.
-struct IVTCPlanState {
-  uint8_t secondRepeatPos, firstRepeatPos;
-  uint8_t lastDrop, otherDrop;
-  uint8_t patternHold;
-  uint8_t planDue;
-  uint8_t outputPosition;
-  uint16_t words[5];
-};
-
-// Manual mode's plan: the output position in the group, the offset of the
-// group in the ring of analysis images, and what the last group's plan left.
-struct IVTCManualPlanState {
-  uint8_t position = 0, ringOffset = 0;
-  ivtc::ManualPlanState plan;
 };
 
 // An RGB32 image the measurements read, row 0 first in the analysis's row order.
@@ -262,12 +222,30 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
                               bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly);
 
   // The output stage of Run: the destination from the plan word of the
-  // current position, through the frames of the running activation.
-  void EmitOutput(const ivtc::OutputPlan& plan);
+  // current position (the manual plan's in a manual range), from the slots.
+  void EmitOutput();
 
   // The bands of one pass over `rows` rows of `width`, halving the chroma
   // rows and widths as the flags say; returns the band count.
   uint8_t PlanSlices(int32_t width, int32_t rows, bool chromaHalfWidth, bool chromaHalfHeight);
+
+  // --- The history Run keeps, and the plans of the current group.
+
+  // The source frames of the running Run by slot: frames f - 2 to f + 2, f + 6
+  // (twice) and f + 7 of source frame f; at source frame 0, frames 0 to 7.
+  const HostFrame* Slot(int s) const { return slots_[s]; }
+  // Whether the automatic plan words are those of the running frame's group,
+  // made from a history that holds every frame they name. Until the history is
+  // whole again after a seek, a first Run past frame 0 or a short source
+  // array, it does not, and the frame passes as it is.
+  bool PlanValid() const { return planValid_; }
+  // Whether the manual words are those of the running frame's group, at its position.
+  bool ManualPlanValid() const;
+  // Whether the running frame lies in a manual range (manual mode only).
+  bool InManualRange() const { return inManualRange_; }
+  // The image the measurements of history entry k read (the RGB32 copy, or
+  // the HD copy in HD mode; RGB32 sources are measured in the frame itself).
+  const AnalysisImage& AnalysedImage(int k) const { return analysed_[k]; }
 
   // --- What Start decided.
   uint8_t ThreadsUsed() const { return threadsUsed_; }
@@ -281,6 +259,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   const IVTCHistoryRings& Rings() const { return rings_; }
   const IVTCPlanState& Plan() const { return plan_; }
   const IVTCManualPlanState& ManualPlan() const { return manualPlan_; }
+  uint8_t* const* ManualImages() const { return manualImages_; }
   const FrameRangeTable& ManualRanges() const { return ranges_; }
   bool SeparateOutput() const { return separateOutput_; }
 
@@ -363,6 +342,25 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   void FreeBuffers();
   void AllocateBuffers();
   void ResetState();
+  void ResetRings();
+  void ResetPlans();
+  void ClearEntry(int k);
+
+  // The history and plan steps of Run.
+  bool TakeSlots(const HostActivation& act);
+  void Analyse();
+  void StartHistory();
+  void RestartHistory();
+  void AdvanceHistory();
+  void AddFrame(const HostFrame& frame, int entry, const HostFrame* earlierFrame, int earlierEntry,
+                bool earlierIsFirst);
+  void ExamineNext(int64_t frame);
+  // Whether the history holds what the flags of frame `frame` read before it.
+  bool WholeBefore(int64_t frame) const;
+  void PlanAutomatic();
+  void PlanManual();
+  void WriteCurrentFrame(const HostFrame& current);
+  void FinishRun();
   void ConvertPacked(bool uyvy, const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int64_t srcPitch,
                      int64_t dstPitch);
   // The next pass of the round, for its arguments.
@@ -421,6 +419,15 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   std::unique_ptr<uint32_t[]> bandHistograms_;  // 256 counts for each band
 
   IVTCHistoryEntry history_[kHistory];
+  AnalysisImage analysed_[kHistory] = {};
+  const HostFrame* slots_[8] = {};
+  int64_t frame_ = 0;        // source frame of the running Run
+  int64_t lastFrame_ = -1;   // of the last Run that analysed; -1: none
+  int64_t chainStart_ = 0;   // first frame of the unbroken run of frames the history holds
+  bool historyLive_ = false; // the history follows the Runs
+  bool planValid_ = false;
+  int64_t manualGroup_ = -1; // first frame of the group the manual words are for
+  bool inManualRange_ = false;
   IVTCHistoryRings rings_{};
   IVTCPlanState plan_{};
   FrameRangeTable ranges_;  // manual mode's

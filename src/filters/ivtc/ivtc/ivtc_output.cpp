@@ -169,18 +169,6 @@ void EmitFrame(const OutputGeometry& geometry, const OutputSettings& settings, c
                const OutputFrames& frames, Deinterlacer& deinterlacer) {
   Emitter(geometry, settings, plan, frames, deinterlacer).Emit();
 }
-
-void AdvanceOutputPositions(const OutputPositions& positions) {
-  if (*positions.position < 4)
-    ++*positions.position;
-  else
-    *positions.planDue = 1;
-  if (positions.manualPosition != nullptr && ++*positions.manualPosition >= 5) {
-    *positions.manualPosition = 0;
-    *positions.manualRingOffset = static_cast<uint8_t>((*positions.manualRingOffset + 5) % 10);
-  }
-}
-
 }  // namespace ivtc
 
 namespace {
@@ -238,7 +226,7 @@ ivtc::RunFrame RunFrameOf(const HostFrame& frame, const ImageSide& side, int pla
 
 }  // namespace
 
-void IVTCFilter::EmitOutput(const ivtc::OutputPlan& plan) {
+void IVTCFilter::EmitOutput() {
   const HostActivation& act = *activation_;
   const ImageSide& s = desc_.source;
   const FormatFamily family = desc_.sourceFamily;
@@ -258,18 +246,20 @@ void IVTCFilter::EmitOutput(const ivtc::OutputPlan& plan) {
                                       q.yOnly != 0,
                                       q.deinterlaceThreshold,
                                       q.outputFilterThreshold};
+  const bool manual = q.manualMode != 0;
+  const ivtc::OutputPlan plan{plan_.words,
+                              plan_.outputPosition,
+                              plan_.groupEntry,
+                              manual ? manualPlan_.words : nullptr,
+                              manualPlan_.position,
+                              manualPlan_.ringOffset,
+                              manual && inManualRange_ && ManualPlanValid(),
+                              manual && manualPlan_.previousInRange};
 
   ivtc::OutputFrames frames{};
-  // The requests' order (see RequestSourceFrames) to slots: at frame 0 they
-  // are frames 0 to 7, later f, f - 2, f - 1, f + 1, f + 2.
-  const int64_t number = act.sources[0]->frameNumber;
-  frames.firstFrame = number == 0;
+  frames.firstFrame = frame_ == 0;
   frames.slotCount = frames.firstFrame ? 8 : 5;
-  static constexpr int kSlotOfRequest[5] = {2, 0, 1, 3, 4};
-  // A host that answered fewer requests leaves the current frame in their place.
-  for (int k = 0; k < frames.slotCount; ++k)
-    frames.slots[frames.firstFrame ? k : kSlotOfRequest[k]] =
-        RunFrameOf(*act.sources[k < act.sourceCount ? k : 0], s, planes);
+  for (int k = 0; k < frames.slotCount; ++k) frames.slots[k] = RunFrameOf(*slots_[k], s, planes);
   frames.destination = RunFrameOf(*act.dst, desc_.destination, planes);
   for (int k = 0; k < 2; ++k)
     for (int p = 0; p < planes; ++p) {

@@ -97,14 +97,4 @@ struct OutputFrames {
 void EmitFrame(const OutputGeometry& geometry, const OutputSettings& settings, const OutputPlan& plan,
                const OutputFrames& frames, Deinterlacer& deinterlacer);
 
-// The end of a Run: the automatic position advances, or at 4 stays and the
-// next Run plans; manual mode's position moves its group through the ring.
-struct OutputPositions {
-  uint8_t* position;
-  uint8_t* planDue;
-  uint8_t* manualPosition;    // null outside manual mode
-  uint8_t* manualRingOffset;
-};
-void AdvanceOutputPositions(const OutputPositions& positions);
-
 }  // namespace ivtc
