@@ -211,6 +211,16 @@ TEST(IvtcRun, ManualWordsFollowTheRanges) {
       EXPECT_TRUE(slot >= 0 && slot <= 4) << std::hex << w;
     }
   }
+  // A jump into the middle of a group plans that group at once, at the frame's position.
+  for (int64_t f : {7, 8, 3}) {
+    SCOPED_TRACE(f);
+    s.instance->Run(f, clip);
+    const IVTCManualPlanState& m = s->ManualPlan();
+    EXPECT_EQ(f % 5 + 1, m.position);
+    EXPECT_EQ((f / 5 % 2) * 5, m.ringOffset);
+    const std::vector<uint16_t> group5{0x100, 0x111, 0x32, 0x144, 0x144};
+    EXPECT_EQ(group5, std::vector<uint16_t>(m.words, m.words + 5));
+  }
 }
 
 }  // namespace

@@ -239,7 +239,8 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   // whole again after a seek, a first Run past frame 0 or a short source
   // array, it does not, and the frame passes as it is.
   bool PlanValid() const { return planValid_; }
-  // Whether the manual words are those of the running frame's group, at its position.
+  // Whether the manual words are those of the running frame's group, at its
+  // position (in manual mode always, once Run has begun).
   bool ManualPlanValid() const;
   // Whether the running frame lies in a manual range (manual mode only).
   bool InManualRange() const { return inManualRange_; }

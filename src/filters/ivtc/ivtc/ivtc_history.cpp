@@ -98,7 +98,9 @@ void IVTCFilter::Run() {
     if (plan_.planDue || (historyLive_ && frame_ == 0)) PlanAutomatic();
     if (params_.manualMode) {
       inManualRange_ = ranges_.Find(int64_t{static_cast<uint32_t>(frame_)}) >= 0;
-      if (frame_ % 5 == 0) PlanManual();
+      // A group reached other than through its first frame (a first Run past
+      // frame 0, a seek) is planned at once, from the ranges alone.
+      if (frame_ % 5 == 0 || !ManualPlanValid()) PlanManual();
     }
     // A frame the plan does not cover (see PlanValid) passes as it is.
     if (planValid_)
@@ -269,13 +271,14 @@ void IVTCFilter::PlanAutomatic() {
   ivtc::PlanGroup(group, rings_.groupMap, settings, plan_);
 }
 
-// The manual plan of the group of five that starts at this frame.
+// The manual plan of the group of five that holds this frame, at the frame's position.
 void IVTCFilter::PlanManual() {
-  const ivtc::ManualGroupPlan plan = ivtc::PlanManualGroup(ranges_, frame_, params_.invertPolarity != 0,
+  const int64_t group = frame_ - frame_ % 5;
+  const ivtc::ManualGroupPlan plan = ivtc::PlanManualGroup(ranges_, group, params_.invertPolarity != 0,
                                                           ivtc::ManualPlanRules::Ivtc, manualPlan_.plan);
   ivtc::ManualWords(plan, manualPlan_.words);
   manualPlan_.plan = plan.next;
-  manualPlan_.position = 0;
-  manualPlan_.ringOffset = Mod(frame_, kHistory);
-  manualGroup_ = frame_;
+  manualPlan_.position = static_cast<uint8_t>(frame_ % 5);
+  manualPlan_.ringOffset = Mod(group, kHistory);
+  manualGroup_ = group;
 }
