@@ -81,17 +81,9 @@ TEST_F(IvtcClips, InverseTelecineAndRemoveFramesGiveTheFilmBack) {
 // of the next, whatever the field order of the input.
 TEST_F(IvtcClips, StableTelecineGivesTheTopFieldFirstTelecineBack) {
   const Clip c{"yuv420p", 320, 240};
-  const size_t fb = c.FrameBytes();
-  MakeFilm("film", c);
-  Telecine("film", "tff", c, "top");
-  Telecine("film", "bff", c, "bottom");
-  Kevra("tff", "from_tff", c, " -f IVTC -c '" + IvtcConfig(2, 0, 1) + "'");
-  Kevra("bff", "from_bff", c, " -f IVTC -c '" + IvtcConfig(2, 1, 1) + "'");
-  const auto tff = Read("tff");
-  ASSERT_EQ(fb * kTelecinedFrames, tff.size());
-  ExpectFrames(Read("from_tff"), tff, fb, 0, kTelecinedFrames - 5, 0);
-  ExpectFrames(Read("from_bff"), tff, fb, 0, kTelecinedFrames - 5, 0);
-  EXPECT_NE(Read("bff"), tff);
+  ExpectTopFieldFirstTelecineBack(c, [&](const std::string& in, const std::string& out, bool bottomFirst) {
+    Kevra(in, out, c, " -f IVTC -c '" + IvtcConfig(2, bottomFirst, 1) + "'");
+  });
 }
 
 // Output filtering in the standard mode on luma only, at the plain level:

@@ -70,17 +70,10 @@ TEST_F(IVTCManualClips, ProgressiveOutputAndRemoveFramesGiveTheFilmBack) {
 // Stable telecine weaves the top field of one film frame with the bottom field
 // of the next, whatever the field order of the input.
 TEST_F(IVTCManualClips, StableTelecineGivesTheTopFieldFirstTelecineBack) {
-  const size_t fb = FrameBytes("yuv420p");
-  MakeFilm("film", "yuv420p");
-  Telecine("film", "tff", "yuv420p", "top");
-  Telecine("film", "bff", "yuv420p", "bottom");
-  Kevra("tff", "from_tff", "yuv420p", 2, 0, 2, false);
-  Kevra("bff", "from_bff", "yuv420p", 7, 0, 2, false);
-  const auto tff = Read("tff");
-  ASSERT_EQ(fb * kTelecinedFrames, tff.size());
-  ExpectFrames(Read("from_tff"), tff, fb, 0, kTelecinedFrames - 5, 0);
-  ExpectFrames(Read("from_bff"), tff, fb, 0, kTelecinedFrames - 5, 0);
-  EXPECT_NE(Read("bff"), tff);
+  ExpectTopFieldFirstTelecineBack(ClipOf("yuv420p"), [&](const std::string& in, const std::string& out,
+                                                         bool bottomFirst) {
+    Kevra(in, out, "yuv420p", bottomFirst ? 7 : 2, 0, 2, false);
+  });
 }
 
 // With 1 to 4 frames trimmed from the start of the telecined clip, the phase

@@ -51,6 +51,12 @@ class TelecineClips : public ClipTest {
     Run(std::string(KEVRA_RUNNER_PATH) + " -q --cpu " + cpu + " --raw " + c.Size() + ":" + c.pixFmt +
         ":30000/1001 -i " + Path(in) + " --raw-out -o " + Path(out) + chain);
   }
+
+  // Stable telecine weaves the top field of one film frame with the bottom
+  // field of the next, whatever the field order of the input: `run(in, out,
+  // bottomFirst)` on both telecines of a film gives the top-field-first one back.
+  template <typename RunChain>
+  void ExpectTopFieldFirstTelecineBack(const TelecineClip& c, RunChain run);
 };
 
 // Frames [first, last) of `got` against frames [first + offset, ...) of `want`.
@@ -61,6 +67,21 @@ inline void ExpectFrames(const std::vector<uint8_t>& got, const std::vector<uint
   for (int n = first; n < last; ++n)
     EXPECT_EQ(0, std::memcmp(got.data() + frameBytes * n, want.data() + frameBytes * (n + offset), frameBytes))
         << "output frame " << n << " against frame " << n + offset;
+}
+
+template <typename RunChain>
+void TelecineClips::ExpectTopFieldFirstTelecineBack(const TelecineClip& c, RunChain run) {
+  const size_t fb = c.FrameBytes();
+  MakeFilm("film", c);
+  Telecine("film", "tff", c, "top");
+  Telecine("film", "bff", c, "bottom");
+  run("tff", "from_tff", false);
+  run("bff", "from_bff", true);
+  const auto tff = Read("tff");
+  ASSERT_EQ(fb * kTelecinedFrames, tff.size());
+  ExpectFrames(Read("from_tff"), tff, fb, 0, kTelecinedFrames - 5, 0);
+  ExpectFrames(Read("from_bff"), tff, fb, 0, kTelecinedFrames - 5, 0);
+  EXPECT_NE(Read("bff"), tff);
 }
 
 // The film frame of output 0 of an inverse telecine, by frames trimmed from
