@@ -357,8 +357,12 @@ AnalysisImage IVTCFilter::PrepareAnalysis(const HostFrame& frame, int entry) {
       const uint8_t* y = lastRow(0, layout.pitch);
       const uint8_t* u = lastRow(1, layout.pitch2);
       const uint8_t* v = lastRow(2, layout.pitch3);
-      Convert420ToRGB32(y, u, v, general_.get(), e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3,
-                        rgbPitch_, rgbPitch_);
+      // In HD mode the measurements read the HD copy; the full-size one then
+      // serves the output stage's deinterlacing alone, which only a separate
+      // output has.
+      if (!hdMode_ || separateOutput_)
+        Convert420ToRGB32(y, u, v, general_.get(), e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3,
+                          rgbPitch_, rgbPitch_);
       if (!hdMode_) return {e.image, rgbPitch_, w, h};
       ResampleHD(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
       Convert420ToRGB32(hdPlane_[0], hdPlane_[1], hdPlane_[2], general_.get(), e.hdImage, ivtc::kHdWidth,
