@@ -120,6 +120,36 @@ TEST_F(IvtcClips, OutputFilteringBlendsTheRebuiltFrames) {
   EXPECT_GE(blended, (kFilmFrames - 4) / 4);
 }
 
+// On a clip interlaced from 60 fields a second, with deinterlacing enabled,
+// the YUYV and UYVY layouts of the same frames give the same pictures: the
+// plan comes from the same analysis copies, and each layout's operations
+// blend and test its own luma and chroma bytes. (Deinterlacing did happen:
+// the output is not the input.)
+TEST_F(IvtcClips, DeinterlacingGivesTheSamePicturesInBothPackedLayouts) {
+  const std::string size = "320x240";
+  for (const char* config : {"Config(1, 15, 0, 4, 25, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, \"\")",
+                             "Config(1, 15, 3, 4, 25, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, \"\")"}) {
+    SCOPED_TRACE(config);
+    // Planar 4:2:2 first: each packed layout is then the same samples repacked.
+    Run("ffmpeg -v error -nostdin -y -f lavfi -i 'testsrc2=size=" + size +
+        ":rate=60000/1001' -vf tinterlace=mode=interleave_top -frames:v 30 -pix_fmt yuv422p -f rawvideo " +
+        Path("src"));
+    std::vector<uint8_t> pictures[2];
+    for (int k = 0; k < 2; ++k) {
+      const Clip c{k == 0 ? "yuyv422" : "uyvy422", 320, 240};
+      Run("ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt yuv422p -s " + size + " -i " + Path("src") +
+          " -pix_fmt " + c.pixFmt + " -f rawvideo " + Path("in"));
+      Kevra("in", "out", c, std::string(" -f IVTC -c '") + config + "'");
+      EXPECT_FALSE(Read("in") == Read("out")) << c.pixFmt;
+      Run("ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt " + c.pixFmt + " -s " + size + " -i " + Path("out") +
+          " -pix_fmt yuv422p -f rawvideo " + Path("planar"));
+      pictures[k] = Read("planar");
+    }
+    ASSERT_FALSE(pictures[0].empty());
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+  }
+}
+
 // FieldShift asks for each frame and then the one before it: the host still
 // runs IVTC's frames in ascending order, so the chain gives what IVTC's
 // output alone, shifted afterwards, gives.
