@@ -113,27 +113,33 @@ TEST(IvtcFieldBlend, EachForcedLevelAndTargetRoundsAsItsPathStates) {
   }
 }
 
-// The stated values: a bilinear row between 10 and 11, and a trilinear middle row of 0, 0, 1.
+// The stated values: a bilinear row between 10 and 11, a trilinear middle row
+// of 0, 0, 1, and a trilinear first row from 10 and 11.
 TEST(IvtcFieldBlend, StatedValues) {
   const struct {
     const char* level;
-    bool aligned, trilinear;
-    uint8_t above, centre, below, want;  // output row 1 from frame rows 0, 1, 2
-  } cases[] = {{"plain", true, false, 0, 10, 11, 10}, {"isse", false, false, 0, 10, 11, 11},
-               {"sse2", true, false, 0, 10, 11, 11},  {"plain", true, true, 0, 0, 1, 0},
-               {"sse2", true, true, 0, 0, 1, 1},      {"sse2", false, true, 0, 0, 1, 0}};
+    bool mmx, aligned, trilinear;
+    uint8_t first, odd, even;  // frame row 0, the odd rows, the other even rows
+    int32_t row;               // the output row looked at
+    uint8_t want;
+  } cases[] = {{"plain", false, true, false, 0, 10, 11, 1, 10}, {"isse", false, false, false, 0, 10, 11, 1, 11},
+               {"sse2", false, true, false, 0, 10, 11, 1, 11},  {"plain", false, true, true, 0, 0, 1, 1, 0},
+               {"plain", true, false, true, 0, 0, 1, 1, 0},     {"sse2", true, true, true, 0, 0, 1, 1, 1},
+               {"sse2", false, false, true, 0, 0, 1, 1, 0},     {"plain", false, true, true, 10, 11, 11, 0, 11},
+               {"plain", true, false, true, 10, 11, 11, 0, 10}, {"sse2", true, true, true, 10, 11, 11, 0, 11},
+               {"avx", true, true, true, 10, 11, 11, 0, 11}};
   for (const auto& c : cases) {
     if (!Runs(c.level)) continue;
     khost::Image frame(16, 8, 15), out(16, 8, 15);
     const RunPlane p = RunOrder(frame, 0);
-    for (int32_t k = 0; k < 8; ++k)
-      std::memset(p.Row(k), k == 0 ? c.above : k % 2 == 1 ? c.centre : c.below, 16);
-    Started s = StartAt(frame.Layout(), c.level, true);
+    for (int32_t k = 0; k < 8; ++k) std::memset(p.Row(k), k == 0 ? c.first : k % 2 == 1 ? c.odd : c.even, 16);
+    Started s = StartAt(frame.Layout(), c.level, c.mmx);
     const WovenFields f = Weave(frame, frame, out);
     s->BlendFieldsPlane(f.a[0], f.b[0], f.dst[0], 16, 4, f.aPitch[0], f.bPitch[0], f.dstPitch[0], c.trilinear,
                         c.aligned);
-    // Bilinear row 1 averages frame rows 1 and 2; trilinear row 1 blends rows 0, 1, 2.
-    EXPECT_EQ(c.want, RunOrder(out, 0).Row(1)[5]) << c.level << (c.trilinear ? " trilinear" : " bilinear");
+    EXPECT_EQ(c.want, RunOrder(out, 0).Row(c.row)[5])
+        << c.level << (c.mmx ? " mmx" : "") << (c.aligned ? " aligned" : "") << (c.trilinear ? " trilinear" : " bilinear")
+        << " row " << c.row;
   }
 }
 
