@@ -27,7 +27,7 @@ void RunRgbConvert(benchmark::State& state, int32_t source, int output, bool poo
   inst.End();
 }
 
-const char* const kLevels[] = {"plain", "sse2", "avx", "avx2"};
+const char* const kLevels[] = {"plain", "sse2", "sse41", "avx", "avx2"};
 
 const bool kRegistered = [] {
   const uint32_t native = khost::NativeCpuFeatures();

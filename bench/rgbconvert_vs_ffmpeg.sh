@@ -2,7 +2,8 @@
 # Side by side in one run on the same 1080p clip: RGBConvert through kevra-run
 # (RGB32 to 4:2:0, and 4:2:0 to RGB32) against ffmpeg's zscale and scale doing
 # the same conversion, each whole process, the best of five runs, with the wall
-# time per frame.
+# time per frame; then RGBConvert pooled against one thread in paired runs (the
+# median ratio of the pairs).
 # Usage: bench/rgbconvert_vs_ffmpeg.sh [build dir, default build/release] [frames, default 100]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,3 +43,6 @@ for way in to420 toRgb; do
   printf '%s: zscale / kevra pooled %s, scale / kevra pooled %s (above 1: kevra ahead)\n' \
     "$way" "$(ratio "$z" "$kmt")" "$(ratio "$s" "$kmt")"
 done
+echo "kevra pooled / kevra 1 thread, 7 pairs (below 1: pooled faster)"
+compare_pair "to420" 7 k_to420_mt k_to420_st
+compare_pair "toRgb" 7 k_toRgb_mt k_toRgb_st

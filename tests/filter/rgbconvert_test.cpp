@@ -323,6 +323,99 @@ TEST(RGBConvert, FlatChromaGivesTheSameRgbThroughEverySampling) {
   }
 }
 
+// Sample i of a row at 8 bits or deep.
+int32_t Get(const khost::Image& image, int plane, int32_t row, int32_t i, bool deep) {
+  return deep ? At<uint16_t>(image, plane, row, i) : image.Row(plane, row)[i];
+}
+void Put(khost::Image& image, int plane, int32_t row, int32_t i, bool deep, int32_t v) {
+  if (deep) {
+    const uint16_t word = static_cast<uint16_t>(v);
+    std::memcpy(image.Row(plane, row) + 2 * static_cast<size_t>(i), &word, 2);
+  } else {
+    image.Row(plane, row)[i] = static_cast<uint8_t>(v);
+  }
+}
+
+// The conversions through 4:2:2 and 4:2:0 are the 4:4:4 conversion and the
+// chroma steps with the rounding each level states, whatever way the filter
+// goes through them: RGB to 4:2:x against the filter's 4:4:4 output resampled
+// here, 4:2:x to RGB against the filter's RGB from the chroma resampled here.
+TEST(RGBConvert, SubsampledWaysAreThe444ConversionAndTheStatedChromaSteps) {
+  const kevra_test::Size sizes[] = {{33, 17}, {70, 35}, {67, 65}};
+  for (const kevra_test::CpuLevelInfo& level : kevra_test::CpuLevels())
+    for (bool deep : {false, true})
+      for (const kevra_test::Size& size : sizes) {
+        SCOPED_TRACE(std::string(level.name) + (deep ? " deep " : " 8-bit ") + std::to_string(size.width) + "x" +
+                     std::to_string(size.height));
+        const int32_t w = size.width, h = size.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+        const bool vector = level.level >= CpuLevel::Sse2;
+        const int round = vector ? 1 : 0;
+        const int roundDown444 = vector && (!deep || level.level >= CpuLevel::Sse41) ? 1 : 0;
+        const auto run = [&](khost::Image image, int output) {
+          Rig rig("RGBConvert", {1, 0, output, 0, 1}, {.level = level.name});
+          rig.Add(std::move(image)).Started();
+          return rig.Run(0).Clone();
+        };
+        // RGB to 4:2:2 and 4:2:0.
+        const khost::Image rgb = DarkImage(w, h, deep ? PixelFormat::Rgb64 : PixelFormat::Rgb32, 11);
+        const khost::Image full = run(rgb.Clone(), 0);
+        const khost::Image yv16 = run(rgb.Clone(), 1), yv12 = run(rgb.Clone(), 3);
+        for (int p = 1; p < 3; ++p)
+          for (int32_t x = 0; x < cw; ++x) {
+            const auto down = [&](int32_t r) {
+              const int32_t a = Get(full, p, r, 2 * x, deep), b = 2 * x + 1 < w ? Get(full, p, r, 2 * x + 1, deep) : a;
+              return (a + b + roundDown444) >> 1;
+            };
+            for (int32_t r = 0; r < h; ++r) ASSERT_EQ(down(r), Get(yv16, p, r, x, deep)) << "4:2:2 plane " << p;
+            for (int32_t k = 0; k < ch; ++k) {
+              const int32_t a = down(2 * k), b = 2 * k + 1 < h ? down(2 * k + 1) : a;
+              ASSERT_EQ((a + b + round) >> 1, Get(yv12, p, k, x, deep)) << "4:2:0 plane " << p << " row " << k;
+            }
+          }
+        for (const khost::Image* out : {&yv16, &yv12})
+          for (int32_t r = 0; r < h; ++r)
+            ASSERT_EQ(0, std::memcmp(full.Row(0, r), out->Row(0, r), static_cast<size_t>(full.Shape(0).rowBytes)));
+
+        // 4:2:0 and 4:2:2 to RGB.
+        const khost::Image i420 = DarkImage(w, h, deep ? 60 : 15, 13);
+        khost::Image i422(w, h, deep ? 59 : 14), i444(w, h, deep ? 58 : 13), j444(w, h, deep ? 58 : 13);
+        const int32_t block = deep ? 8 : 16;
+        const int32_t rounded = vector && cw > block ? ((cw + block - 1) / block - 1) * block : 0;
+        for (int32_t r = 0; r < h; ++r) {
+          std::memcpy(i422.Row(0, r), i420.Row(0, r), static_cast<size_t>(i420.Shape(0).rowBytes));
+          std::memcpy(i444.Row(0, r), i420.Row(0, r), static_cast<size_t>(i420.Shape(0).rowBytes));
+          std::memcpy(j444.Row(0, r), i420.Row(0, r), static_cast<size_t>(i420.Shape(0).rowBytes));
+          for (int p = 1; p < 3; ++p) {
+            const int32_t k = std::min(r / 2, ch - 1);
+            const int32_t other = r % 2 ? std::min(k + 1, ch - 1) : std::max(k - 1, 0);
+            for (int32_t x = 0; x < cw; ++x)
+              Put(i422, p, r, x, deep, (3 * Get(i420, p, k, x, deep) + Get(i420, p, other, x, deep) + 2) >> 2);
+          }
+        }
+        const khost::Image i422Source = DarkImage(w, h, deep ? 59 : 14, 17);
+        const auto up = [&](const khost::Image& from, khost::Image& to) {
+          for (int32_t r = 0; r < h; ++r)
+            for (int p = 1; p < 3; ++p)
+              for (int32_t i = 0; i < cw; ++i) {
+                const int32_t a = Get(from, p, r, i, deep), b = i + 1 < cw ? Get(from, p, r, i + 1, deep) : a;
+                Put(to, p, r, 2 * i, deep, a);
+                if (2 * i + 1 < w) Put(to, p, r, 2 * i + 1, deep, (a + b + (i < rounded ? 1 : 0)) >> 1);
+              }
+        };
+        up(i422, i444);
+        up(i422Source, j444);
+        for (int32_t r = 0; r < h; ++r)
+          std::memcpy(j444.Row(0, r), i422Source.Row(0, r), static_cast<size_t>(i422Source.Shape(0).rowBytes));
+        const auto same = [&](const khost::Image& a, const khost::Image& b, const char* what) {
+          for (int32_t r = 0; r < h; ++r)
+            ASSERT_EQ(0, std::memcmp(a.Row(0, r), b.Row(0, r), static_cast<size_t>(a.Shape(0).rowBytes)))
+                << what << " row " << r;
+        };
+        same(run(i420.Clone(), 0), run(i444.Clone(), 0), "4:2:0");
+        same(run(i422Source.Clone(), 0), run(j444.Clone(), 0), "4:2:2");
+      }
+}
+
 TEST(RGBConvert, NegotiatedCodes) {
   struct Row {
     int32_t source;

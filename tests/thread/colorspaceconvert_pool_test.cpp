@@ -19,27 +19,9 @@ namespace {
 // One code of every layout: YUYV, UYVY, 4:4:4, 4:2:2, 4:2:0.
 constexpr int32_t kFormats[] = {11, 10, 13, 14, 15};
 
-class PooledConvert {
+class PooledConvert : public pooltest::PooledInstance<ColorSpaceConvertFilter> {
  public:
-  explicit PooledConvert(int threads) : manager_(pooltest::MakeManager(threads)) {
-    SetPoolManagerForTesting(manager_.get());
-    instance_ = std::make_unique<khost::Instance>(pooltest::HostModule(), &gColorSpaceConvertDefinition.record);
-    SetPoolManagerForTesting(nullptr);
-  }
-  khost::Image Run(const std::vector<khost::ScriptValue>& config, const khost::Image& frame, uint8_t* bands) {
-    khost::MemoryClip clip(25, 1);
-    clip.Add(frame.Clone());
-    instance_->Script(config);
-    instance_->SetDestinationFill(0xEE);
-    instance_->Negotiate(clip.Layout(), 25, 1, 1);
-    instance_->Start();
-    *bands = static_cast<ColorSpaceConvertFilter*>(FilterFromBlock(instance_->Block()))->BandCount();
-    return instance_->Run(0, clip).Clone();
-  }
-
- private:
-  std::unique_ptr<ThreadPoolManager> manager_;
-  std::unique_ptr<khost::Instance> instance_;
+  explicit PooledConvert(int threads) : PooledInstance(&gColorSpaceConvertDefinition.record, threads) {}
 };
 
 bool Same(const khost::Image& a, const khost::Image& b, std::string* where) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame/entries.h"
 #include "frame/plan_slices.h"
 #include "khost/host.h"
 #include "platform/topology.h"
@@ -150,6 +151,32 @@ khost::Image MakeSource(int32_t width, int32_t height, int32_t format, uint32_t 
 // The test filter's result computed directly.
 khost::Image Expected(const khost::Image& source);
 bool SameSamples(const khost::Image& a, const khost::Image& b);
+
+// A filter of the module's own, made over a private manager of `threads`
+// processors, run on one frame at a time; Filter is its class, for its band count.
+template <class Filter>
+class PooledInstance {
+ public:
+  PooledInstance(const FilterDefinitionRecord* record, int threads) : manager_(MakeManager(threads)) {
+    SetPoolManagerForTesting(manager_.get());
+    instance_ = std::make_unique<khost::Instance>(HostModule(), record);
+    SetPoolManagerForTesting(nullptr);
+  }
+  khost::Image Run(const std::vector<khost::ScriptValue>& config, const khost::Image& frame, uint8_t* bands) {
+    khost::MemoryClip clip(25, 1);
+    clip.Add(frame.Clone());
+    instance_->Script(config);
+    instance_->SetDestinationFill(0xEE);
+    instance_->Negotiate(clip.Layout(), 25, 1, 1);
+    instance_->Start();
+    *bands = static_cast<Filter*>(FilterFromBlock(instance_->Block()))->BandCount();
+    return instance_->Run(0, clip).Clone();
+  }
+
+ private:
+  std::unique_ptr<ThreadPoolManager> manager_;
+  std::unique_ptr<khost::Instance> instance_;
+};
 
 // An instance of the test filter negotiated and started for a source.
 std::unique_ptr<khost::Instance> StartedInstance(const khost::Image& source);

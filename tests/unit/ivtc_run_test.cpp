@@ -74,6 +74,15 @@ TEST_F(IvtcTelecinedClips, ThePlanDropsTheSamePositionInEveryGroup) {
     std::string drops;
     for (int d : t.drops) drops += std::to_string(d);
     EXPECT_EQ(std::string(t.drops.size() - 1, '3'), drops.substr(0, t.drops.size() - 1));
+    // Positions 0, 1 and 4 as they are; 2 with the field of 3 that repeats its
+    // own, the top field from 3 when the top field comes first.
+    for (size_t g = 0; g + 1 < t.words.size(); ++g) {
+      const auto e = [&](int p) { return static_cast<uint16_t>((t.groupEntries[g] + p) % 10); };
+      const uint16_t woven = c.invert ? static_cast<uint16_t>(e(2) << 4 | e(3)) : static_cast<uint16_t>(e(3) << 4 | e(2));
+      const std::vector<uint16_t> want{static_cast<uint16_t>(0x100 | e(0)), static_cast<uint16_t>(0x100 | e(1)), woven,
+                                       static_cast<uint16_t>(0x100 | e(4)), static_cast<uint16_t>(0x100 | e(4))};
+      EXPECT_EQ(want, t.words[g]) << "group " << g;
+    }
     ExpectRequestedSlots(t, 0);
   }
 }
@@ -220,6 +229,37 @@ TEST(IvtcRun, ManualWordsFollowTheRanges) {
     EXPECT_EQ((f / 5 % 2) * 5, m.ringOffset);
     const std::vector<uint16_t> group5{0x100, 0x111, 0x32, 0x144, 0x144};
     EXPECT_EQ(group5, std::vector<uint16_t>(m.words, m.words + 5));
+  }
+}
+
+// Frame n lives in entry n mod 10: the newest frame of the Run at frame 1 is
+// in entry 8, at frame 3 in entry 0, at frame 12 in entry 9, each with the
+// measurements of that frame alone; frame 0 has no frame before it, so its
+// backward pairing is its forward one.
+TEST(IvtcRun, TheHistoryHoldsEachFrameInItsEntry) {
+  khost::MemoryClip clip = NoiseClip(11, 24);
+  auto alone = StartFor(clip.Layout());
+  const auto own = [&](int64_t n) {
+    HostFrame frame = ivtctest::FrameOf(clip.At(static_cast<size_t>(n)), n);
+    uint32_t cumulative[256];
+    const IVTCFilter::PoolHold pool(*alone.filter);
+    return alone->MeasureFrame(alone->PrepareAnalysis(frame, 0), 0, cumulative);
+  };
+  auto s = StartFor(clip.Layout());
+  s.instance->Run(0, clip);
+  const IVTCHistoryEntry& first = s->Entry(0);
+  EXPECT_EQ((std::vector<uint32_t>{first.nextDiffTotal, first.nextCombSum, first.nextTopSad, first.nextBottomSad,
+                                   first.nextMaskSad}),
+            (std::vector<uint32_t>{first.prevDiffTotal, first.prevCombSum, first.prevTopSad, first.prevBottomSad,
+                                   first.prevMaskSad}));
+  EXPECT_NE(0u, first.nextTopSad);
+  for (int64_t f = 1; f <= 12; ++f) {
+    s.instance->Run(f, clip);
+    if (f != 1 && f != 3 && f != 12) continue;
+    const int entry = f == 1 ? 8 : f == 3 ? 0 : 9;
+    const FrameMeasures m = own(f + 7);
+    EXPECT_EQ(m.differenceTotal, s->Entry(entry).diffTotal) << f;
+    EXPECT_EQ(m.combSum, s->Entry(entry).combSum) << f;
   }
 }
 

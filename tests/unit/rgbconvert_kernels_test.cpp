@@ -1,4 +1,6 @@
-// RGBConvert's chroma steps at every CPU level against their stated rounding:
+// RGBConvert's conversions at every CPU level against the plain kernels, bit
+// for bit, on fenced rows in both row orders. Then its chroma steps at every
+// CPU level against their stated rounding:
 // plain floors every mean; the vector levels round up, except the last block
 // of a 4:2:2 to 4:4:4 row (plain) and the 16-bit 4:4:4 to 4:2:2 step below
 // SSE4.1 (plain); 4:2:0 to 4:2:2 is the same at every level. Planes are
@@ -7,15 +9,135 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "filters/colour/matrix/color_matrix.h"
 #include "filters/colour/rgbconvert/kernels/kernels.h"
+#include "filters/colour/rgbconvert/rgbconvert_tables.h"
+#include "kernel_checker.h"
 #include "test_images.h"
 
 namespace {
 
 using kevra_test::CpuLevelInfo;
+using colour::ColorMatrix;
+
+rgbconv::TableRequest Request(bool forward, int depth, ColorMatrix matrix, bool full) {
+  return {forward, depth, static_cast<uint8_t>(matrix), full, nullptr};
+}
+
+// Both directions at 8 bits and deep, over matrices and ranges.
+const std::vector<rgbconv::TableRequest>& Requests() {
+  static const std::vector<rgbconv::TableRequest> requests = {
+      Request(true, 8, ColorMatrix::Bt601, false),    Request(true, 8, ColorMatrix::Bt709, true),
+      Request(true, 8, ColorMatrix::Bt2020, false),   Request(false, 8, ColorMatrix::Bt601, false),
+      Request(false, 8, ColorMatrix::Smpte240M, true), Request(false, 8, ColorMatrix::Fcc, false),
+      Request(true, 10, ColorMatrix::Bt601, false),   Request(true, 16, ColorMatrix::Bt709, true),
+      Request(false, 10, ColorMatrix::Bt601, false),  Request(false, 16, ColorMatrix::Bt2020, true)};
+  return requests;
+}
+
+const std::vector<rgbconv::ConversionTables>& BuiltTables() {
+  static const std::vector<rgbconv::ConversionTables> tables = [] {
+    std::vector<rgbconv::ConversionTables> built(Requests().size());
+    for (size_t i = 0; i < built.size(); ++i) built[i].Build(Requests()[i]);
+    return built;
+  }();
+  return tables;
+}
+
+// Every matrix and range gives 8-bit tables with linear forms, so the vector
+// levels compute rather than hand every row to the plain kernels.
+TEST(RGBConvertTables, EveryEightBitSetHasLinearForms) {
+  for (bool forward : {true, false})
+    for (uint8_t m = 0; m < colour::kColorMatrixCount; ++m)
+      for (bool full : {false, true}) {
+        rgbconv::ConversionTables t;
+        t.Build({forward, 8, m, full, nullptr});
+        EXPECT_NE(nullptr, t.Eight().linear) << "forward " << forward << " matrix " << int(m) << " full " << full;
+      }
+}
+
+using Rows = std::unique_ptr<kcheck::FencedRows>;
+
+// The plain and the checked kernel each on its own fenced rows of the same
+// content; `what` names the case.
+KEVRA_KERNEL_CASE(RGBConvertConversions) {
+  constexpr int32_t kRows = 3;
+  const rgbconv::ConvertKernels& plain = rgbconv::Convert_plain();
+  const rgbconv::ConvertKernels got = rgbconv::ChooseConvert(ctx.Caps());
+  for (size_t i = 0; i < Requests().size(); ++i) {
+    const rgbconv::TableRequest& req = Requests()[i];
+    const rgbconv::ConversionTables& tables = BuiltTables()[i];
+    const int32_t sample = req.depth > 8 ? 2 : 1;
+    // The 8-bit sets once more without their linear forms: the lookups' way at every level.
+    std::vector<rgbconv::Tables8> eights = {tables.Eight()};
+    if (sample == 1) eights.push_back(rgbconv::Tables8{eights[0].t, eights[0].stride, eights[0].indexMax,
+                                                       eights[0].packed, nullptr});
+    for (const rgbconv::Tables8& t8 : eights)
+      for (int32_t width : ctx.Widths()) {
+        const std::string what = std::string(req.forward ? "forward" : "inverse") + " depth " +
+                                 std::to_string(req.depth) + " matrix " + std::to_string(req.matrix) +
+                                 (req.fullRange ? " full" : " limited") + (sample == 1 && !t8.linear ? " lookups" : "") +
+                                 " width " + std::to_string(width);
+        const int32_t pixelBytes = 4 * sample * width, planeBytes = sample * width;
+        const auto make = [&](int32_t bytes) { return std::make_unique<kcheck::FencedRows>(ctx, bytes, kRows); };
+        const auto copy = [&](const kcheck::FencedRows& from, kcheck::FencedRows& to) {
+          for (int32_t r = 0; r < kRows; ++r) std::memcpy(to.Row(r), from.Row(r), size_t(from.RowBytes()));
+        };
+        const auto planes = [](Rows (&p)[3]) {
+          return rgbconv::Planes{{p[0]->Row(0), p[1]->Row(0), p[2]->Row(0)}, {p[0]->Pitch(), p[1]->Pitch(), p[2]->Pitch()}};
+        };
+        if (req.forward) {
+          Rows src = make(pixelBytes), wantIn = make(pixelBytes);
+          copy(*src, *wantIn);
+          Rows want[3] = {make(planeBytes), make(planeBytes), make(planeBytes)};
+          Rows have[3] = {make(planeBytes), make(planeBytes), make(planeBytes)};
+          if (sample == 1) {
+            plain.rgbTo444(wantIn->Row(0), wantIn->Pitch(), planes(want), t8, tables.Values(), width, kRows);
+            got.rgbTo444(src->Row(0), src->Pitch(), planes(have), t8, tables.Values(), width, kRows);
+          } else {
+            plain.rgbTo444Deep(wantIn->Row(0), wantIn->Pitch(), planes(want), tables.Deep(), tables.Values(), width, kRows);
+            got.rgbTo444Deep(src->Row(0), src->Pitch(), planes(have), tables.Deep(), tables.Values(), width, kRows);
+          }
+          for (int p = 0; p < 3; ++p) ctx.ExpectSame(*want[p], *have[p], what + " plane " + std::to_string(p));
+          // Packed 4:2:2 units of four samples, the last one of an odd width half empty.
+          const int32_t unitBytes = 4 * sample * ((width + 1) / 2);
+          Rows wantUnits = make(unitBytes), haveUnits = make(unitBytes);
+          if (sample == 1) {
+            plain.rgbToYuy2(wantIn->Row(0), wantIn->Pitch(), wantUnits->Row(0), wantUnits->Pitch(), t8, tables.Values(),
+                            width, kRows);
+            got.rgbToYuy2(src->Row(0), src->Pitch(), haveUnits->Row(0), haveUnits->Pitch(), t8, tables.Values(), width,
+                          kRows);
+          } else {
+            plain.rgbToYuy2Deep(wantIn->Row(0), wantIn->Pitch(), wantUnits->Row(0), wantUnits->Pitch(), tables.Deep(),
+                                tables.Values(), width, kRows);
+            got.rgbToYuy2Deep(src->Row(0), src->Pitch(), haveUnits->Row(0), haveUnits->Pitch(), tables.Deep(),
+                              tables.Values(), width, kRows);
+          }
+          ctx.ExpectSame(*wantUnits, *haveUnits, what + " yuy2");
+          ctx.ExpectSame(*wantIn, *src, what + " source");
+        } else {
+          // Deep samples are any 16-bit value: those at or above 2^depth take the top's entries.
+          Rows src[3] = {make(planeBytes), make(planeBytes), make(planeBytes)};
+          Rows wantIn[3] = {make(planeBytes), make(planeBytes), make(planeBytes)};
+          for (int p = 0; p < 3; ++p) copy(*src[p], *wantIn[p]);
+          Rows want = make(pixelBytes), have = make(pixelBytes);
+          if (sample == 1) {
+            plain.yuv444ToRgb(planes(wantIn), want->Row(0), want->Pitch(), t8, tables.Values(), width, kRows);
+            got.yuv444ToRgb(planes(src), have->Row(0), have->Pitch(), t8, tables.Values(), width, kRows);
+          } else {
+            plain.yuv444ToRgbDeep(planes(wantIn), want->Row(0), want->Pitch(), tables.Deep(), tables.Values(), width, kRows);
+            got.yuv444ToRgbDeep(planes(src), have->Row(0), have->Pitch(), tables.Deep(), tables.Values(), width, kRows);
+          }
+          ctx.ExpectSame(*want, *have, what);
+          for (int p = 0; p < 3; ++p) ctx.ExpectSame(*wantIn[p], *src[p], what + " source plane " + std::to_string(p));
+        }
+      }
+  }
+}
 
 template <class S>
 struct Plane {

@@ -1,8 +1,7 @@
 #include "filters/colour/rgbconvert/rgbconvert_filter.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 #include "filters/colour/matrix/color_matrix.h"
 #include "filters/colour/rgbconvert/rgbconvert_dialog.h"
@@ -13,8 +12,6 @@ namespace {
 
 using colour::ColorMatrix;
 using Kind = RGBConvertSourceKind;
-
-double Rnd(double x) { return std::floor(x + 0.5); }
 
 bool Is709Group(uint8_t matrix) {
   return matrix == static_cast<uint8_t>(ColorMatrix::Bt709) || matrix == static_cast<uint8_t>(ColorMatrix::Smpte240M);
@@ -52,8 +49,6 @@ Kind KindOf(FormatFamily family) {
     default: return Kind::Rgb;
   }
 }
-
-constexpr uint8_t kStageCount = 3;
 
 }  // namespace
 
@@ -106,9 +101,7 @@ uint32_t RGBConvertFilter::NegotiateFormat() {
   return HostApiVersion() < HostVersion::FrameRequests ? 0x0D : 0x1D;
 }
 
-void RGBConvertFilter::FreePlanes() {
-  for (int i = 3; i >= 0; --i) planes_[i].reset();
-}
+void RGBConvertFilter::FreePlanes() { scratch_.reset(); }
 
 void RGBConvertFilter::Start() {
   RequireHostVersion(HostVersion::Minimum);
@@ -120,34 +113,32 @@ void RGBConvertFilter::Start() {
   CheckPoolCpuInfo();
 
   const int32_t w = desc_.destination.width[kPlaneY], h = desc_.destination.height[kPlaneY];
-  const uint8_t threads = PoolThreadsToUse(params_.mt != 0, desc_.source.height[kPlaneY], h);
+  BuildTables();
+  chroma_ = rgbconv::ChooseChroma(caps_, Deep());
+  convert_ = rgbconv::ChooseConvert(caps_);
+  // A band computes more than it moves. Its pixels cost about a fifth as much
+  // with the vector conversions as through the lookups (at 1080p on one
+  // thread, 6 to 7 memcpys of the RGB32 frame against 31), so the lookups'
+  // samples count four times over.
+  const bool vector = Deep() ? caps_.avx2 : (caps_.sse2 && tables_.Eight().linear != nullptr);
+  const uint64_t cost = vector ? 1 : 4;
+  const uint8_t threads = ComputeBoundBands(PoolThreadsToUse(params_.mt != 0, desc_.source.height[kPlaneY], h),
+                                            cost * uint64_t(w) * uint64_t(h));
+  bands_ = PlanBands(threads, threads, h);
+  CheckPoolAllocation(bands_.count);
 
-  // Intermediate planes: the 4:4:4 chroma of a 4:2:x step, and the 4:2:2
-  // chroma between the two steps of 4:2:0.
+  // Scratch rows for the conversions through 4:2:2 or 4:2:0, each band its own.
   FreePlanes();
   const int64_t sample = Deep() ? 2 : 1;
   const int64_t full = int64_t{w} * sample, half = int64_t{(w + 1) / 2} * sample;
-  fullPitch_ = (full + 31) & ~int64_t{31};
-  halfPitch_ = (half + 31) & ~int64_t{31};
+  fullPitch_ = (full + 63) & ~int64_t{63};
+  halfPitch_ = (half + 63) & ~int64_t{63};
+  bandScratch_ = 4 * fullPitch_ + 4 * halfPitch_;
   const bool rgb = kind_ == Kind::Rgb;
-  const bool planes422 = (rgb && output_ == RGBConvertOutput::Yv16) || kind_ == Kind::Planar422;
-  const bool planes420 = (rgb && output_ == RGBConvertOutput::Yv12) || kind_ == Kind::Planar420;
-  bool failed = false;
-  if (planes422 || planes420) {
-    for (int i = 0; i < 2; ++i) failed |= !(planes_[i] = AllocateAligned(fullPitch_ * h));
-  }
-  if (planes420) {
-    for (int i = 2; i < 4; ++i) failed |= !(planes_[i] = AllocateAligned(halfPitch_ * h));
-  }
-  if (failed) {
-    FreePlanes();
-    RaiseOutOfMemory();
-  }
+  const bool subsampled = (rgb && (output_ == RGBConvertOutput::Yv16 || output_ == RGBConvertOutput::Yv12)) ||
+                          kind_ == Kind::Planar422 || kind_ == Kind::Planar420;
+  if (subsampled && !(scratch_ = AllocateAligned(bandScratch_ * bands_.count))) RaiseOutOfMemory();
 
-  bands_ = PlanBands(threads, threads, h);
-  CheckPoolAllocation(bands_.count);
-  BuildTables();
-  chroma_ = rgbconv::ChooseChroma(caps_, Deep());
   started_ = true;
 }
 
@@ -157,176 +148,85 @@ void RGBConvertFilter::End() {
 }
 
 void RGBConvertFilter::BuildTables() {
-  const int d = depth_ > 8 ? depth_ : 8;
-  const bool deep = d > 8;
   const bool rgb = kind_ == Kind::Rgb;
   const ImageSide& s = desc_.source;
   // The source's own matrix and range, once a Start has described it.
   const bool own = params_.autoDetect && !rgb && s.scaleY != 0 && s.scaleCb != 0 && s.scaleCr != 0;
-
-  double kr, kg, kb, sY, sCb, sCr;
-  rgbconv::Constants& c = constants_;
-  if (own) {
-    kr = s.weights.kr;
-    kg = s.weights.kg;
-    kb = s.weights.kb;
-    sY = s.scaleY;
-    sCb = s.scaleCb;
-    sCr = s.scaleCr;
-    c.yMin = s.yMin, c.yMax = s.yMax, c.cbMin = s.cbMin, c.cbMax = s.cbMax, c.crMin = s.crMin, c.crMax = s.crMax;
-  } else {
-    const colour::LumaWeights lw = colour::GetLumaWeights(static_cast<ColorMatrix>(params_.matrix));
-    kr = lw.kr, kg = lw.kg, kb = lw.kb;
-    const int up = d - 8;
-    if (params_.fullRange) {
-      sY = sCb = sCr = 1.0;
-      c.yMin = c.cbMin = c.crMin = 0;
-      c.yMax = c.cbMax = c.crMax = static_cast<uint16_t>(255 << up);
-    } else {
-      sY = 219.0 / 255.0;
-      sCb = sCr = 224.0 / 255.0;
-      c.yMin = c.cbMin = c.crMin = static_cast<uint16_t>(16 << up);
-      c.yMax = static_cast<uint16_t>(235 << up);
-      c.cbMax = c.crMax = static_cast<uint16_t>(240 << up);
-    }
-  }
-  const colour::LumaWeights weights{kr, kg, kb};
-  const colour::ForwardCoefficients f = colour::RgbToYCbCrCoefficients(weights);
-  const colour::InverseCoefficients inv = colour::YCbCrToRgbCoefficients(weights);
-  const double c0 = double(128 << (d - 8));
-  const double ymin = c.yMin;
-
-  const double unit = deep ? 256.0 : 64.0;
-  c.offsetY = static_cast<int32_t>(ymin * unit + unit / 2);
-  c.offsetCb = c.offsetCr = static_cast<int32_t>(c0 * unit + unit / 2);
-
-  if (rgb) {
-    const int32_t n = deep ? 65536 : 256;
-    const auto fill = [&](auto* t) {
-      for (int32_t i = 0; i < n; ++i) {
-        // A 16-bit sample brought to depth d, kept fractional.
-        const double v = deep ? double(i) * std::ldexp(1.0, d) / 65536.0 : double(i);
-        using E = std::remove_reference_t<decltype(t[0])>;
-        t[0 * n + i] = static_cast<E>(Rnd(v * kr * sY * unit));
-        t[1 * n + i] = static_cast<E>(Rnd(v * kg * sY * unit));
-        t[2 * n + i] = static_cast<E>(Rnd(v * kb * sY * unit));
-        t[3 * n + i] = static_cast<E>(Rnd(f.cbR * v * sCb * unit));
-        t[4 * n + i] = static_cast<E>(Rnd(f.cbG * v * sCb * unit));
-        t[5 * n + i] = static_cast<E>(Rnd(v * 0.5 * sCb * unit));
-        t[6 * n + i] = static_cast<E>(Rnd(v * 0.5 * sCr * unit));
-        t[7 * n + i] = static_cast<E>(Rnd(f.crG * v * sCr * unit));
-        t[8 * n + i] = static_cast<E>(Rnd(v * f.crB * sCr * unit));
-      }
-    };
-    if (deep) {
-      tablesDeep_.assign(size_t{9} * 65536, 0);
-      fill(tablesDeep_.data());
-    } else {
-      tables8_.assign(size_t{9} * 256, 0);
-      fill(tables8_.data());
-      packed8_.assign(size_t{3} * 256, 0);
-      rgbconv::PackTables8(tables8_.data(), true, packed8_.data());
-    }
-    c.offsetR = c.offsetG = c.offsetB = 0;
-    return;
-  }
-
-  // YCbCr to RGB: 8 bits in 5-bit fixed point, deeper to full 16-bit RGB in 8-bit.
-  const int32_t n = 1 << d;
-  const double t = deep ? std::ldexp(1.0, 24 - d) : 32.0;
-  const double half = deep ? 128.0 : 16.0;
-  const auto fill = [&](auto* tab) {
-    using E = std::remove_reference_t<decltype(tab[0])>;
-    for (int32_t i = 0; i < n; ++i) {
-      const double v = i;
-      tab[0 * n + i] = static_cast<E>(Rnd(v * t / sY));
-      tab[1 * n + i] = static_cast<E>(Rnd(v * t * inv.rCr / sCr));
-      tab[2 * n + i] = static_cast<E>(Rnd(v * t * inv.gCb / sCb));
-      tab[3 * n + i] = static_cast<E>(Rnd(v * t * inv.gCr / sCr));
-      tab[4 * n + i] = static_cast<E>(Rnd(v * t * inv.bCb / sCb));
-    }
-  };
-  if (deep) {
-    tablesDeep_.assign(size_t{5} * n, 0);
-    fill(tablesDeep_.data());
-  } else {
-    tables8_.assign(size_t{5} * 256, 0);
-    fill(tables8_.data());
-    packed8_.assign(size_t{3} * 256, 0);
-    rgbconv::PackTables8(tables8_.data(), false, packed8_.data());
-  }
-  c.offsetR = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.rCr / sCr + ymin / sY)));
-  c.offsetG = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.gCb / sCb + ymin / sY + c0 * inv.gCr / sCr)));
-  c.offsetB = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.bCb / sCb + ymin / sY)));
+  tables_.Build({rgb, depth_ > 8 ? depth_ : 8, params_.matrix, params_.fullRange != 0, own ? &s : nullptr});
 }
 
-void RGBConvertFilter::BandRows(int k, bool half, int32_t& first, int32_t& end) const {
-  const int32_t h = bands_.height;
+void RGBConvertFilter::BandRows(int k, int32_t& first, int32_t& end) const {
   first = k * bands_.step;
-  end = k == bands_.count - 1 ? h : (k + 1) * bands_.step;
-  if (half) {
-    // Band steps are even: the halves meet; the last takes an odd bottom row.
-    first >>= 1;
-    end = k == bands_.count - 1 ? (h + 1) >> 1 : end >> 1;
-  }
+  end = k == bands_.count - 1 ? bands_.height : (k + 1) * bands_.step;
 }
 
 void RGBConvertFilter::RunBand(int k) const {
   int32_t first, end;
-  BandRows(k, stage_ == kDown422To420, first, end);
+  BandRows(k, first, end);
   if (end <= first) return;
-  const StagePlanes& p = stagePlanes_;
-  const int32_t w = desc_.destination.width[kPlaneY];
-  const int32_t rows = end - first;
-  const auto at = [&](uint8_t* plane, int64_t pitch) { return plane + pitch * first; };
-  const rgbconv::Tables8 t8{tables8_.data(), 256, 255, packed8_.empty() ? nullptr : packed8_.data()};
-  const int32_t deepStride = kind_ == Kind::Rgb ? 65536 : 1 << depth_;
-  const rgbconv::TablesDeep tD{tablesDeep_.data(), deepStride, (1 << depth_) - 1};
-  const bool deep = Deep();
+  const HostActivation& act = *activation_;
+  const FramePlaneView s = ViewOf(*act.src, desc_.source), d = ViewOf(*act.dst, desc_.destination);
+  const int32_t w = desc_.destination.width[kPlaneY], h = bands_.height;
   const int32_t halfWidth = (w + 1) / 2;
+  const rgbconv::Tables8 t8 = tables_.Eight();
+  const rgbconv::TablesDeep tD = tables_.Deep();
+  const rgbconv::Constants& c = tables_.Values();
+  const bool deep = Deep();
+  const auto row = [](const FramePlaneView& v, int plane, int32_t r) { return v.plane[plane] + v.pitch[plane] * r; };
+  const auto planesAt = [&](const FramePlaneView& v, int32_t r) {
+    return rgbconv::Planes{{row(v, 0, r), row(v, 1, r), row(v, 2, r)}, {v.pitch[0], v.pitch[1], v.pitch[2]}};
+  };
+  const auto toYuv = [&](const uint8_t* src, int64_t pitch, const rgbconv::Planes& out, int32_t rows) {
+    if (deep) convert_.rgbTo444Deep(src, pitch, out, tD, c, w, rows);
+    else convert_.rgbTo444(src, pitch, out, t8, c, w, rows);
+  };
+  const auto toRgb = [&](const rgbconv::Planes& in, uint8_t* out, int64_t pitch, int32_t rows) {
+    if (deep) convert_.yuv444ToRgbDeep(in, out, pitch, tD, c, w, rows);
+    else convert_.yuv444ToRgb(in, out, pitch, t8, c, w, rows);
+  };
+  // The band's scratch: full-width rows of plane c (1 Cb, 2 Cr), then half-width ones.
+  uint8_t* const scratch = scratch_ ? scratch_.get() + bandScratch_ * k : nullptr;
+  const auto fullRows = [&](int c) { return scratch + 2 * fullPitch_ * (c - 1); };
+  const auto halfRows = [&](int c) { return scratch + 4 * fullPitch_ + 2 * halfPitch_ * (c - 1); };
 
   switch (stage_) {
-    case kRgbTo444: {
-      const rgbconv::Planes d{{at(p.dst[0], p.dstPitch[0]), at(p.dst[1], p.dstPitch[1]), at(p.dst[2], p.dstPitch[2])},
-                              {p.dstPitch[0], p.dstPitch[1], p.dstPitch[2]}};
-      if (deep) rgbconv::RgbTo444(at(p.src[0], p.srcPitch[0]), p.srcPitch[0], d, tD, constants_, w, rows);
-      else rgbconv::RgbTo444(at(p.src[0], p.srcPitch[0]), p.srcPitch[0], d, t8, constants_, w, rows);
-      break;
-    }
+    case kRgbTo444: toYuv(row(s, 0, first), s.pitch[0], planesAt(d, first), end - first); break;
     case kRgbToYuy2:
-      if (deep)
-        rgbconv::RgbToYuy2(at(p.src[0], p.srcPitch[0]), p.srcPitch[0], at(p.dst[0], p.dstPitch[0]),
-                                     p.dstPitch[0], tD, constants_, w, rows);
-      else
-        rgbconv::RgbToYuy2(at(p.src[0], p.srcPitch[0]), p.srcPitch[0], at(p.dst[0], p.dstPitch[0]),
-                                    p.dstPitch[0], t8, constants_, w, rows);
+      if (deep) convert_.rgbToYuy2Deep(row(s, 0, first), s.pitch[0], row(d, 0, first), d.pitch[0], tD, c, w, end - first);
+      else convert_.rgbToYuy2(row(s, 0, first), s.pitch[0], row(d, 0, first), d.pitch[0], t8, c, w, end - first);
       break;
-    case k444ToRgb: {
-      const rgbconv::Planes s{{at(p.src[0], p.srcPitch[0]), at(p.src[1], p.srcPitch[1]), at(p.src[2], p.srcPitch[2])},
-                              {p.srcPitch[0], p.srcPitch[1], p.srcPitch[2]}};
-      if (deep) rgbconv::Yuv444ToRgb(s, at(p.dst[0], p.dstPitch[0]), p.dstPitch[0], tD, constants_, w, rows);
-      else rgbconv::Yuv444ToRgb(s, at(p.dst[0], p.dstPitch[0]), p.dstPitch[0], t8, constants_, w, rows);
+    case kRgbTo422:
+    case kRgbTo420:
+      // Band steps are even: a pair of rows never straddles two bands.
+      for (int32_t r = first; r < end; r += 2) {
+        const int32_t rows = std::min(2, end - r);
+        toYuv(row(s, 0, r), s.pitch[0],
+              rgbconv::Planes{{row(d, 0, r), fullRows(1), fullRows(2)}, {d.pitch[0], fullPitch_, fullPitch_}}, rows);
+        for (int c = 1; c < 3; ++c) {
+          if (stage_ == kRgbTo422) {
+            chroma_.down444To422(fullRows(c), fullPitch_, row(d, c, r), d.pitch[c], w, rows);
+          } else {
+            chroma_.down444To422(fullRows(c), fullPitch_, halfRows(c), halfPitch_, w, rows);
+            chroma_.down422To420(halfRows(c), halfPitch_, rows, row(d, c, r / 2), d.pitch[c], 0, 1, halfWidth);
+          }
+        }
+      }
       break;
-    }
-    case kUp422To444:
-      for (int c = 1; c < 3; ++c)
-        chroma_.up422To444(at(p.src[c], p.srcPitch[c]), p.srcPitch[c], at(p.dst[c], p.dstPitch[c]), p.dstPitch[c],
-                           halfWidth, w, rows);
-      break;
-    case kDown444To422:
-      for (int c = 1; c < 3; ++c)
-        chroma_.down444To422(at(p.src[c], p.srcPitch[c]), p.srcPitch[c], at(p.dst[c], p.dstPitch[c]), p.dstPitch[c],
-                             w, rows);
-      break;
-    case kUp420To422: {
-      const int32_t srcRows = (bands_.height + 1) / 2;
-      for (int c = 1; c < 3; ++c)
-        chroma_.up420To422(p.src[c], p.srcPitch[c], srcRows, p.dst[c], p.dstPitch[c], first, end, halfWidth);
-      break;
-    }
-    case kDown422To420:
-      for (int c = 1; c < 3; ++c)
-        chroma_.down422To420(p.src[c], p.srcPitch[c], bands_.height, p.dst[c], p.dstPitch[c], first, end, halfWidth);
+    case k444ToRgb: toRgb(planesAt(s, first), row(d, 0, first), d.pitch[0], end - first); break;
+    case k422ToRgb:
+    case k420ToRgb:
+      for (int32_t r = first; r < end; ++r) {
+        for (int c = 1; c < 3; ++c) {
+          const uint8_t* chroma = row(s, c, r);
+          if (stage_ == k420ToRgb) {
+            // Output row r of the whole plane's up-sampling, into the one scratch row (pitch 0).
+            chroma_.up420To422(s.plane[c], s.pitch[c], (h + 1) / 2, halfRows(c), 0, r, r + 1, halfWidth);
+            chroma = halfRows(c);
+          }
+          chroma_.up422To444(chroma, 0, fullRows(c), 0, halfWidth, w, 1);
+        }
+        toRgb(rgbconv::Planes{{row(s, 0, r), fullRows(1), fullRows(2)}, {s.pitch[0], 0, 0}}, row(d, 0, r), d.pitch[0], 1);
+      }
       break;
     case kNone:
       break;
@@ -338,82 +238,37 @@ void RGBConvertFilter::RunJob(ThreadJob* job) {
   JobOwner(job).RunBand(job->threadIndex);
 }
 
-void RGBConvertFilter::RunStage(Stage stage, const StagePlanes& planes) {
-  stage_ = stage;
-  stagePlanes_ = planes;
-  RunPass(bands_.count, static_cast<uint8_t>(stage));
-  stage_ = kNone;
-}
-
 void RGBConvertFilter::Run() {
   if (!started_) return;
   const ImageSide& side = desc_.source;
   if (side.width[kPlaneY] == 0 || side.height[kPlaneY] == 0) return;
-  const HostActivation& act = *activation_;
-  const FramePlaneView s = ViewOf(*act.src, side), d = ViewOf(*act.dst, desc_.destination);
 
   if (colorInfo_) {
-    if (FrameColorInfo* info = ColorInfo(*act.dst)) {
+    if (FrameColorInfo* info = ColorInfo(*activation_->dst)) {
       const uint32_t top = depth_ == 8 ? 255u : kind_ == Kind::Rgb ? (1u << depth_) - 1 : 65535u;
       for (uint32_t& m : info->maxValue) m = top;
     }
   }
 
-  uint8_t* const full[2] = {planes_[0].get(), planes_[1].get()};
-  uint8_t* const half[2] = {planes_[2].get(), planes_[3].get()};
-  const auto planes = [](uint8_t* const (&sp)[3], const int64_t (&spp)[3], uint8_t* const (&dp)[3],
-                         const int64_t (&dpp)[3]) {
-    return StagePlanes{{sp[0], sp[1], sp[2]}, {spp[0], spp[1], spp[2]}, {dp[0], dp[1], dp[2]}, {dpp[0], dpp[1], dpp[2]}};
-  };
-  const int64_t fp = fullPitch_, hp = halfPitch_;
-  // The source's planes into the frame's, through the intermediate ones.
-  const StagePlanes frameToFrame = planes(s.plane, s.pitch, d.plane, d.pitch);
-  const StagePlanes toFull = planes(s.plane, s.pitch, {d.plane[0], full[0], full[1]}, {d.pitch[0], fp, fp});
-  const StagePlanes fullToHalf = planes({nullptr, full[0], full[1]}, {0, fp, fp}, {nullptr, half[0], half[1]},
-                                        {0, hp, hp});
-  const StagePlanes fullToFrame = planes({nullptr, full[0], full[1]}, {0, fp, fp}, d.plane, d.pitch);
-  const StagePlanes halfToFrame = planes({nullptr, half[0], half[1]}, {0, hp, hp}, d.plane, d.pitch);
-  const StagePlanes frameToFull = planes(s.plane, s.pitch, {nullptr, full[0], full[1]}, {0, fp, fp});
-  const StagePlanes frameToHalf = planes(s.plane, s.pitch, {nullptr, half[0], half[1]}, {0, hp, hp});
-  const StagePlanes halfToFull = planes({nullptr, half[0], half[1]}, {0, hp, hp}, {nullptr, full[0], full[1]},
-                                        {0, fp, fp});
-  const StagePlanes lumaAndFull = planes({s.plane[0], full[0], full[1]}, {s.pitch[0], fp, fp}, d.plane, d.pitch);
-
-  struct Step {
-    Stage stage;
-    const StagePlanes* planes;
-  };
-  Step steps[kStageCount] = {};
+  Stage stage = kNone;
   switch (kind_) {
     case Kind::Rgb:
       switch (output_) {
-        case RGBConvertOutput::Yv24: steps[0] = {kRgbTo444, &frameToFrame}; break;
-        case RGBConvertOutput::Yv16:
-          steps[0] = {kRgbTo444, &toFull};
-          steps[1] = {kDown444To422, &fullToFrame};
-          break;
-        case RGBConvertOutput::Yuy2: steps[0] = {kRgbToYuy2, &frameToFrame}; break;
-        case RGBConvertOutput::Yv12:
-          steps[0] = {kRgbTo444, &toFull};
-          steps[1] = {kDown444To422, &fullToHalf};
-          steps[2] = {kDown422To420, &halfToFrame};
-          break;
+        case RGBConvertOutput::Yv24: stage = kRgbTo444; break;
+        case RGBConvertOutput::Yv16: stage = kRgbTo422; break;
+        case RGBConvertOutput::Yuy2: stage = kRgbToYuy2; break;
+        case RGBConvertOutput::Yv12: stage = kRgbTo420; break;
         default: break;
       }
       break;
-    case Kind::Planar444: steps[0] = {k444ToRgb, &frameToFrame}; break;
-    case Kind::Planar422:
-      steps[0] = {kUp422To444, &frameToFull};
-      steps[1] = {k444ToRgb, &lumaAndFull};
-      break;
-    case Kind::Planar420:
-      steps[0] = {kUp420To422, &frameToHalf};
-      steps[1] = {kUp422To444, &halfToFull};
-      steps[2] = {k444ToRgb, &lumaAndFull};
-      break;
+    case Kind::Planar444: stage = k444ToRgb; break;
+    case Kind::Planar422: stage = k422ToRgb; break;
+    case Kind::Planar420: stage = k420ToRgb; break;
   }
-  for (const Step& step : steps)
-    if (step.stage != kNone) RunStage(step.stage, *step.planes);
+  if (stage == kNone) return;
+  stage_ = stage;
+  RunPass(bands_.count, static_cast<uint8_t>(stage));
+  stage_ = kNone;
 }
 
 bool RGBConvertFilter::Configure(WindowHandle parent) {

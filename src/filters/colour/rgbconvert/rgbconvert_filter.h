@@ -5,6 +5,7 @@
 
 #include "filters/colour/rgbconvert/kernels/kernels.h"
 #include "filters/colour/rgbconvert/rgbconvert_params.h"
+#include "filters/colour/rgbconvert/rgbconvert_tables.h"
 #include "frame/aligned_bytes.h"
 #include "frame/cpu.h"
 #include "frame/plan_slices.h"
@@ -28,30 +29,24 @@ class RGBConvertFilter final : public PooledFilter<RGBConvertFilter> {
   static void RunJob(ThreadJob* job);
 
   RGBConvertParams& Params() { return params_; }
+  uint8_t BandCount() const { return bands_.count; }
   // The conversion tables for the settings and the depth of the last Start
   // (8 before any); the dialog rebuilds them on a live change.
   void BuildTables();
 
  private:
-  // One step of a conversion, run band by band.
-  enum Stage : uint8_t {
-    kNone = 0, kRgbTo444, kRgbToYuy2, k444ToRgb, kUp422To444, kUp420To422, kDown444To422, kDown422To420,
-  };
-  // The planes a step reads and writes, row 0 of the frame.
-  struct StagePlanes {
-    uint8_t* src[3];
-    int64_t srcPitch[3];
-    uint8_t* dst[3];
-    int64_t dstPitch[3];
-  };
+  // A conversion, run band by band: the YCbCr to RGB ones up-sample a row's
+  // chroma into the band's scratch rows and convert from there, the RGB to
+  // YCbCr ones convert a pair of rows into them and down-sample from there,
+  // so the frame is read and written once.
+  enum Stage : uint8_t { kNone = 0, kRgbTo444, kRgbToYuy2, kRgbTo422, kRgbTo420, k444ToRgb, k422ToRgb, k420ToRgb };
 
   void FreePlanes();
-  void RunStage(Stage stage, const StagePlanes& planes);
   void RunBand(int band) const;
   bool Deep() const { return depth_ > 8; }
-  // Rows first .. end - 1 of band k on a plane of the luma height, or of half
-  // of it (rounded up at the bottom).
-  void BandRows(int k, bool half, int32_t& first, int32_t& end) const;
+  // Luma rows first .. end - 1 of band k; every band but the last has an even
+  // number of rows.
+  void BandRows(int k, int32_t& first, int32_t& end) const;
 
   RGBConvertParams params_{};
   CpuCaps caps_{};
@@ -64,17 +59,15 @@ class RGBConvertFilter final : public PooledFilter<RGBConvertFilter> {
   bool colorInfo_ = false;
   bool started_ = false;
 
-  std::vector<int16_t> tables8_;
-  std::vector<uint64_t> packed8_;
-  std::vector<int32_t> tablesDeep_;
-  rgbconv::Constants constants_{};
+  rgbconv::ConversionTables tables_;
   rgbconv::ChromaKernels chroma_{};
+  rgbconv::ConvertKernels convert_{};
 
-  // Intermediate chroma planes: full-width Cb, Cr; half-width Cb, Cr.
-  AlignedBytes planes_[4];
-  int64_t fullPitch_ = 0, halfPitch_ = 0;
+  // Each band's chroma scratch rows: two full-width rows of Cb and of Cr,
+  // then two half-width rows of each.
+  AlignedBytes scratch_;
+  int64_t fullPitch_ = 0, halfPitch_ = 0, bandScratch_ = 0;
 
   BandPlan bands_{1, 0, 0};
   Stage stage_ = kNone;
-  StagePlanes stagePlanes_{};
 };

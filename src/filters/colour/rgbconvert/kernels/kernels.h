@@ -1,5 +1,7 @@
 // RGBConvert's kernels: the three colour conversions (integer table lookups,
-// the same result at every level) and the four chroma resampling steps.
+// the same result at every level: the 8-bit vector forms compute each table
+// from its exact linear form, the deep AVX2 ones gather the entries) and the
+// four chroma resampling steps.
 //
 // Rounding of the chroma steps, by level:
 // - 4:2:2 to 4:4:4 (co-sited): out[2i] = c[i], out[2i + 1] = avg(c[i], c[i + 1]),
@@ -19,6 +21,7 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
+#include "frame/kernels/linear_fit.h"
 
 namespace rgbconv {
 
@@ -38,6 +41,10 @@ struct Tables8 {
   int32_t indexMax;  // the largest sample value a YCbCr-to-RGB table holds
   // The same entries three to a word, one table per input sample (see PackTables8).
   const uint64_t* packed;
+  // The tables' linear forms, one per table in use (nine forward, five
+  // inverse); null when a table has none. The vector members compute these
+  // and fall back to the lookups without them.
+  const linearfit::Term* linear;
 };
 
 // The 8-bit tables packed for one lookup per input sample: word v of table k
@@ -76,6 +83,36 @@ void Yuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tables
                  int32_t width, int32_t rows);
 void Yuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const TablesDeep& tables, const Constants& c,
                  int32_t width, int32_t rows);
+
+// A conversion at one CPU level; every level gives the plain result bit for bit.
+using RgbTo444Fn8 = void (*)(const uint8_t* src, int64_t srcPitch, const Planes& dst, const Tables8& tables,
+                             const Constants& c, int32_t width, int32_t rows);
+using Yuv444ToRgbFn8 = void (*)(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tables8& tables,
+                                const Constants& c, int32_t width, int32_t rows);
+using RgbToYuy2Fn8 = void (*)(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
+                              const Tables8& tables, const Constants& c, int32_t width, int32_t rows);
+using RgbToYuy2FnDeep = void (*)(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
+                                 const TablesDeep& tables, const Constants& c, int32_t width, int32_t rows);
+using RgbTo444FnDeep = void (*)(const uint8_t* src, int64_t srcPitch, const Planes& dst, const TablesDeep& tables,
+                                const Constants& c, int32_t width, int32_t rows);
+using Yuv444ToRgbFnDeep = void (*)(const Planes& src, uint8_t* dst, int64_t dstPitch, const TablesDeep& tables,
+                                   const Constants& c, int32_t width, int32_t rows);
+struct ConvertKernels {
+  RgbTo444Fn8 rgbTo444;
+  Yuv444ToRgbFn8 yuv444ToRgb;
+  RgbTo444FnDeep rgbTo444Deep;
+  Yuv444ToRgbFnDeep yuv444ToRgbDeep;
+  RgbToYuy2Fn8 rgbToYuy2;
+  RgbToYuy2FnDeep rgbToYuy2Deep;
+};
+const ConvertKernels& Convert_plain();
+// 8 bits only (the deep members are plain's).
+const ConvertKernels& Convert_sse2();
+const ConvertKernels& Convert_sse41();
+const ConvertKernels& Convert_avx();
+// The deep members too, through gathers from the tables.
+const ConvertKernels& Convert_avx2();
+ConvertKernels ChooseConvert(const CpuCaps& caps);
 
 // One chroma plane a call.
 // Horizontal: n input samples to `outWidth` outputs (2n or 2n - 1).

@@ -221,3 +221,20 @@ ChromaKernels ChooseChroma(const CpuCaps& caps, bool deep) {
 }
 
 }  // namespace rgbconv
+
+namespace rgbconv {
+
+const ConvertKernels& Convert_plain() {
+  static const ConvertKernels k = {RgbTo444, Yuv444ToRgb, RgbTo444, Yuv444ToRgb, RgbToYuy2, RgbToYuy2};
+  return k;
+}
+
+ConvertKernels ChooseConvert(const CpuCaps& caps) {
+  if (caps.avx2) return Convert_avx2();
+  if (caps.avx) return Convert_avx();
+  if (caps.sse41) return Convert_sse41();
+  if (caps.sse2) return Convert_sse2();
+  return Convert_plain();
+}
+
+}  // namespace rgbconv

@@ -2,43 +2,10 @@
 
 #include "filters/spatial/chromashift/kernels/across_forms.h"
 #include "filters/spatial/chromashift/kernels/forms.h"
+#include "frame/kernels/lanes32.h"
 #include "frame/kernels/vector256.h"
 
-namespace {
-
-// Eight pixels in 32-bit lanes.
-struct Lanes32x8 {
-  using R = __m256i;
-  static constexpr int32_t kLanes = 8;
-  static R LoadPixels(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  static void StorePixels(uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-  static R LoadBytes(const uint8_t* p) {
-    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-  }
-  // Lanes of 0..255 to eight bytes: each 128-bit half packs its four into its
-  // first four bytes, and the two halves' first words are brought together.
-  static void StoreBytes(uint8_t* p, R v) {
-    const __m256i words = _mm256_packus_epi32(v, v);
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    const __m256i joined = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(joined));
-  }
-  static R Set(int32_t v) { return _mm256_set1_epi32(v); }
-  static R Add(R a, R b) { return _mm256_add_epi32(a, b); }
-  static R Mul(R a, R b) { return _mm256_mullo_epi32(a, b); }
-  static R And(R a, R b) { return _mm256_and_si256(a, b); }
-  static R Or(R a, R b) { return _mm256_or_si256(a, b); }
-  static R Min(R a, R b) { return _mm256_min_epi32(a, b); }
-  static R Max(R a, R b) { return _mm256_max_epi32(a, b); }
-  template <int N>
-  static R Shl(R a) { return _mm256_slli_epi32(a, N); }
-  template <int N>
-  static R Shr(R a) { return _mm256_srli_epi32(a, N); }
-  template <int N>
-  static R Sar(R a) { return _mm256_srai_epi32(a, N); }
-};
-
-}  // namespace
+using simd::Lanes32x8;
 
 namespace cshift {
 

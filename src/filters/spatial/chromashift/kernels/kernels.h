@@ -14,6 +14,7 @@
 
 #include "frame/cpu.h"
 #include "frame/image_description.h"
+#include "frame/kernels/linear_fit.h"
 #include "frame/kernels/packed422/packed422.h"
 #include "frame/row_kernel.h"
 
@@ -79,13 +80,10 @@ enum Table : int {
   kYR, kYG, kYB, kCbR, kCbG, kCbB, kCrR, kCrG, kCrB, kRY, kRCr, kGY, kGCb, kGCr, kBY, kBCb, kTables
 };
 
-constexpr int kLinearShift = 16;
+constexpr int kLinearShift = linearfit::kShift;
 
 // Entry i of a table as floor((a * i + b) / 2^kLinearShift).
-struct LinearTerm {
-  int32_t a = 0;
-  int32_t b = 0;
-};
+using LinearTerm = linearfit::Term;
 
 struct ConversionTables {
   int16_t t[kTables][256];

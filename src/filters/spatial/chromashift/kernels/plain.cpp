@@ -114,40 +114,7 @@ void BuildConversionTables(const ImageSide& s, ConversionTables& out) {
   for (int t = 0; t < kTables; ++t) out.linearExact = FitLinear(out.t[t], out.linear[t]) && out.linearExact;
 }
 
-bool FitLinear(const int16_t (&table)[256], LinearTerm& out) {
-  constexpr int64_t one = int64_t{1} << kLinearShift;
-  // Each pair of entries bounds the slope: T[j] - T[i] - 1 < a (j - i) / 2^S < T[j] - T[i] + 1.
-  int64_t lo = std::numeric_limits<int64_t>::min(), hi = std::numeric_limits<int64_t>::max();
-  for (int i = 0; i < 256; ++i) {
-    for (int j = i + 1; j < 256; ++j) {
-      const int64_t d = j - i, diff = int64_t{table[j]} - table[i];
-      const int64_t low = (diff - 1) * one + 1, high = (diff + 1) * one - 1;
-      // ceil(low / d) and floor(high / d) for either sign.
-      const int64_t cl = low >= 0 ? (low + d - 1) / d : -((-low) / d);
-      const int64_t fh = high >= 0 ? high / d : -((-high + d - 1) / d);
-      if (cl > lo) lo = cl;
-      if (fh < hi) hi = fh;
-    }
-  }
-  for (int64_t a = lo; a <= hi; ++a) {
-    int64_t bLo = std::numeric_limits<int64_t>::min(), bHi = std::numeric_limits<int64_t>::max();
-    for (int i = 0; i < 256; ++i) {
-      bLo = std::max(bLo, int64_t{table[i]} * one - a * i);
-      bHi = std::min(bHi, (int64_t{table[i]} + 1) * one - 1 - a * i);
-    }
-    if (bLo > bHi) continue;
-    // Every a * i + b for i in 0..255 must stay a 32-bit value.
-    const int64_t b = bLo;
-    const int64_t ends[2] = {b, a * 255 + b};
-    bool fits = true;
-    for (const int64_t v : ends)
-      fits = fits && v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-    if (!fits) continue;
-    out = LinearTerm{static_cast<int32_t>(a), static_cast<int32_t>(b)};
-    return true;
-  }
-  return false;
-}
+bool FitLinear(const int16_t (&table)[256], LinearTerm& out) { return linearfit::Fit(table, out); }
 
 void UnpackXrgb_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
                          int32_t width, int32_t rows) {
