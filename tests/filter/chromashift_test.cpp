@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "chromashift_model.h"
 #include "filter_rig.h"
 #include "khost/desktop.h"
 #include "khost/host.h"
@@ -40,8 +41,8 @@ struct Shifted {
   }
 };
 
-// A plane as rows of samples.
-using Plane = std::vector<std::vector<uint8_t>>;
+using Plane = kevra_test::SamplePlane;
+using kevra_test::Moved;
 
 // The planes of a frame: planar ones as they are, packed ones taken apart
 // here (luma with its spare sample of an odd width, Cb, Cr).
@@ -68,22 +69,6 @@ std::vector<Plane> PlanesOf(const khost::Image& img) {
     planes.push_back(plane);
   }
   return planes;
-}
-
-// Sample (x, y) takes (x - dx, y - dy), or the fill from beyond the edge; a
-// move of the whole width (height) or more leaves that direction alone.
-// Samples from `width` on (a packed row's spare luma) stay as they are.
-Plane Moved(const Plane& in, int width, int dx, int dy, uint8_t fill) {
-  const int rows = static_cast<int>(in.size());
-  if (std::abs(dx) >= width) dx = 0;
-  if (std::abs(dy) >= rows) dy = 0;
-  Plane out = in;
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < width; ++x) {
-      const int sx = x - dx, sy = y - dy;
-      out[y][x] = sx >= 0 && sx < width && sy >= 0 && sy < rows ? in[sy][sx] : fill;
-    }
-  return out;
 }
 
 struct Move {
@@ -156,7 +141,7 @@ khost::Image Xrgb(int w, int h, bool grey) {
 // A grey picture comes back as it was, at every level, with a fourth byte of 0.
 TEST(ChromaShift, GreyXrgbRoundTrip) {
   const khost::Image src = Xrgb(256, 9, true);
-  for (const char* level : {"plain", "sse41", "native"}) {
+  for (const char* level : {"plain", "sse2", "native"}) {
     Shifted f(src, {1, 1, 7, 1, 0, 3, 1, 1, 2, 1, 0, 2}, level);
     const khost::Image& out = f.Run();
     for (int y = 0; y < 9; ++y)
@@ -195,7 +180,7 @@ TEST(ChromaShift, ColouredXrgbMovesItsChroma) {
         EXPECT_LE(std::abs(o[1] - o[2]), 1) << x << " " << y;
       }
     }
-  for (const char* level : {"sse41", "native"}) {
+  for (const char* level : {"sse2", "native"}) {
     Shifted f(src, kDefaults, level);
     const khost::Image& out = f.Run();
     for (int y = 0; y < h; ++y) ASSERT_EQ(0, std::memcmp(want.Row(0, y), out.Row(0, y), 4 * w)) << level << " " << y;

@@ -237,26 +237,40 @@ TEST(ChromaShiftTables, CloseToTheTextbookConversion) {
   }
 }
 
-TEST(ChromaShiftTables, LinearFormsExactOrRefused) {
+// Each table's 16-bit form worked out here, step by step modulo 2^16, at every
+// entry; and a table that bends has none.
+TEST(ChromaShiftTables, SixteenBitFormsExactOrRefused) {
+  const auto byHand = [](const cshift::Form16& f, int i) {
+    const uint32_t v = uint32_t(uint16_t(f.mul * i)) + ((uint32_t(i + f.add) * f.frac) >> 16) + uint16_t(f.base);
+    return int16_t(uint16_t(v));
+  };
   for (const Colour& c : kColours) {
     cshift::ConversionTables t;
     cshift::BuildConversionTables(Side(c.matrix, c.full), t);
-    ASSERT_TRUE(t.linearExact) << int(c.matrix) << " " << c.full;
-    for (int k = 0; k < cshift::kTables; ++k)
+    ASSERT_TRUE(t.form16Exact) << int(c.matrix) << " " << c.full;
+    // AVX2's members pair R's and G's muls: each a signed byte, the two within 128.
+    ASSERT_TRUE(t.bytePairs) << int(c.matrix) << " " << c.full;
+    for (int s = 0; s < cshift::kPairedSums; ++s) {
+      const int r = t.form16[cshift::kSumTables[s][0]].mul, g = t.form16[cshift::kSumTables[s][1]].mul;
+      EXPECT_LE(std::abs(r) + std::abs(g), 128) << s;
+    }
+    for (int k = 0; k < cshift::kTables; ++k) {
+      const cshift::Form16& f = t.form16[k];
       for (int i = 0; i < 256; ++i) {
-        const int64_t v = int64_t{t.linear[k].a} * i + t.linear[k].b;
-        ASSERT_EQ(t.t[k][i], v >> cshift::kLinearShift) << "table " << k << " entry " << i;
+        ASSERT_LE(i + f.add, 0xFFFF) << "table " << k;
+        ASSERT_EQ(t.t[k][i], byHand(f, i)) << "table " << k << " entry " << i;
       }
+    }
   }
-  // A table that bends has no such form.
   int16_t bent[256];
   for (int i = 0; i < 256; ++i) bent[i] = static_cast<int16_t>(i < 128 ? i : 3 * i);
-  cshift::LinearTerm term;
-  EXPECT_FALSE(cshift::FitLinear(bent, term));
-  int16_t steps[256];
-  for (int i = 0; i < 256; ++i) steps[i] = static_cast<int16_t>(i / 2);
-  ASSERT_TRUE(cshift::FitLinear(steps, term));
-  for (int i = 0; i < 256; ++i) ASSERT_EQ(i / 2, (int64_t{term.a} * i + term.b) >> cshift::kLinearShift);
+  cshift::Form16 form;
+  EXPECT_FALSE(cshift::FitForm16(bent, form));
+  // Entries 32 * i / 3, a slope of 10.67 that no 16-bit multiply holds alone.
+  int16_t steep[256];
+  for (int i = 0; i < 256; ++i) steep[i] = static_cast<int16_t>(32 * i / 3 - 700);
+  ASSERT_TRUE(cshift::FitForm16(steep, form));
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(steep[i], byHand(form, i)) << i;
 }
 
 // Every level against the plain tables, bit for bit, on noise and on the

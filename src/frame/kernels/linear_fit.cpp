@@ -5,14 +5,17 @@
 
 namespace linearfit {
 
-bool Fit(const int16_t* table, Term& out) {
-  constexpr int64_t one = int64_t{1} << kShift;
-  // Each pair of entries bounds the slope: T[j] - T[i] - 1 < a (j - i) / 2^S < T[j] - T[i] + 1.
-  int64_t lo = std::numeric_limits<int64_t>::min(), hi = std::numeric_limits<int64_t>::max();
+namespace {
+constexpr int64_t kOne = int64_t{1} << kShift;
+}  // namespace
+
+void SlopeWindow(const int16_t* table, int64_t& lo, int64_t& hi) {
+  lo = std::numeric_limits<int64_t>::min();
+  hi = std::numeric_limits<int64_t>::max();
   for (int i = 0; i < 256; ++i) {
     for (int j = i + 1; j < 256; ++j) {
       const int64_t d = j - i, diff = int64_t{table[j]} - table[i];
-      const int64_t low = (diff - 1) * one + 1, high = (diff + 1) * one - 1;
+      const int64_t low = (diff - 1) * kOne + 1, high = (diff + 1) * kOne - 1;
       // ceil(low / d) and floor(high / d) for either sign.
       const int64_t cl = low >= 0 ? (low + d - 1) / d : -((-low) / d);
       const int64_t fh = high >= 0 ? high / d : -((-high + d - 1) / d);
@@ -20,12 +23,23 @@ bool Fit(const int16_t* table, Term& out) {
       if (fh < hi) hi = fh;
     }
   }
+}
+
+void InterceptWindow(const int16_t* table, int64_t a, int64_t& lo, int64_t& hi) {
+  lo = std::numeric_limits<int64_t>::min();
+  hi = std::numeric_limits<int64_t>::max();
+  for (int i = 0; i < 256; ++i) {
+    lo = std::max(lo, int64_t{table[i]} * kOne - a * i);
+    hi = std::min(hi, (int64_t{table[i]} + 1) * kOne - 1 - a * i);
+  }
+}
+
+bool Fit(const int16_t* table, Term& out) {
+  int64_t lo, hi;
+  SlopeWindow(table, lo, hi);
   for (int64_t a = lo; a <= hi; ++a) {
-    int64_t bLo = std::numeric_limits<int64_t>::min(), bHi = std::numeric_limits<int64_t>::max();
-    for (int i = 0; i < 256; ++i) {
-      bLo = std::max(bLo, int64_t{table[i]} * one - a * i);
-      bHi = std::min(bHi, (int64_t{table[i]} + 1) * one - 1 - a * i);
-    }
+    int64_t bLo, bHi;
+    InterceptWindow(table, a, bLo, bHi);
     if (bLo > bHi) continue;
     // Every a * i + b for i in 0..255 must stay a 32-bit value.
     const int64_t b = bLo;

@@ -19,4 +19,11 @@ struct Term {
 // numbers whose products a * i + b stay within 32 bits.
 bool Fit(const int16_t* table, Term& out);
 
+// The slopes a that may give the table as floor((a * i + b) / 2^kShift): each
+// pair of entries bounds it, T[j] - T[i] - 1 < a (j - i) / 2^S < T[j] - T[i] + 1.
+void SlopeWindow(const int16_t* table, int64_t& lo, int64_t& hi);
+
+// The b that give the table with slope a: empty when lo > hi.
+void InterceptWindow(const int16_t* table, int64_t a, int64_t& lo, int64_t& hi);
+
 }  // namespace linearfit

@@ -56,12 +56,16 @@ const char* DownText(uint8_t on, uint8_t up) { return on == 0 ? " (x) " : up != 
 }  // namespace
 
 ChromaShiftFilter::ChromaShiftFilter(const ChromaShiftFilter& other)
-    : FilterImpl(other), image_(other.image_), tables_(other.tables_), caps_(other.caps_), params_(other.params_) {}
+    : PooledFilter<ChromaShiftFilter>(other),
+      image_(other.image_),
+      tables_(other.tables_),
+      caps_(other.caps_),
+      params_(other.params_) {}
 
 bool ChromaShiftFilter::Init() {
   FreeWork();
-  // Every level gives the plain result: the XRGB conversion's linear forms
-  // need 32-bit multiplies (SSE4.1, AVX2), the packed rows SSE2 or AVX2.
+  // Every level gives the plain result: the XRGB conversion and the packed
+  // rows have SSE2 and AVX2 members.
   caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
   return true;
 }
@@ -75,6 +79,8 @@ uint32_t ChromaShiftFilter::NegotiateFormat() {
 }
 
 void ChromaShiftFilter::FreeWork() {
+  bandRows_.reset();
+  bandRowPitch_ = 0;
   line_.reset();
   for (int i = 2; i >= 0; --i) {
     work_[i].reset();
@@ -85,19 +91,32 @@ void ChromaShiftFilter::FreeWork() {
 void ChromaShiftFilter::Start() {
   started_ = false;
   RequireHostVersion(HostVersion::Minimum);
+  CheckPoolStatus();
+  CheckPoolUserId();
   DescribeImages(image_, false);
   FreeWork();
+  CheckPoolCpuInfo();
   const int32_t w = image_.source.width[kPlaneY], h = image_.source.height[kPlaneY];
+  bands_ = 1;
   const auto allocate = [&](int i, int64_t samples) {
     workPitch_[i] = (samples + 63) & ~int64_t{63};
     work_[i] = AllocateAligned(workPitch_[i] * h);
     if (!work_[i]) RaiseOutOfMemory();
   };
   switch (image_.sourceFamily) {
-    case FormatFamily::Rgb:
+    case FormatFamily::Rgb: {
       for (int i = 0; i < 3; ++i) allocate(i, w);
       cshift::BuildConversionTables(image_.source, tables_);
+      // The conversion costs far more than the memory it moves: a band for
+      // every kComputeBandSamples, each with three rows of its own.
+      const uint8_t threads = ComputeBoundBands(PoolThreadsToUse(true, h, h), uint64_t(w) * uint64_t(h));
+      const SliceFormat sampling = SliceFormatFor(image_.sourceFamily);
+      bands_ = PlanSlices(slices_, threads, threads, w, h, sampling.shiftX, sampling.shiftY, sampling.rowRule, 8);
+      bandRowPitch_ = (3 * int64_t{w} + 63) & ~int64_t{63};
+      bandRows_ = AllocateAligned(3 * bandRowPitch_ * bands_);
+      if (!bandRows_) RaiseOutOfMemory();
       break;
+    }
     case FormatFamily::Yuyv:
     case FormatFamily::Uyvy:
       // An odd width's last pair carries one luma sample past the picture: the
@@ -111,6 +130,7 @@ void ChromaShiftFilter::Start() {
     default:
       break;
   }
+  CheckPoolAllocation(bands_);
   started_ = true;
 }
 
@@ -119,26 +139,66 @@ void ChromaShiftFilter::End() {
   started_ = false;
 }
 
-void ChromaShiftFilter::RunXrgb(const FramePlaneView& src, const FramePlaneView& dst, int32_t w, int32_t h) {
+void ChromaShiftFilter::RunXrgb(const FramePlaneView& src, const FramePlaneView& dst, int32_t h) {
   const ImageSide& d = image_.destination;
-  uint8_t* const y = work_[0].get();
-  const cshift::XrgbParams params{&tables_,
-                                  work_[1].get(),
-                                  work_[2].get(),
-                                  static_cast<uint8_t>(d.yMin),
-                                  static_cast<uint8_t>(d.yMax),
-                                  static_cast<uint8_t>(d.cbMin),
-                                  static_cast<uint8_t>(d.cbMax),
-                                  static_cast<uint8_t>(d.crMin),
-                                  static_cast<uint8_t>(d.crMax)};
-  const cshift::XrgbKernels k = cshift::SelectXrgb(caps_, tables_);
-  const int64_t pitch = workPitch_[0];
   const Moves m = PlanMoves(params_, FormatFamily::Rgb);
-  k.unpack(src.plane[0], src.pitch[0], y, pitch, params, w, h);
-  cshift::MovePlane(y, pitch, y, pitch, {m.lumaX, m.lumaY, params.yMin}, w, h);
-  cshift::MovePlane(params.cb, pitch, params.cb, pitch, {m.cbX, m.cbY, kNeutralChroma}, w, h);
-  cshift::MovePlane(params.cr, pitch, params.cr, pitch, {m.crX, m.crY, kNeutralChroma}, w, h);
-  k.pack(y, pitch, dst.plane[0], dst.pitch[0], params, w, h);
+  const uint8_t yFill = static_cast<uint8_t>(d.yMin);
+  runBand_ = cshift::XrgbBand{cshift::SelectXrgb(caps_, tables_),
+                              {&tables_, nullptr, nullptr, static_cast<uint8_t>(d.yMin), static_cast<uint8_t>(d.yMax),
+                               static_cast<uint8_t>(d.cbMin), static_cast<uint8_t>(d.cbMax),
+                               static_cast<uint8_t>(d.crMin), static_cast<uint8_t>(d.crMax)},
+                              {{m.lumaX, m.cbX, m.crX},
+                               {m.lumaY, m.cbY, m.crY},
+                               {yFill, kNeutralChroma, kNeutralChroma}},
+                              nullptr,
+                              bandRowPitch_,
+                              {work_[0].get(), work_[1].get(), work_[2].get()},
+                              workPitch_[0]};
+  runSrc_ = src.plane[0];
+  runSrcPitch_ = src.pitch[0];
+  runDst_ = dst.plane[0];
+  runDstPitch_ = dst.pitch[0];
+  const bool rows = cshift::MovesRows(runBand_.moves, h);
+  if (bands_ == 1) {
+    if (rows) {
+      RunXrgbBand(kUnpack, 0);
+      RunXrgbBand(kPackMoved, 0);
+    } else {
+      RunXrgbBand(kAcross, 0);
+    }
+    return;
+  }
+  // Moves down or up read rows of other bands: every band unpacks before any packs.
+  if (rows)
+    RunPasses(bands_, {kUnpack, kPackMoved});
+  else
+    RunPass(bands_, kAcross);
+}
+
+void ChromaShiftFilter::RunXrgbBand(uint8_t code, int band) const {
+  const SliceRecord& s = slices_[band];
+  const int32_t w = image_.source.width[kPlaneY], h = image_.source.height[kPlaneY];
+  const int32_t first = s.sourceFirstRow, end = s.sourceEndRow;
+  cshift::XrgbBand b = runBand_;
+  b.line = bandRows_.get() + 3 * bandRowPitch_ * band;
+  switch (code) {
+    case kAcross:
+      cshift::ConvertRowsAcross(runSrc_, runSrcPitch_, runDst_, runDstPitch_, b, w, first, end);
+      break;
+    case kUnpack:
+      cshift::UnpackRows(runSrc_, runSrcPitch_, b, w, first, end);
+      break;
+    case kPackMoved:
+      cshift::PackMovedRows(runDst_, runDstPitch_, b, w, h, first, end);
+      break;
+    default:
+      break;
+  }
+}
+
+void ChromaShiftFilter::RunJob(ThreadJob* job) {
+  if (job->code == kNone) return;
+  JobOwner(job).RunXrgbBand(job->code, job->threadIndex);
 }
 
 void ChromaShiftFilter::RunPacked(const FramePlaneView& src, const FramePlaneView& dst, int32_t w, int32_t h) {
@@ -174,10 +234,11 @@ void ChromaShiftFilter::Run() {
   const FramePlaneView src = ViewOf(*activation_->src, s), dst = ViewOf(*activation_->dst, image_.destination);
   const FormatFamily family = image_.sourceFamily;
   const bool worked = work_[0] && work_[1] && work_[2];
+  const bool banded = bandRows_ != nullptr;
   switch (RowOf(family).layout) {
     case RowLayout::Rgb:
       // Without the work planes (a Start that did not run) the frame stays as it came.
-      if (worked) RunXrgb(src, dst, w, h);
+      if (worked && banded) RunXrgb(src, dst, h);
       break;
     case RowLayout::Packed422:
       if (worked) RunPacked(src, dst, w, h);

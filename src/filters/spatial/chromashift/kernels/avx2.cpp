@@ -1,11 +1,48 @@
 #include <immintrin.h>
 
 #include "filters/spatial/chromashift/kernels/across_forms.h"
-#include "filters/spatial/chromashift/kernels/forms.h"
-#include "frame/kernels/lanes32.h"
+#include "filters/spatial/chromashift/kernels/forms16.h"
 #include "frame/kernels/vector256.h"
 
-using simd::Lanes32x8;
+namespace {
+
+// Sixteen XRGB pixels as B, G and R in 16-bit lanes, and back. Shuffles and
+// unpacks work within each 16-byte half: pixels 0-3 and 8-11 are loaded beside
+// 4-7 and 12-15 so that the lanes come out in order, and the halves are put
+// back in order on the way out.
+struct Pixels16x16 : simd::V256 {
+  static constexpr bool kBytePairs = true;
+  static __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  // Each 16-bit lane's two bytes times the two signed bytes of m's lane, added.
+  static R MulBytePairs(R v, R m) { return _mm256_maddubs_epi16(v, m); }
+  static void LoadPixels(const uint8_t* p, R& b, R& g, R& r, R& rg) {
+    // Each half's four pixels as their four B, four G, four R and four fourth bytes.
+    const R planar = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
+                                      0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const R a = _mm256_shuffle_epi8(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p)), Load128(p + 32), 1), planar);
+    const R c = _mm256_shuffle_epi8(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p + 16)), Load128(p + 48), 1), planar);
+    const R zero = _mm256_setzero_si256();
+    // Per half: eight B then eight G; eight R then the fourth bytes.
+    const R bg = _mm256_unpacklo_epi32(a, c), rx = _mm256_unpackhi_epi32(a, c);
+    b = _mm256_unpacklo_epi8(bg, zero);
+    g = _mm256_unpackhi_epi8(bg, zero);
+    r = _mm256_unpacklo_epi8(rx, zero);
+    rg = _mm256_unpacklo_epi8(rx, _mm256_srli_si256(bg, 8));
+  }
+  // Each narrowed to 0..255; the fourth byte 0.
+  static void StorePixels(uint8_t* p, R b, R g, R r) {
+    const R zero = _mm256_setzero_si256();
+    const R br = _mm256_packus_epi16(b, r), g0 = _mm256_packus_epi16(g, zero);
+    const R bg = _mm256_unpacklo_epi8(br, g0), r0 = _mm256_unpackhi_epi8(br, zero);
+    const R lo = _mm256_unpacklo_epi16(bg, r0), hi = _mm256_unpackhi_epi16(bg, r0);
+    Store(p, _mm256_permute2x128_si256(lo, hi, 0x20));
+    Store(p + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+};
+
+}  // namespace
 
 namespace cshift {
 
@@ -14,14 +51,14 @@ void MovePackedAcross_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* dst
   PackedAcross<simd::V256>::Run(src, srcPitch, dst, dstPitch, p, width, rows);
 }
 
-void UnpackXrgb_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
-                        int32_t width, int32_t rows) {
-  XrgbForms<Lanes32x8>::Unpack(src, srcPitch, y, planePitch, p, width, rows);
+void UnpackXrgb16_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
+                          int32_t width, int32_t rows) {
+  XrgbForms16<Pixels16x16>::Unpack(src, srcPitch, y, planePitch, p, width, rows);
 }
 
-void PackXrgb_u8_avx2(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& p,
-                      int32_t width, int32_t rows) {
-  XrgbForms<Lanes32x8>::Pack(y, planePitch, dst, dstPitch, p, width, rows);
+void PackXrgb16_u8_avx2(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& p,
+                        int32_t width, int32_t rows) {
+  XrgbForms16<Pixels16x16>::Pack(y, planePitch, dst, dstPitch, p, width, rows);
 }
 
 }  // namespace cshift

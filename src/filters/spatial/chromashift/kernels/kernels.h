@@ -3,11 +3,11 @@
 // split), and XRGB to YCbCr planes and back through fixed-point tables.
 //
 // The tables are the definition of the XRGB conversion. Each of them is, entry
-// for entry, floor((a * i + b) / 2^kLinearShift) for some integers a and b
-// (found and checked when the tables are built); the SIMD members compute that
-// form in 32-bit lanes and give the plain result bit for bit. SIMD members load
-// and store unaligned, finish a row with the plain arithmetic and touch no byte
-// past a row.
+// for entry, floor((a * i + b) / 2^kLinearShift) for some integers a and b,
+// which 16-bit lanes compute exactly with two multiplies (the form is found and
+// checked at every entry when the tables are built); the SIMD members compute
+// that form and give the plain result bit for bit. SIMD members load and store
+// unaligned, finish a row with the plain arithmetic and touch no byte past a row.
 #pragma once
 
 #include <cstdint>
@@ -82,21 +82,41 @@ enum Table : int {
 
 constexpr int kLinearShift = linearfit::kShift;
 
-// Entry i of a table as floor((a * i + b) / 2^kLinearShift).
-using LinearTerm = linearfit::Term;
+// The sums of entries the conversion makes before their shift: Y, Cb and Cr
+// from R, G, B; R, G and B from Y, Cb, Cr (-1: no third table). A level may
+// take R's and G's tables of the first kPairedSums as a pair.
+constexpr int kSumTables[6][3] = {{kYR, kYG, kYB}, {kCbR, kCbG, kCbB}, {kCrR, kCrG, kCrB},
+                                  {kRY, kRCr, -1},  {kGY, kGCb, kGCr},  {kBY, kBCb, -1}};
+constexpr int kPairedSums = 3;
+
+// Entry i of a table in 16-bit lanes, every step modulo 2^16: mul * i, plus
+// the high half of (i + add) * frac, plus base. a * i + b above, split into
+// mul = floor(a / 2^16) and frac = a mod 2^16, with add chosen so that
+// add * frac carries b's low half; each one found is checked at all 256 entries.
+struct Form16 {
+  int16_t mul = 0;
+  uint16_t frac = 0;
+  uint16_t add = 0;
+  int16_t base = 0;
+};
 
 struct ConversionTables {
   int16_t t[kTables][256];
-  LinearTerm linear[kTables];
-  bool linearExact = false;  // every table has its linear form
+  Form16 form16[kTables];
+  // Every table has its 16-bit form, the three tables of Y share their mul,
+  // and every sum of entries before its shift stays within 16 bits: the sums
+  // modulo 2^16 are then the sums.
+  bool form16Exact = false;
+  // The muls of each paired sum's R and G tables are signed bytes whose sizes
+  // add up to 128 at most: two samples' bytes times them, added, stay within 16 bits.
+  bool bytePairs = false;
 };
 
 // From the colour coefficients of an image side (weights, conversion
 // coefficients, scales and offsets).
 void BuildConversionTables(const ImageSide& side, ConversionTables& out);
-// a and b giving every entry of the table, when there are such numbers whose
-// products stay within 32 bits.
-bool FitLinear(const int16_t (&table)[256], LinearTerm& out);
+// A 16-bit form of the table, when there is one.
+bool FitForm16(const int16_t (&table)[256], Form16& out);
 
 // XRGB pixels and the Y, Cb and Cr planes: the planes step by one pitch, Y's
 // the kernel's own, Cb and Cr beside it here. Pack writes the fourth byte of
@@ -112,17 +132,55 @@ using UnpackXrgbFn = RowKernel<XrgbParams>;  // pixels to planes: src the frame,
 using PackXrgbFn = RowKernel<XrgbParams>;    // planes to pixels: src the Y plane, dst the frame
 KEVRA_ROW_KERNEL(UnpackXrgb_u8_plain, XrgbParams);
 KEVRA_ROW_KERNEL(PackXrgb_u8_plain, XrgbParams);
-// Only for tables whose linear forms are exact.
-KEVRA_ROW_KERNEL(UnpackXrgb_u8_sse41, XrgbParams);
-KEVRA_ROW_KERNEL(PackXrgb_u8_sse41, XrgbParams);
-KEVRA_ROW_KERNEL(UnpackXrgb_u8_avx2, XrgbParams);
-KEVRA_ROW_KERNEL(PackXrgb_u8_avx2, XrgbParams);
+// Only for tables whose 16-bit forms are exact.
+KEVRA_ROW_KERNEL(UnpackXrgb16_u8_sse2, XrgbParams);
+KEVRA_ROW_KERNEL(PackXrgb16_u8_sse2, XrgbParams);
+KEVRA_ROW_KERNEL(UnpackXrgb16_u8_avx2, XrgbParams);
+KEVRA_ROW_KERNEL(PackXrgb16_u8_avx2, XrgbParams);
 
 struct XrgbKernels {
   UnpackXrgbFn unpack;
   PackXrgbFn pack;
 };
-// The most capable level present, plain when the tables have no exact linear form.
+// The most capable level present, plain when the tables have no exact 16-bit
+// forms; AVX2's members take the byte pairs.
 XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables);
+
+// An XRGB frame converted, moved and converted back a band of rows at a time,
+// with the result of unpacking the whole frame, MovePlane on each plane and
+// packing it. Plane p (Y, Cb, Cr) moves dx[p] samples right and dy[p] rows
+// down (negative: left, up), its fill coming in; a move of the whole width or
+// height or more leaves that direction alone.
+struct XrgbMoves {
+  int32_t dx[3], dy[3];
+  uint8_t fill[3];
+};
+// What one band works with: the kernels, their parameters (cb and cr unused),
+// the moves, three rows of 3 * width bytes of its own at `line` (one pitch of
+// `linePitch` apart), and for moves down or up the frame-sized Y, Cb and Cr
+// work planes at one pitch.
+struct XrgbBand {
+  XrgbKernels kernels;
+  XrgbParams params;
+  XrgbMoves moves;
+  uint8_t* line;
+  int64_t linePitch;
+  uint8_t* work[3];
+  int64_t workPitch;
+};
+// Whether the moves need the work planes: some plane moves down or up.
+bool MovesRows(const XrgbMoves& moves, int32_t height);
+// Without moves down or up: rows [first, end) of src converted, moved across
+// and converted back into the same rows of dst, one row at a time, so that
+// src may be dst.
+void ConvertRowsAcross(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const XrgbBand& band,
+                       int32_t width, int32_t first, int32_t end);
+// With them, two passes, every band's first before any band's second: rows
+// [first, end) of src into the work planes; then rows [first, end) of dst
+// from the moved work planes. src may be dst.
+void UnpackRows(const uint8_t* src, int64_t srcPitch, const XrgbBand& band, int32_t width, int32_t first,
+                int32_t end);
+void PackMovedRows(uint8_t* dst, int64_t dstPitch, const XrgbBand& band, int32_t width, int32_t height, int32_t first,
+                   int32_t end);
 
 }  // namespace cshift

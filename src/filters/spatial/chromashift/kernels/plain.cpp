@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "filters/spatial/chromashift/kernels/kernels.h"
 #include "filters/spatial/chromashift/kernels/pixels.h"
+#include "frame/kernels/linear_fit.h"
 #include "frame/row_helpers.h"
 
 namespace cshift {
@@ -35,6 +37,10 @@ void MoveRows(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, int32_t 
     const int32_t r = upward ? i : count - 1 - i;
     std::memmove(dst + dp * (to + r), src + sp * (from + r), static_cast<size_t>(width));
   }
+}
+
+bool FitsInt16(int64_t v) {
+  return v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max();
 }
 
 double Entry(double v) { return std::floor(32.0 * v + 0.5); }
@@ -110,11 +116,71 @@ void BuildConversionTables(const ImageSide& s, ConversionTables& out) {
         EntryWithConstant(v / ys + s.offsetB), Entry(v * s.bFromCb / cs)};
     for (int t = 0; t < kTables; ++t) out.t[t][i] = ToTable(e[t]);
   }
-  out.linearExact = true;
-  for (int t = 0; t < kTables; ++t) out.linearExact = FitLinear(out.t[t], out.linear[t]) && out.linearExact;
+  out.form16Exact = true;
+  for (int t = 0; t < kTables; ++t) out.form16Exact = FitForm16(out.t[t], out.form16[t]) && out.form16Exact;
+  // R, G and B take Y at one slope: the packing computes mul * Y once.
+  const Form16* f = out.form16;
+  out.form16Exact = out.form16Exact && f[kRY].mul == f[kGY].mul && f[kGY].mul == f[kBY].mul;
+  out.bytePairs = true;
+  for (int s = 0; s < kPairedSums; ++s) {
+    const int a = out.form16[kSumTables[s][0]].mul, b = out.form16[kSumTables[s][1]].mul;
+    out.bytePairs = out.bytePairs && a >= -128 && a <= 127 && b >= -128 && b <= 127 && std::abs(a) + std::abs(b) <= 128;
+  }
+  for (const auto& sum : kSumTables) {
+    int64_t lo = 0, hi = 0;
+    for (const int t : sum) {
+      if (t < 0) continue;
+      lo += *std::min_element(out.t[t], out.t[t] + 256);
+      hi += *std::max_element(out.t[t], out.t[t] + 256);
+    }
+    out.form16Exact = out.form16Exact && FitsInt16(lo) && FitsInt16(hi);
+  }
 }
 
-bool FitLinear(const int16_t (&table)[256], LinearTerm& out) { return linearfit::Fit(table, out); }
+namespace {
+
+constexpr int64_t kOne = int64_t{1} << kLinearShift;
+
+int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
+
+// Entry i of the form, as the 16-bit lanes compute it.
+int16_t Form16At(const Form16& f, int i) {
+  const uint32_t x = static_cast<uint16_t>(i + f.add);
+  const uint32_t high = (x * f.frac) >> 16;
+  const uint32_t low = static_cast<uint16_t>(f.mul * i);
+  return static_cast<int16_t>(static_cast<uint16_t>(low + high + static_cast<uint16_t>(f.base)));
+}
+
+}  // namespace
+
+bool FitForm16(const int16_t (&table)[256], Form16& out) {
+  int64_t lo, hi;
+  linearfit::SlopeWindow(table, lo, hi);
+  for (int64_t a = lo; a <= hi; ++a) {
+    const int64_t mul = FloorDiv(a, kOne), frac = a - mul * kOne;
+    // add * frac must reach any low half: frac odd, with its inverse modulo 2^16.
+    if ((frac & 1) == 0 || !FitsInt16(mul)) continue;
+    uint32_t inverse = static_cast<uint32_t>(frac);
+    for (int k = 0; k < 4; ++k) inverse *= 2 - static_cast<uint32_t>(frac) * inverse;
+    int64_t bLo, bHi;
+    linearfit::InterceptWindow(table, a, bLo, bHi);
+    for (int64_t b = bLo; b <= bHi && b < bLo + kOne; ++b) {
+      const int64_t high = FloorDiv(b, kOne), low = b - high * kOne;
+      const int64_t add = (static_cast<uint32_t>(low) * inverse) & 0xFFFF;
+      if (add > 0xFFFF - 255) continue;  // i + add stays within 16 bits
+      const int64_t carried = (add * frac) >> 16;  // add * frac = carried * 2^16 + low
+      if (!FitsInt16(high - carried)) continue;
+      const Form16 f{static_cast<int16_t>(mul), static_cast<uint16_t>(frac), static_cast<uint16_t>(add),
+                     static_cast<int16_t>(high - carried)};
+      bool same = true;
+      for (int i = 0; i < 256 && same; ++i) same = Form16At(f, i) == table[i];
+      if (!same) continue;
+      out = f;
+      return true;
+    }
+  }
+  return false;
+}
 
 void UnpackXrgb_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
                          int32_t width, int32_t rows) {
@@ -134,6 +200,81 @@ void PackXrgb_u8_plain(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64
   }
 }
 
+namespace {
+
+// A move of the whole dimension or more leaves that direction alone.
+int32_t Within(int32_t move, int32_t size) { return move < size && -move < size ? move : 0; }
+
+// Plane p's row of the band: 3 * width bytes, the samples a pack reads in the
+// middle third. A move of dx lands a row of samples dx further on, within the
+// row; what it leaves of the middle third keeps the fill.
+uint8_t* LineOf(const XrgbBand& b, int p) { return b.line + b.linePitch * p; }
+uint8_t* MiddleOf(const XrgbBand& b, int p, int32_t width) { return LineOf(b, p) + width; }
+
+void FillLines(const XrgbBand& b, int32_t width) {
+  for (int p = 0; p < 3; ++p) std::memset(LineOf(b, p), b.moves.fill[p], 3 * static_cast<size_t>(width));
+}
+
+// The parameters with Cb and Cr at the given rows.
+XrgbParams WithChroma(const XrgbBand& b, uint8_t* cb, uint8_t* cr) {
+  XrgbParams params = b.params;
+  params.cb = cb;
+  params.cr = cr;
+  return params;
+}
+
+}  // namespace
+
+bool MovesRows(const XrgbMoves& m, int32_t height) {
+  for (int p = 0; p < 3; ++p)
+    if (Within(m.dy[p], height) != 0) return true;
+  return false;
+}
+
+void ConvertRowsAcross(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const XrgbBand& b,
+                       int32_t width, int32_t first, int32_t end) {
+  // Unpacking writes each plane's samples moved; the fill beside them stays for every row.
+  FillLines(b, width);
+  uint8_t* moved[3];
+  for (int p = 0; p < 3; ++p) moved[p] = MiddleOf(b, p, width) + Within(b.moves.dx[p], width);
+  const XrgbParams into = WithChroma(b, moved[1], moved[2]);
+  const XrgbParams from = WithChroma(b, MiddleOf(b, 1, width), MiddleOf(b, 2, width));
+  for (int32_t r = first; r < end; ++r) {
+    b.kernels.unpack(src + srcPitch * r, 0, moved[0], 0, into, width, 1);
+    b.kernels.pack(MiddleOf(b, 0, width), 0, dst + dstPitch * r, 0, from, width, 1);
+  }
+}
+
+void UnpackRows(const uint8_t* src, int64_t srcPitch, const XrgbBand& b, int32_t width, int32_t first, int32_t end) {
+  if (end <= first) return;
+  const int64_t o = b.workPitch * first;
+  b.kernels.unpack(src + srcPitch * first, srcPitch, b.work[0] + o, b.workPitch,
+                   WithChroma(b, b.work[1] + o, b.work[2] + o), width, end - first);
+}
+
+void PackMovedRows(uint8_t* dst, int64_t dstPitch, const XrgbBand& b, int32_t width, int32_t height, int32_t first,
+                   int32_t end) {
+  FillLines(b, width);
+  for (int32_t r = first; r < end; ++r) {
+    // A plane that does not move across is read where it is in its work plane.
+    uint8_t* at[3];
+    for (int p = 0; p < 3; ++p) {
+      const int32_t from = r - Within(b.moves.dy[p], height), dx = Within(b.moves.dx[p], width);
+      uint8_t* middle = MiddleOf(b, p, width);
+      if (from < 0 || from >= height) {
+        std::memset(middle, b.moves.fill[p], static_cast<size_t>(width));
+        at[p] = middle;
+      } else if (dx == 0) {
+        at[p] = b.work[p] + b.workPitch * from;
+      } else {
+        std::memcpy(middle + dx, b.work[p] + b.workPitch * from, static_cast<size_t>(width));
+        at[p] = middle;
+      }
+    }
+    b.kernels.pack(at[0], 0, dst + dstPitch * r, 0, WithChroma(b, at[1], at[2]), width, 1);
+  }
+}
+
 PackedKernels SelectPacked(const CpuCaps& caps) {
   const packed422::SplitMerge both = packed422::SelectSplitMerge(caps);
   switch (caps.Best(CpuLevel::Avx2)) {
@@ -150,14 +291,15 @@ PackedKernels SelectPacked(const CpuCaps& caps) {
 }
 
 XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables) {
-  if (tables.linearExact) {
+  if (tables.form16Exact) {
     switch (caps.Best(CpuLevel::Avx2)) {
       case CpuLevel::Avx2:
-        return {&UnpackXrgb_u8_avx2, &PackXrgb_u8_avx2};
+        if (tables.bytePairs) return {&UnpackXrgb16_u8_avx2, &PackXrgb16_u8_avx2};
+        [[fallthrough]];
       case CpuLevel::Avx:
       case CpuLevel::Sse41:
-        return {&UnpackXrgb_u8_sse41, &PackXrgb_u8_sse41};
       case CpuLevel::Sse2:
+        return {&UnpackXrgb16_u8_sse2, &PackXrgb16_u8_sse2};
       case CpuLevel::Plain:
         break;
     }

@@ -1,12 +1,47 @@
 #include "filters/spatial/chromashift/kernels/across_forms.h"
+#include "filters/spatial/chromashift/kernels/forms16.h"
 #include "filters/spatial/chromashift/kernels/kernels.h"
 #include "frame/kernels/vector128.h"
+
+namespace {
+
+// Eight XRGB pixels as B, G and R in 16-bit lanes, and back.
+struct Pixels16x8 : simd::V128 {
+  static constexpr bool kBytePairs = false;
+  static void LoadPixels(const uint8_t* p, R& b, R& g, R& r, R&) {
+    const R lo = Load(p), hi = Load(p + 16), byte = _mm_set1_epi32(0xFF);
+    const auto channel = [&](R a, R c) { return _mm_packs_epi32(_mm_and_si128(a, byte), _mm_and_si128(c, byte)); };
+    b = channel(lo, hi);
+    g = channel(_mm_srli_epi32(lo, 8), _mm_srli_epi32(hi, 8));
+    r = channel(_mm_srli_epi32(lo, 16), _mm_srli_epi32(hi, 16));
+  }
+  // Each narrowed to 0..255; the fourth byte 0.
+  static void StorePixels(uint8_t* p, R b, R g, R r) {
+    const R zero = _mm_setzero_si128();
+    const R br = _mm_packus_epi16(b, r), g0 = _mm_packus_epi16(g, zero);
+    const R bg = _mm_unpacklo_epi8(br, g0), r0 = _mm_unpackhi_epi8(br, zero);
+    Store(p, _mm_unpacklo_epi16(bg, r0));
+    Store(p + 16, _mm_unpackhi_epi16(bg, r0));
+  }
+};
+
+}  // namespace
 
 namespace cshift {
 
 void MovePackedAcross_u8_sse2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
                               const AcrossParams& p, int32_t width, int32_t rows) {
   PackedAcross<simd::V128>::Run(src, srcPitch, dst, dstPitch, p, width, rows);
+}
+
+void UnpackXrgb16_u8_sse2(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
+                          int32_t width, int32_t rows) {
+  XrgbForms16<Pixels16x8>::Unpack(src, srcPitch, y, planePitch, p, width, rows);
+}
+
+void PackXrgb16_u8_sse2(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& p,
+                        int32_t width, int32_t rows) {
+  XrgbForms16<Pixels16x8>::Pack(y, planePitch, dst, dstPitch, p, width, rows);
 }
 
 }  // namespace cshift

@@ -1,0 +1,140 @@
+// The XRGB conversion with the tables' 16-bit forms, shared by the SIMD
+// levels: a level supplies its vector of 16-bit lanes V (the shared vector's
+// kSamples, Set, Add, Mul, MulHiU, Min, Max, Sar, LoadWidened, StoreNarrowed,
+// and its own LoadPixels and StorePixels) and gets the kernels. A table entry
+// costs two 16-bit multiplies, eight or sixteen pixels at a time. A level with
+// kBytePairs also multiplies lanes of two sample bytes by two signed bytes and
+// adds the products in one step (MulBytePairs; LoadPixels then gives lanes of
+// R's and G's bytes too): in Y, Cb and Cr the mul * i parts of R's and G's
+// tables take one multiply, for tables whose byte pairs allow it. (The packing
+// would have to gather its pairs' bytes first, which costs more than the
+// multiply it saves.) Holds no instruction-set code itself.
+#pragma once
+
+#include <cstdint>
+
+#include "filters/spatial/chromashift/kernels/kernels.h"
+#include "filters/spatial/chromashift/kernels/pixels.h"
+
+namespace cshift {
+// Each kernel file compiles this with its own instruction set: internal
+// linkage keeps the linker from handing one file's copy to another.
+namespace {
+
+template <class V>
+struct XrgbForms16 {
+  using R = typename V::R;
+
+  // The sums, in the order of kSumTables.
+  enum Sum : int { kY, kCb, kCr, kR, kG, kB, kSums };
+
+  struct Terms {
+    R mul[kTables], frac[kTables], add[kTables];
+    R base[kSums];  // each sum's bases together
+    R pair[kPairedSums];  // the byte pair of the muls of R's and G's tables
+    explicit Terms(const ConversionTables& t) {
+      for (int k = 0; k < kTables; ++k) {
+        mul[k] = V::Set(t.form16[k].mul);
+        frac[k] = V::Set(static_cast<int16_t>(t.form16[k].frac));
+        add[k] = V::Set(static_cast<int16_t>(t.form16[k].add));
+      }
+      for (int s = 0; s < kSums; ++s) {
+        uint16_t together = 0;
+        for (const int k : kSumTables[s])
+          if (k >= 0) together = static_cast<uint16_t>(together + t.form16[k].base);
+        base[s] = V::Set(static_cast<int16_t>(together));
+      }
+      for (int s = 0; s < kPairedSums; ++s) {
+        const auto byte = [&](int k) { return static_cast<uint8_t>(t.form16[kSumTables[s][k]].mul); };
+        pair[s] = V::Set(static_cast<int16_t>((byte(1) << 8) | byte(0)));
+      }
+    }
+    // Table k at the samples v, without its base, added to acc (modulo 2^16).
+    R Add(R acc, int k, R v) const { return Frac(V::Add(acc, V::Mul(v, mul[k])), k, v); }
+    // Its part beyond mul * v.
+    R Frac(R acc, int k, R v) const { return V::Add(acc, V::MulHiU(V::Add(v, add[k]), frac[k])); }
+    // Sum s's tables of R and G at the samples a and b: v holds lanes of their bytes, a's first.
+    R AddPair(R acc, int s, R a, R b, [[maybe_unused]] R v) const {
+      if constexpr (V::kBytePairs) {
+        return Frac(Frac(V::Add(acc, V::MulBytePairs(v, pair[s])), kSumTables[s][0], a), kSumTables[s][1], b);
+      } else {
+        return Add(Add(acc, kSumTables[s][0], a), kSumTables[s][1], b);
+      }
+    }
+  };
+
+  template <bool kClamp>
+  static R Clamp(R v, R low, R high) {
+    if constexpr (kClamp) return V::Min(V::Max(v, low), high);
+    return v;
+  }
+
+  static void Unpack(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& args,
+                     int32_t width, int32_t rows) {
+    // Limits of 0 and 255 are what narrowing to bytes gives anyway.
+    const bool whole = args.yMin == 0 && args.cbMin == 0 && args.crMin == 0 && args.yMax == 255 &&
+                       args.cbMax == 255 && args.crMax == 255;
+    if (whole)
+      UnpackLimited<false>(src, srcPitch, y, planePitch, args, width, rows);
+    else
+      UnpackLimited<true>(src, srcPitch, y, planePitch, args, width, rows);
+  }
+
+  template <bool kClamp>
+  static void UnpackLimited(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch,
+                            const XrgbParams& args, int32_t width, int32_t rows) {
+    uint8_t* const cb = args.cb;
+    uint8_t* const cr = args.cr;
+    const Terms t(*args.tables);
+    const R yLow = V::Set(args.yMin), yHigh = V::Set(args.yMax);
+    const R cbLow = V::Set(args.cbMin), cbHigh = V::Set(args.cbMax);
+    const R crLow = V::Set(args.crMin), crHigh = V::Set(args.crMax);
+    constexpr int32_t n = V::kSamples;
+    for (int32_t row = 0; row < rows; ++row) {
+      const uint8_t* s = src + srcPitch * row;
+      const int64_t o = planePitch * row;
+      int32_t x = 0;
+      for (; x + n <= width; x += n) {
+        R b, g, r, rg;
+        V::LoadPixels(s + 4 * x, b, g, r, rg);
+        const auto sum = [&](int i, int kb) {
+          return V::template Sar<5>(t.Add(t.AddPair(t.base[i], i, r, g, rg), kb, b));
+        };
+        V::StoreNarrowed(y + o + x, Clamp<kClamp>(sum(kY, kYB), yLow, yHigh));
+        V::StoreNarrowed(cb + o + x, Clamp<kClamp>(sum(kCb, kCbB), cbLow, cbHigh));
+        V::StoreNarrowed(cr + o + x, Clamp<kClamp>(sum(kCr, kCrB), crLow, crHigh));
+      }
+      for (; x < width; ++x) UnpackPixel(s + 4 * x, y + o + x, cb + o + x, cr + o + x, args);
+    }
+  }
+
+  static void Pack(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& args,
+                   int32_t width, int32_t rows) {
+    const uint8_t* const cb = args.cb;
+    const uint8_t* const cr = args.cr;
+    const Terms t(*args.tables);
+    constexpr int32_t n = V::kSamples;
+    for (int32_t row = 0; row < rows; ++row) {
+      uint8_t* d = dst + dstPitch * row;
+      const int64_t o = planePitch * row;
+      int32_t x = 0;
+      for (; x + n <= width; x += n) {
+        const R yv = V::LoadWidened(y + o + x), cbv = V::LoadWidened(cb + o + x), crv = V::LoadWidened(cr + o + x);
+        // The three Y tables share their mul.
+        const R ym = V::Mul(yv, t.mul[kRY]);
+        const R ry = t.Frac(V::Add(t.base[kR], ym), kRY, yv);
+        const R gy = t.Frac(V::Add(t.base[kG], ym), kGY, yv);
+        const R by = t.Frac(V::Add(t.base[kB], ym), kBY, yv);
+        // StorePixels narrows each to 0..255.
+        const R r = V::template Sar<5>(t.Add(ry, kRCr, crv));
+        const R g = V::template Sar<5>(t.Add(t.Add(gy, kGCb, cbv), kGCr, crv));
+        const R b = V::template Sar<5>(t.Add(by, kBCb, cbv));
+        V::StorePixels(d + 4 * x, b, g, r);
+      }
+      for (; x < width; ++x) PackPixel(y[o + x], cb[o + x], cr[o + x], d + 4 * x, args);
+    }
+  }
+};
+
+}  // namespace
+}  // namespace cshift
