@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,12 @@ using kevra_test::ExpectFrames;
 using Clip = kevra_test::TelecineClip;
 using IvtcClips = kevra_test::TelecineClips;
 
-// IVTC's script call: output mode, invert polarity and the pool, the rest its defaults.
-std::string IvtcConfig(int mode, int invert, int mt) {
-  return "Config(" + std::to_string(mode) + ", 15, 2, 4, 25, " + std::to_string(invert) + ", 0, 1, 1, 0, 0, 0, 0, 0, 0, " +
-         std::to_string(mt) + ", \"\")";
+// IVTC's script call: output mode, invert polarity, the pool and, when given,
+// manual mode's range file; the rest its defaults.
+std::string IvtcConfig(int mode, int invert, int mt, const std::string& ranges = "") {
+  return "Config(" + std::to_string(mode) + ", 15, 2, 4, 25, " + std::to_string(invert) +
+         ", 0, 1, 1, 0, 0, 0, 0, 0, " + (ranges.empty() ? "0" : "1") + ", " + std::to_string(mt) + ", \"" + ranges +
+         "\")";
 }
 
 // IVTC and RemoveFrames: the fourth kept frame of each group comes twice, so
@@ -84,6 +87,23 @@ TEST_F(IvtcClips, StableTelecineGivesTheTopFieldFirstTelecineBack) {
   ExpectTopFieldFirstTelecineBack(c, [&](const std::string& in, const std::string& out, bool bottomFirst) {
     Kevra(in, out, c, " -f IVTC -c '" + IvtcConfig(2, bottomFirst, 1) + "'");
   });
+}
+
+// Manual mode with a range over the middle of the clip: its frames follow the
+// range file, the others the automatic plan, and the progressive and stable
+// telecine outputs are those of the automatic plan alone.
+TEST_F(IvtcClips, ManualModeOverPartOfTheClip) {
+  const Clip c{"yuv420p", 320, 240};
+  const size_t fb = c.FrameBytes();
+  MakeFilm("film", c);
+  Telecine("film", "tc", c, "top");
+  const std::string ranges = Path("ranges.txt");
+  std::ofstream(ranges) << "12 33 2\n";
+  Kevra("tc", "progressive", c,
+        " -f IVTC -c '" + IvtcConfig(1, 0, 1, ranges) + "' -f RemoveFrames -c 'Config(3, 1, 5)'");
+  Kevra("tc", "stable", c, " -f IVTC -c '" + IvtcConfig(2, 0, 1, ranges) + "'");
+  ExpectFrames(Read("progressive"), Read("film"), fb, 0, kFilmFrames - 4, 0);
+  ExpectFrames(Read("stable"), Read("tc"), fb, 0, kTelecinedFrames - 5, 0);
 }
 
 // Output filtering in the standard mode on luma only, at the plain level:
