@@ -205,5 +205,21 @@ int main(int argc, char** argv) {
                   size.name, level, a.mean * 1e3, a.best * 1e3, a.mean / copy, a.best / copy, b.mean * 1e3,
                   b.best * 1e3, b.mean / copy, b.best / copy, a.mean / b.mean, a.best / b.best);
     }
+  // The targets, by the mean and by the fastest frame of the 1080p runs: the
+  // pools at least 4 times as fast as one thread, one thread within 10 times a memcpy.
+  std::printf("\n1080p targets (mean / fastest frame): pooled >= 4x one thread, one thread <= 10x memcpy\n");
+  const Size& hd = kSizes[0];
+  const double copy = kbench::MemcpySeconds(FrameBytes(hd));
+  for (const char* level : kLevels) {
+    const std::string key = std::string(hd.name) + "/" + level;
+    const auto single = Seconds().find(key + "/1thread"), pooled = Seconds().find(key + "/pooled");
+    if (single == Seconds().end() || pooled == Seconds().end()) continue;
+    const Timing& a = single->second;
+    const Timing& b = pooled->second;
+    const auto met = [](bool mean, bool best) { return mean ? "met" : best ? "fastest only" : "missed"; };
+    std::printf("  %-5s  speed-up %4.1f / %4.1f: %-12s  one thread %6.1f / %6.1f x memcpy: %s\n", level,
+                a.mean / b.mean, a.best / b.best, met(a.mean >= 4 * b.mean, a.best >= 4 * b.best), a.mean / copy,
+                a.best / copy, met(a.mean <= 10 * copy, a.best <= 10 * copy));
+  }
   return 0;
 }

@@ -118,40 +118,61 @@ KEVRA_KERNEL_CASE(IvtcPackedToRgb) {
   }
 }
 
-// The 4:2:0 conversion of each level: the up-sampled rows converted as a YUYV
-// frame converts, whole and in bands of 16 rows and more.
+// The 4:2:0 conversion of each level, and its member that stores past the
+// caches: the up-sampled rows converted as a YUYV frame converts, whole and in
+// bands of 16 rows and more, into rows aligned and not.
 KEVRA_KERNEL_CASE(IvtcPlanar420ToRgb) {
   const ivtc::YuvToRgbTables tables = ivtc::BuildYuvToRgbTables();
   for (Level level : MembersAt(ctx.Caps())) {
-    const ivtc::Planar420ToRgbFn convert = ivtc::KernelsOf(level).planar420ToRgb;
-    if (convert == nullptr) continue;
-    for (int32_t width : {4, 5, 6, 7, 8, 9, 33, 720, 721}) {
-      const int32_t height = 48, pairs = (width + 1) / 2;
-      kcheck::Plane y(ctx, width, height), u(ctx, pairs, height / 2), v(ctx, pairs, height / 2);
-      // Flat rows and rows standing out among the noise, so that both forms occur.
-      for (int32_t r = 0; r < height / 2; r += 3) std::memset(u.Row(r), r % 2 ? 150 : 100, static_cast<size_t>(pairs));
-      for (int32_t r = 1; r < height / 2; r += 4) std::memset(v.Row(r), 90, static_cast<size_t>(pairs));
-      // The plain member leaves its YUYV rows in a work image.
-      kcheck::Plane work(ctx, 4 * pairs, height, false);
-      const ivtc::Planar420Args source{y.Row(0), u.Row(0),    v.Row(0), y.Pitch(), u.Pitch(),   v.Pitch(), nullptr,
-                                       0,        width,       height,   work.Row(0), work.Pitch(), Weights()};
-      std::vector<uint8_t> scratch(static_cast<size_t>(ivtc::kPlanar420ScratchRows * pairs));
-      kcheck::Plane yuyv(ctx, 4 * pairs, height, false), want(ctx, 8 * pairs, height, false);
-      ivtc::Planar420Args toYuyv = source;
-      toYuyv.dst = yuyv.Row(0);
-      toYuyv.dstPitch = yuyv.Pitch();
-      ivtc::Planar420ToYuyv(toYuyv, 0, height, scratch.data(), pairs);
-      ivtc::Kernels_plain().yuyvToRgb(yuyv.Row(0), yuyv.Pitch(), want.Row(0), want.Pitch(), width, height, tables);
-      for (const auto& cut : std::vector<std::vector<int32_t>>{{0, 48}, {0, 16, 32, 48}, {0, 20, 48}}) {
-        kcheck::Plane got(ctx, 8 * pairs, height, false);
-        ivtc::Planar420Args args = source;
-        args.dst = got.Row(0);
-        args.dstPitch = got.Pitch();
-        for (size_t k = 0; k + 1 < cut.size(); ++k) {
-          std::vector<uint8_t> bandScratch(scratch.size(), 0xA5);
-          convert(args, cut[k], cut[k + 1], bandScratch.data(), pairs, tables);
+    for (const ivtc::Planar420ToRgbFn convert :
+         {ivtc::KernelsOf(level).planar420ToRgb, ivtc::Planar420ToRgbStreamedOf(level)}) {
+      if (convert == nullptr) continue;
+      for (int32_t width : {4, 5, 6, 7, 8, 9, 33, 720, 721}) {
+        const int32_t height = 48, pairs = (width + 1) / 2;
+        kcheck::Plane y(ctx, width, height), u(ctx, pairs, height / 2), v(ctx, pairs, height / 2);
+        // Flat rows and rows standing out among the noise, so that both forms occur.
+        for (int32_t r = 0; r < height / 2; r += 3) std::memset(u.Row(r), r % 2 ? 150 : 100, static_cast<size_t>(pairs));
+        for (int32_t r = 1; r < height / 2; r += 4) std::memset(v.Row(r), 90, static_cast<size_t>(pairs));
+        // Over the left half, rows in which every sample takes the same form:
+        // Cb rising down each column (the frame form; curved, so that the two
+        // forms differ) and Cr rows alternating (the field form).
+        for (int32_t r = 0; r < height / 2; ++r)
+          for (int32_t x = 0; x < pairs / 2; ++x) {
+            u.Row(r)[x] = static_cast<uint8_t>(20 + r * r / 3 + x % 3);
+            v.Row(r)[x] = static_cast<uint8_t>(r % 2 ? 200 - x % 5 : 60 + x % 7);
+          }
+        // The plain member leaves its YUYV rows in a work image.
+        kcheck::Plane work(ctx, 4 * pairs, height, false);
+        const ivtc::Planar420Args source{y.Row(0), u.Row(0),    v.Row(0), y.Pitch(), u.Pitch(),   v.Pitch(), nullptr,
+                                         0,        width,       height,   work.Row(0), work.Pitch(), Weights()};
+        std::vector<uint8_t> scratch(static_cast<size_t>(ivtc::kPlanar420ScratchRows * pairs));
+        kcheck::Plane yuyv(ctx, 4 * pairs, height, false), want(ctx, 8 * pairs, height, false);
+        ivtc::Planar420Args toYuyv = source;
+        toYuyv.dst = yuyv.Row(0);
+        toYuyv.dstPitch = yuyv.Pitch();
+        ivtc::Planar420ToYuyv(toYuyv, 0, height, scratch.data(), pairs);
+        ivtc::Kernels_plain().yuyvToRgb(yuyv.Row(0), yuyv.Pitch(), want.Row(0), want.Pitch(), width, height, tables);
+        for (const auto& cut : std::vector<std::vector<int32_t>>{{0, 48}, {0, 16, 32, 48}, {0, 20, 48}}) {
+          for (int32_t extraPitch : {0, 4}) {
+            kcheck::Plane got(ctx, 8 * pairs, height, false, extraPitch);
+            ivtc::Planar420Args args = source;
+            args.dst = got.Row(0);
+            args.dstPitch = got.Pitch();
+            for (size_t k = 0; k + 1 < cut.size(); ++k) {
+              std::vector<uint8_t> bandScratch(scratch.size(), 0xA5);
+              convert(args, cut[k], cut[k + 1], bandScratch.data(), pairs, tables);
+            }
+            ctx.ExpectSame(want, got, Describe("4:2:0", level, width) + " in " + std::to_string(cut.size() - 1) + " bands");
+          }
         }
-        ctx.ExpectSame(want, got, Describe("4:2:0", level, width) + " in " + std::to_string(cut.size() - 1) + " bands");
+        // Into rows that end where the memory does.
+        kcheck::FencedRows fencedWant(ctx, 8 * pairs, height), fencedGot(ctx, 8 * pairs, height);
+        for (int32_t r = 0; r < height; ++r) std::memcpy(fencedWant.Row(r), want.Row(r), static_cast<size_t>(8 * pairs));
+        ivtc::Planar420Args args = source;
+        args.dst = fencedGot.Row(0);
+        args.dstPitch = fencedGot.Pitch();
+        convert(args, 0, height, scratch.data(), pairs, tables);
+        ctx.ExpectSame(fencedWant, fencedGot, Describe("4:2:0 fenced", level, width));
       }
     }
   }
@@ -258,6 +279,73 @@ KEVRA_KERNEL_CASE(IvtcMapSums) {
         EXPECT_EQ(want.combSum, plainSums.combSum) << where;
         EXPECT_TRUE(std::equal(wantHistogram, wantHistogram + 256, histogram)) << where;
         ctx.ExpectSame(wantMasked, masked, where);
+      }
+    }
+  }
+}
+
+// --- Comb-map filter
+
+// Map rows at a positive stride whatever the context's order, the
+// highest-addressed row's last byte before an inaccessible page; every byte
+// random: 1 in `percentOnes` of a hundred, 0 in most others as comb maps
+// hold, and any value in one of fifty.
+struct FencedMap {
+  FencedMap(kcheck::Context& ctx, int32_t width, int32_t rows, uint32_t percentOnes = 0)
+      : rows_(ctx, static_cast<int32_t>(ivtc::CombMapStride(width)), rows), rows(rows) {
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < rows_.RowBytes(); ++x) {
+        const uint32_t r = ctx.Random().Below(100);
+        Row(y)[x] = static_cast<uint8_t>(r < percentOnes ? 1 : r < 98 ? 0 : ctx.Random().Below(256));
+      }
+  }
+  uint8_t* Row(int32_t y) { return Base() + y * Stride(); }
+  uint8_t* Base() { return rows_.Pitch() > 0 ? rows_.Row(0) : rows_.Row(rows - 1); }
+  int64_t Stride() const { return rows_.Pitch() > 0 ? rows_.Pitch() : -rows_.Pitch(); }
+  std::vector<uint8_t> Bytes() {
+    std::vector<uint8_t> out;
+    for (int32_t y = 0; y < rows; ++y) out.insert(out.end(), Row(y), Row(y) + Stride());
+    return out;
+  }
+  void CopyFrom(FencedMap& other) {
+    for (int32_t y = 0; y < rows; ++y) std::memcpy(Row(y), other.Row(y), static_cast<size_t>(Stride()));
+  }
+  kcheck::FencedRows rows_;
+  int32_t rows;
+};
+
+// Keep and grow of each level against plain, whole and in bands of frame rows,
+// on widths around the vector step and the column chunk of 256.
+KEVRA_KERNEL_CASE(IvtcMapFilter) {
+  const ivtc::MapFilterKernels& plain = ivtc::MapFilter_plain();
+  for (Level level : MembersAt(ctx.Caps())) {
+    const ivtc::MapFilterKernels& k = ivtc::MapFilterOf(level);
+    for (int32_t width : {4, 5, 6, 7, 8, 9, 16, 17, 20, 21, 255, 258, 259, 262, 263, 720, 721}) {
+      for (int32_t rows : {4, 5, 14}) {
+        const std::string what = Describe("map filter", level, width) + " rows " + std::to_string(rows);
+        // Densities at which the window test and the growth go either way.
+        FencedMap map(ctx, width, rows, 40), work(ctx, width, rows, 3);
+        const std::vector<uint8_t> mapBefore = map.Bytes(), workBefore = work.Bytes();
+        // Keep: plain's work map from the map, then the level's.
+        FencedMap wantWork(ctx, width, rows);
+        plain.keep({map.Base(), wantWork.Base(), map.Stride(), width, rows}, 0, rows);
+        // Grow: from the random work map, so that every byte of it matters.
+        FencedMap wantMap(ctx, width, rows);
+        wantMap.CopyFrom(map);
+        plain.grow({wantMap.Base(), work.Base(), map.Stride(), width, rows}, 0, rows);
+        for (const auto& cut : Cuts(rows)) {
+          const std::string where = what + " in " + std::to_string(cut.size() - 1) + " bands";
+          FencedMap gotWork(ctx, width, rows), gotMap(ctx, width, rows);
+          gotMap.CopyFrom(map);
+          for (size_t b = 0; b + 1 < cut.size(); ++b)
+            k.keep({map.Base(), gotWork.Base(), map.Stride(), width, rows}, cut[b], cut[b + 1]);
+          EXPECT_EQ(wantWork.Bytes(), gotWork.Bytes()) << "keep " << where;
+          for (size_t b = 0; b + 1 < cut.size(); ++b)
+            k.grow({gotMap.Base(), work.Base(), map.Stride(), width, rows}, cut[b], cut[b + 1]);
+          EXPECT_EQ(wantMap.Bytes(), gotMap.Bytes()) << "grow " << where;
+        }
+        EXPECT_EQ(mapBefore, map.Bytes()) << what << ": the keep step's map";
+        EXPECT_EQ(workBefore, work.Bytes()) << what << ": the grow step's work map";
       }
     }
   }

@@ -1,6 +1,8 @@
 // IVTC's banded analysis passes: band planning, the job codes and their band
 // kernels, the dispatchers, and the measurements of one frame.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "filters/ivtc/ivtc/ivtc_filter.h"
 
@@ -96,9 +98,7 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
   const Pass& pass = passes_[i];
   switch (code) {
     case IVTCJob::Planar420ToRgb:
-      pass.planarKernel(pass.planar, first, end,
-                        At(planarScratch_.get(), int64_t{ivtc::kPlanar420ScratchRows} * planarScratchStride_ * k),
-                        planarScratchStride_, tables_);
+      RunPlanarBand(pass, k, first, end);
       break;
     case IVTCJob::YuyvToRgbSse2:
     case IVTCJob::YuyvToRgbPlain:
@@ -123,11 +123,12 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
     case IVTCJob::CombAvx:
       kernels.combDifference(pass.comb, first, end);
       break;
+    // The filter's bands are those of the field rows of the sums that follow it.
     case IVTCJob::KeepPoints:
-      ivtc::KeepCombPoints(pass.filter, first, end);
+      ivtc::MapFilterOf(ivtc::MapFilterLevel(caps_)).keep(pass.filter, 2 * first, 2 * end);
       break;
     case IVTCJob::GrowPoints:
-      ivtc::GrowCombPoints(pass.filter, first, end);
+      ivtc::MapFilterOf(ivtc::MapFilterLevel(caps_)).grow(pass.filter, 2 * first, 2 * end);
       break;
     case IVTCJob::SumIsse:
     case IVTCJob::SumPlain:
@@ -165,6 +166,40 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
 
 // --- Conversions
 
+namespace {
+// Source rows of a step of the 4:2:0 conversion: a multiple of 4, few enough
+// that the step's source rows are still at hand when the resample reads them.
+constexpr int32_t kPlanarStepRows = 32;
+// The first HD row (of n) whose source row, 2 map[i], is `row` or below it; n past the end.
+int32_t FirstMappedAt(const int32_t* map, int32_t n, int32_t row, bool end) {
+  if (end) return n;
+  return static_cast<int32_t>(std::lower_bound(map, map + n, row, [](int32_t m, int32_t r) { return 2 * m < r; }) - map);
+}
+}  // namespace
+
+void IVTCFilter::RunPlanarBand(const Pass& pass, int k, int32_t first, int32_t end) {
+  uint8_t* scratch = At(planarScratch_.get(), int64_t{ivtc::kPlanar420ScratchRows} * planarScratchStride_ * k);
+  if (!pass.resampleWithPlanar) {
+    pass.planarKernel(pass.planar, first, end, scratch, planarScratchStride_, tables_);
+    return;
+  }
+  // Every HD row belongs to the step that holds its source rows (2m and 2m + 1
+  // share a step, which starts on a multiple of 4); the first and last steps
+  // of the frame take the map entries beyond them.
+  const ivtc::HdIndexMaps& maps = *pass.resample.maps;
+  const int32_t h = pass.planar.height;
+  for (int32_t r0 = first; r0 < end; r0 += kPlanarStepRows) {
+    const int32_t r1 = std::min(r0 + kPlanarStepRows, end);
+    pass.planarKernel(pass.planar, r0, r1, scratch, planarScratchStride_, tables_);
+    const auto rows = [&](const int32_t* map, int32_t n, int32_t from, int32_t to) {
+      return std::pair{FirstMappedAt(map, n, from, false), FirstMappedAt(map, n, to, r1 == h)};
+    };
+    const auto [luma0, luma1] = rows(maps.fieldRow, ivtc::kHdHeight / 2, r0, r1);
+    const auto [chroma0, chroma1] = rows(maps.chromaFieldRow, ivtc::kHdHeight / 4, r0 / 2, r1 / 2);
+    ivtc::ResampleHd(pass.resample, luma0, luma1, chroma0, chroma1);
+  }
+}
+
 void IVTCFilter::ConvertPacked(bool uyvy, const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
                                int64_t srcPitch, int64_t dstPitch) {
   const uint8_t bands = PlanSlices(width, height, true, false);
@@ -194,22 +229,34 @@ void IVTCFilter::Convert420ToRGB32(const uint8_t* y, const uint8_t* u, const uin
                                    uint8_t* dst, int32_t width, int32_t height, int64_t yPitch, int64_t uPitch,
                                    int64_t vPitch, int64_t workPitch, int64_t dstPitch) {
   const uint8_t bands = PlanSlices(width, height, true, true);
+  AddPlanarPass(y, u, v, work, dst, width, height, yPitch, uPitch, vPitch, workPitch, dstPitch);
+  RunRound(bands);
+}
+
+void IVTCFilter::AddPlanarPass(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* work, uint8_t* dst,
+                               int32_t width, int32_t height, int64_t yPitch, int64_t uPitch, int64_t vPitch,
+                               int64_t workPitch, int64_t dstPitch) {
   Pass& pass = AddPass(IVTCJob::Planar420ToRgb);
   pass.planar = {y, u, v, yPitch, uPitch, vPitch, dst, dstPitch, width, height, work, workPitch, chromaWeights_};
   pass.planarKernel = ivtc::KernelsOf(ivtc::PackedToRgbLevel(caps_)).planar420ToRgb;
-  RunRound(bands);
+  pass.resampleWithPlanar = false;
 }
 
 void IVTCFilter::ResampleHD(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch, int64_t uPitch,
                             int64_t vPitch) {
   // Bands of field rows, each writing both rows of its fields.
   const uint8_t bands = PlanSlices(ivtc::kHdWidth, ivtc::kHdHeight / 2, true, true);
-  AddPass(IVTCJob::ResampleHd).resample = {{y, u, v},
-                                           {yPitch, uPitch, vPitch},
-                                           {hdPlane_[0], hdPlane_[1], hdPlane_[2]},
-                                           {kHdLumaPitch, kHdChromaPitch, kHdChromaPitch},
-                                           hdMaps_.get()};
+  AddPass(IVTCJob::ResampleHd).resample = ResampleArgsOf(y, u, v, yPitch, uPitch, vPitch);
   RunRound(bands);
+}
+
+ivtc::ResampleArgs IVTCFilter::ResampleArgsOf(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch,
+                                              int64_t uPitch, int64_t vPitch) const {
+  return {{y, u, v},
+          {yPitch, uPitch, vPitch},
+          {hdPlane_[0], hdPlane_[1], hdPlane_[2]},
+          {kHdLumaPitch, kHdChromaPitch, kHdChromaPitch},
+          hdMaps_.get()};
 }
 
 // --- Comb measurements
@@ -224,14 +271,21 @@ void IVTCFilter::FilterCombMap(uint8_t* map, uint8_t* work, int32_t width, int32
 }
 
 void IVTCFilter::FilterCombMaps(const CombJob* jobs, int count) {
-  const int32_t width = jobs[0].comb.width, rows = 2 * jobs[0].comb.fieldRows;
-  // The grow step reads the kept points of the rows around its own, so every band's keep step comes first.
-  for (uint8_t code : {IVTCJob::KeepPoints, IVTCJob::GrowPoints}) {
-    const uint8_t bands = PlanSlices(width, rows, false, false);
-    for (int j = 0; j < count; ++j)
-      AddPass(code).filter = {jobs[j].comb.map, jobs[j].work, ivtc::CombMapStride(width), width, rows};
-    RunRound(bands);
-  }
+  const uint8_t bands = AddFilterSteps(IVTCJob::KeepPoints, jobs, count);
+  RunRound(bands);
+  AddFilterSteps(IVTCJob::GrowPoints, jobs, count);
+  RunRound(bands);
+}
+
+// The grow step reads the kept points of the rows around its own, so every
+// band's keep step comes first; the steps are banded by field rows, as the
+// sums after them, which read only their own band's rows of the map.
+uint8_t IVTCFilter::AddFilterSteps(uint8_t code, const CombJob* jobs, int count) {
+  const int32_t width = jobs[0].comb.width, fieldRows = jobs[0].comb.fieldRows;
+  const uint8_t bands = PlanSlices(width, fieldRows, false, false);
+  for (int j = 0; j < count; ++j)
+    AddPass(code).filter = {jobs[j].comb.map, jobs[j].work, ivtc::CombMapStride(width), width, 2 * fieldRows};
+  return bands;
 }
 
 void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uint32_t* sadSums,
@@ -245,10 +299,12 @@ void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uin
     AddPass(ByLevel(combLevel, IVTCJob::CombPlain, IVTCJob::CombIsse, IVTCJob::CombSse2, IVTCJob::CombAvx)).comb =
         jobs[j].comb;
   RunRound(bands);
-  // Always filtered, whatever the settings.
-  FilterCombMaps(jobs, count);
-  // The sums, each with its masked image and histogram when it has one, then the SADs.
-  bands = PlanSlices(width, fieldRows, false, false);
+  // Always filtered, whatever the settings: the keep steps, then a round of
+  // the grow steps, the sums (each with its masked image and histogram when it
+  // has one) and the SADs.
+  bands = AddFilterSteps(IVTCJob::KeepPoints, jobs, count);
+  RunRound(bands);
+  AddFilterSteps(IVTCJob::GrowPoints, jobs, count);
   const Level sumLevel = ivtc::MapSumLevel(caps_, width);
   for (int j = 0; j < count; ++j) {
     const ivtc::CombArgs& c = jobs[j].comb;
@@ -264,8 +320,8 @@ void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uin
   for (int j = 0; j < count; ++j) {
     jobs[j].sums = {0, 0};
     for (int k = 0; k < bands; ++k) {
-      jobs[j].sums.differenceTotal += slices_[k].sums[j].differenceTotal;
-      jobs[j].sums.combSum += slices_[k].sums[j].combSum;
+      jobs[j].sums.differenceTotal += slices_[k].sums[count + j].differenceTotal;
+      jobs[j].sums.combSum += slices_[k].sums[count + j].combSum;
     }
   }
   if (cumulative != nullptr) {
@@ -360,11 +416,23 @@ AnalysisImage IVTCFilter::PrepareAnalysis(const HostFrame& frame, int entry) {
       // In HD mode the measurements read the HD copy; the full-size one then
       // serves the output stage's deinterlacing alone, which only a separate
       // output has.
-      if (!hdMode_ || separateOutput_)
-        Convert420ToRGB32(y, u, v, general_.get(), e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3,
-                          rgbPitch_, rgbPitch_);
+      if (hdMode_ && !separateOutput_) {
+        ResampleHD(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
+      } else {
+        const uint8_t bands = PlanSlices(w, h, true, true);
+        AddPlanarPass(y, u, v, general_.get(), e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3, rgbPitch_,
+                      rgbPitch_);
+        if (hdMode_) {
+          // The resample reads only the source planes, which the conversion has
+          // just read; the measurements read the HD copy, not this one.
+          Pass& pass = passes_[roundSize_ - 1];
+          pass.resampleWithPlanar = true;
+          pass.resample = ResampleArgsOf(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
+          pass.planarKernel = ivtc::Planar420ToRgbStreamedOf(ivtc::PackedToRgbLevel(caps_));
+        }
+        RunRound(bands);
+      }
       if (!hdMode_) return {e.image, rgbPitch_, w, h};
-      ResampleHD(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
       Convert420ToRGB32(hdPlane_[0], hdPlane_[1], hdPlane_[2], general_.get(), e.hdImage, ivtc::kHdWidth,
                         ivtc::kHdHeight, kHdLumaPitch, kHdChromaPitch, kHdChromaPitch, kHdRgbPitch, kHdRgbPitch);
       return {e.hdImage, kHdRgbPitch, ivtc::kHdWidth, ivtc::kHdHeight};

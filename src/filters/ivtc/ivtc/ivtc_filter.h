@@ -103,9 +103,11 @@ struct NewestMeasures {
   PairMeasures pair;
 };
 
-// Passes whose bands read nothing that another band of them writes share a
-// round of the pool: each band runs its part of every pass in turn.
-inline constexpr int kRoundPasses = 3;
+// Passes whose bands read nothing that another band of them writes (or only
+// rows an earlier pass of the same band wrote) share a round of the pool: each
+// band runs its part of every pass in turn. The largest round: the grow steps
+// of two measurements, their sums and the SADs.
+inline constexpr int kRoundPasses = 5;
 
 // IVTC's band record: the rows PlanSlices gives, and what the band measured.
 struct IVTCSlice : SliceRecord {
@@ -295,6 +297,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
     PackedPass packed;
     ivtc::Planar420Args planar;
     ivtc::Planar420ToRgbFn planarKernel;
+    bool resampleWithPlanar;  // the conversion also resamples, from the source rows it has just read
     ivtc::ResampleArgs resample;
     ivtc::CombArgs comb;
     ivtc::MapFilterArgs filter;
@@ -366,6 +369,14 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
                      int64_t dstPitch);
   // The next pass of the round, for its arguments.
   Pass& AddPass(uint8_t code);
+  void AddPlanarPass(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* work, uint8_t* dst, int32_t width,
+                     int32_t height, int64_t yPitch, int64_t uPitch, int64_t vPitch, int64_t workPitch,
+                     int64_t dstPitch);
+  // Rows [first, end) of a 4:2:0 conversion pass, for band k; in HD mode in
+  // steps, each followed by the resample of the HD rows whose source rows it has just read.
+  void RunPlanarBand(const Pass& pass, int k, int32_t first, int32_t end);
+  ivtc::ResampleArgs ResampleArgsOf(const uint8_t* y, const uint8_t* u, const uint8_t* v, int64_t yPitch,
+                                    int64_t uPitch, int64_t vPitch) const;
   // The round's bands, on the pool when one is held and there are several.
   void RunRound(uint8_t bands);
   void RunRoundBand(uint8_t code, int k);
@@ -376,6 +387,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   // the sums; the cumulative histogram of the one with a masked image.
   void MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uint32_t* sadSums, uint32_t* cumulative);
   void FilterCombMaps(const CombJob* jobs, int count);
+  uint8_t AddFilterSteps(uint8_t code, const CombJob* jobs, int count);
   uint8_t SadCode(int32_t width) const;
   void AddSads(uint8_t bands, int count, uint32_t* sums) const;
   // Rows measured: the analysed rows of an image, from its bottom field's first.

@@ -42,3 +42,29 @@ FieldSadFn FieldSadOf(Level level, int32_t width) {
 }
 
 }  // namespace ivtc
+
+namespace ivtc {
+
+Level MapFilterLevel(const CpuCaps& caps) {
+  if (caps.avx) return Level::Avx;
+  if (caps.sse2) return Level::Sse2;
+  return Level::Plain;
+}
+
+Planar420ToRgbFn Planar420ToRgbStreamedOf(Level level) {
+  switch (level) {
+    case Level::Avx: return Planar420ToRgbStreamed_avx();
+    case Level::Sse2: return Planar420ToRgbStreamed_sse2();
+    default: return Kernels_plain().planar420ToRgb;
+  }
+}
+
+const MapFilterKernels& MapFilterOf(Level level) {
+  switch (level) {
+    case Level::Avx: return MapFilter_avx();
+    case Level::Sse2: return MapFilter_sse2();
+    default: return MapFilter_plain();
+  }
+}
+
+}  // namespace ivtc

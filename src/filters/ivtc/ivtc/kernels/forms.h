@@ -385,5 +385,90 @@ uint32_t FieldSad(const uint8_t* x, int64_t xPitch, const uint8_t* y, int64_t yP
   return sum;
 }
 
+// --- The comb-map filter's walks over rows and column chunks, to which a
+// level supplies its row operations, each over n entries from index 0:
+// Ops::ColumnSums(rows, x, column, n) the wrapping byte sums of the five rows
+// at columns x to x + n - 1; Ops::Keep(column, centre, work, n) the keep test
+// of points whose window column sums start at column; Ops::OrRow(column,
+// work, n); Ops::Mark(column, map, n) the grow test. The tails below are the
+// plain rules, from entry i on.
+constexpr int32_t kMapChunk = 256;
+
+inline void ColumnSumsFrom(const uint8_t* const* rows, int32_t x, uint8_t* column, int32_t i, int32_t n) {
+  for (; i < n; ++i)
+    column[i] = static_cast<uint8_t>(rows[0][x + i] + rows[1][x + i] + rows[2][x + i] + rows[3][x + i] + rows[4][x + i]);
+}
+inline void KeepFrom(const uint8_t* column, const uint8_t* centre, uint8_t* work, int32_t i, int32_t n) {
+  for (; i < n; ++i) {
+    const uint8_t* c = column + i;
+    const int sum = c[0] + c[1] + c[2] + c[3] + c[4];
+    work[i] = (centre[i] == 1 && sum > 9) ? 1 : 0;
+  }
+}
+inline void OrRowFrom(uint8_t* column, const uint8_t* work, int32_t i, int32_t n) {
+  for (; i < n; ++i) column[i] |= work[i];
+}
+inline void MarkFrom(const uint8_t* column, uint8_t* map, int32_t i, int32_t n) {
+  for (; i < n; ++i) {
+    const uint8_t* c = column + i;
+    map[i] = (c[0] | c[1] | c[2] | c[3]) != 0 ? 1 : 0;
+  }
+}
+
+struct PlainMapRows {
+  static void ColumnSums(const uint8_t* const* rows, int32_t x, uint8_t* column, int32_t n) {
+    ColumnSumsFrom(rows, x, column, 0, n);
+  }
+  static void Keep(const uint8_t* column, const uint8_t* centre, uint8_t* work, int32_t n) {
+    KeepFrom(column, centre, work, 0, n);
+  }
+  static void OrRow(uint8_t* column, const uint8_t* work, int32_t n) { OrRowFrom(column, work, 0, n); }
+  static void Mark(const uint8_t* column, uint8_t* map, int32_t n) { MarkFrom(column, map, 0, n); }
+};
+
+// Each row of a step's output, cleared over its whole stride, to row(y, out).
+template <class Row>
+void ClearedRows(uint8_t* out, int64_t stride, int32_t first, int32_t end, Row&& row) {
+  for (int32_t y = first; y < end; ++y) {
+    std::memset(At(out, y * stride), 0, static_cast<size_t>(stride));
+    row(y, At(out, y * stride));
+  }
+}
+
+template <class Ops>
+void KeepCombPoints(const MapFilterArgs& a, int32_t first, int32_t end) {
+  const int32_t w = a.width, h = a.rows;
+  ClearedRows(a.work, a.stride, first, end, [&](int32_t y, uint8_t* work) {
+    if (y < 2 || y >= h - 2 || w < 5) return;
+    const uint8_t* rows[5];
+    for (int k = 0; k < 5; ++k) rows[k] = At(a.map, (y - 2 + k) * a.stride);
+    // Kept columns 2 .. w - 3; the window of x reads columns x - 2 .. x + 2.
+    for (int32_t x0 = 2; x0 < w - 2; x0 += kMapChunk) {
+      const int32_t x1 = x0 + kMapChunk < w - 2 ? x0 + kMapChunk : w - 2;
+      uint8_t column[kMapChunk + 4];
+      Ops::ColumnSums(rows, x0 - 2, column, x1 - x0 + 4);
+      Ops::Keep(column, rows[2] + x0, work + x0, x1 - x0);
+    }
+  });
+}
+
+template <class Ops>
+void GrowCombPoints(const MapFilterArgs& a, int32_t first, int32_t end) {
+  const int32_t w = a.width, h = a.rows;
+  ClearedRows(a.map, a.stride, first, end, [&](int32_t y, uint8_t* map) {
+    const int32_t top = y - 2 > 0 ? y - 2 : 0, bottom = y + 2 < h - 1 ? y + 2 : h - 1;
+    // A point marks columns x - 1 .. x + 2: column x is marked from points x -
+    // 2 .. x + 1, and entry k of the chunk's row is column x0 - 2 + k.
+    for (int32_t x0 = 0; x0 < w; x0 += kMapChunk) {
+      const int32_t x1 = x0 + kMapChunk < w ? x0 + kMapChunk : w;
+      const int32_t from = x0 - 2 > 0 ? x0 - 2 : 0, to = x1 + 1 < w ? x1 + 1 : w;
+      uint8_t column[kMapChunk + 3] = {};
+      for (int32_t yy = top; yy <= bottom; ++yy)
+        Ops::OrRow(column + (from - x0 + 2), At(a.work, yy * a.stride) + from, to - from);
+      Ops::Mark(column, map + x0, x1 - x0);
+    }
+  });
+}
+
 }  // namespace
 }  // namespace ivtc::forms

@@ -200,3 +200,25 @@ Level FieldSadLevel(const CpuCaps& caps, int32_t width);
 FieldSadFn FieldSadOf(Level level, int32_t width);
 
 }  // namespace ivtc
+
+namespace ivtc {
+
+// --- The comb-map filter's members: plain (KeepCombPoints, GrowCombPoints)
+// and the 16-byte levels, which take any width; integer SSE uses plain.
+struct MapFilterKernels {
+  void (*keep)(const MapFilterArgs& args, int32_t first, int32_t end);
+  void (*grow)(const MapFilterArgs& args, int32_t first, int32_t end);
+};
+const MapFilterKernels& MapFilter_plain();
+const MapFilterKernels& MapFilter_sse2();
+const MapFilterKernels& MapFilter_avx();
+Level MapFilterLevel(const CpuCaps& caps);
+const MapFilterKernels& MapFilterOf(Level level);
+
+// The 4:2:0 conversion of an image that is not read again soon: the bytes of
+// the level's member, stored past the caches where the level can (SSE2, AVX).
+Planar420ToRgbFn Planar420ToRgbStreamed_sse2();
+Planar420ToRgbFn Planar420ToRgbStreamed_avx();
+Planar420ToRgbFn Planar420ToRgbStreamedOf(Level level);
+
+}  // namespace ivtc

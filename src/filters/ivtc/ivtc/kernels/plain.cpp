@@ -131,55 +131,19 @@ void ResampleHd(const ResampleArgs& a, int32_t first, int32_t end, int32_t chrom
 
 // --- Comb-map filter
 
-namespace {
-// Columns are worked in chunks, each with the column sums around it in a row of its own.
-constexpr int32_t kChunk = 256;
-}  // namespace
-
 void KeepCombPoints(const MapFilterArgs& a, int32_t first, int32_t end) {
-  const int32_t w = a.width, h = a.rows;
-  for (int32_t y = first; y < end; ++y) {
-    uint8_t* work = At(a.work, y * a.stride);
-    std::memset(work, 0, static_cast<size_t>(a.stride));
-    if (y < 2 || y >= h - 2 || w < 5) continue;
-    const uint8_t* rows[5];
-    for (int k = 0; k < 5; ++k) rows[k] = At(a.map, (y - 2 + k) * a.stride);
-    // Kept columns 2 .. w - 3; the window of x reads columns x - 2 .. x + 2.
-    for (int32_t x0 = 2; x0 < w - 2; x0 += kChunk) {
-      const int32_t x1 = std::min(x0 + kChunk, w - 2);
-      uint8_t column[kChunk + 4];
-      for (int32_t x = x0 - 2; x < x1 + 2; ++x)
-        column[x - x0 + 2] = static_cast<uint8_t>(rows[0][x] + rows[1][x] + rows[2][x] + rows[3][x] + rows[4][x]);
-      for (int32_t x = x0; x < x1; ++x) {
-        const uint8_t* c = column + (x - x0);
-        const int sum = c[0] + c[1] + c[2] + c[3] + c[4];
-        work[x] = (rows[2][x] == 1 && sum > 9) ? 1 : 0;
-      }
-    }
-  }
+  forms::KeepCombPoints<forms::PlainMapRows>(a, first, end);
 }
 
 void GrowCombPoints(const MapFilterArgs& a, int32_t first, int32_t end) {
-  const int32_t w = a.width, h = a.rows;
-  for (int32_t y = first; y < end; ++y) {
-    uint8_t* map = At(a.map, y * a.stride);
-    std::memset(map, 0, static_cast<size_t>(a.stride));
-    const int32_t top = std::max(y - 2, 0), bottom = std::min(y + 2, h - 1);
-    // A point marks columns x - 1 .. x + 2: column x is marked from points x - 2 .. x + 1.
-    for (int32_t x0 = 0; x0 < w; x0 += kChunk) {
-      const int32_t x1 = std::min(x0 + kChunk, w);
-      const int32_t from = std::max(x0 - 2, 0), to = std::min(x1 + 1, w);
-      uint8_t column[kChunk + 3] = {};
-      for (int32_t yy = top; yy <= bottom; ++yy) {
-        const uint8_t* work = At(a.work, yy * a.stride);
-        for (int32_t x = from; x < to; ++x) column[x - x0 + 2] |= work[x];
-      }
-      for (int32_t x = x0; x < x1; ++x) {
-        const uint8_t* c = column + (x - x0);
-        map[x] = (c[0] | c[1] | c[2] | c[3]) != 0 ? 1 : 0;
-      }
-    }
-  }
+  forms::GrowCombPoints<forms::PlainMapRows>(a, first, end);
 }
 
+}  // namespace ivtc
+
+namespace ivtc {
+namespace {
+constexpr MapFilterKernels kMapFilterPlain{&KeepCombPoints, &GrowCombPoints};
+}  // namespace
+const MapFilterKernels& MapFilter_plain() { return kMapFilterPlain; }
 }  // namespace ivtc

@@ -68,6 +68,7 @@ inline __m128i Pairs(int16_t even, int16_t odd) {
 // lanes, in turn), stored as 32 bytes of RGB32. The sums clamp at 16 bits as
 // the plain ones clamp at 255 after the shift: only luma plus blue can pass
 // 32767, and then both give 255.
+template <bool Stream = false>
 inline void Pixels8(__m128i y, __m128i c, uint8_t* d) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i chromaBase = _mm_set1_epi16(128);
@@ -81,8 +82,13 @@ inline void Pixels8(__m128i y, __m128i c, uint8_t* d) {
   const __m128i r = _mm_srai_epi16(_mm_adds_epi16(luma, OddLanes(blueRed)), 6);
   const __m128i bg = _mm_unpacklo_epi8(_mm_packus_epi16(b, b), _mm_packus_epi16(g, g));
   const __m128i r0 = _mm_unpacklo_epi8(_mm_packus_epi16(r, r), zero);
-  Store(d, _mm_unpacklo_epi16(bg, r0));
-  Store(d + 16, _mm_unpackhi_epi16(bg, r0));
+  if constexpr (Stream) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi16(bg, r0));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), _mm_unpackhi_epi16(bg, r0));
+  } else {
+    Store(d, _mm_unpacklo_epi16(bg, r0));
+    Store(d + 16, _mm_unpackhi_epi16(bg, r0));
+  }
 }
 
 inline __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
@@ -122,14 +128,19 @@ struct VectorOps : forms::PixelRows<Pixels4> {
   // Eight pairs whose two luma samples are both in the row a step.
   static void YuvRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int32_t width,
                      const YuvToRgbTables& t) {
+    YuvRowAs<false>(y, cb, cr, out, width, t);
+  }
+  template <bool Stream>
+  static void YuvRowAs(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int32_t width,
+                       const YuvToRgbTables& t) {
     const __m128i zero = _mm_setzero_si128();
     const int32_t whole = width / 2;
     int32_t j = 0;
     for (; j + 8 <= whole; j += 8) {
       const __m128i luma = Load(y + 2 * j);
       const __m128i chroma = _mm_unpacklo_epi8(Load8(cb + j), Load8(cr + j));
-      Pixels8(_mm_unpacklo_epi8(luma, zero), _mm_unpacklo_epi8(chroma, zero), out + 8 * j);
-      Pixels8(_mm_unpackhi_epi8(luma, zero), _mm_unpackhi_epi8(chroma, zero), out + 8 * j + 32);
+      Pixels8<Stream>(_mm_unpacklo_epi8(luma, zero), _mm_unpacklo_epi8(chroma, zero), out + 8 * j);
+      Pixels8<Stream>(_mm_unpackhi_epi8(luma, zero), _mm_unpackhi_epi8(chroma, zero), out + 8 * j + 32);
     }
     for (; j < (width + 1) / 2; ++j) {
       uint8_t pair[4];
@@ -171,14 +182,20 @@ struct VectorOps : forms::PixelRows<Pixels4> {
     };
     int32_t x = 0;
     for (; x + 16 <= n; x += 16) {
-      const __m128i field = weigh(Load(s.a + x), Load(s.b + x), wa, wb, 4, 3);
+      const auto field = [&] { return weigh(Load(s.a + x), Load(s.b + x), wa, wb, 4, 3); };
       if (s.flagA == nullptr) {
-        Store(out + x, field);
+        Store(out + x, field());
+        continue;
+      }
+      // Only the form the flags ask for where all sixteen ask for the same one.
+      const __m128i neither = _mm_cmpeq_epi8(_mm_or_si128(Load(s.flagA + x), Load(s.flagB + x)), zero);
+      const int frameForm = _mm_movemask_epi8(neither);
+      if (frameForm == 0) {
+        Store(out + x, field());
         continue;
       }
       const __m128i frame = weigh(Load(s.c + x), Load(s.d + x), wc, wd, 2, 2);
-      const __m128i neither = _mm_cmpeq_epi8(_mm_or_si128(Load(s.flagA + x), Load(s.flagB + x)), zero);
-      Store(out + x, V128::Select(neither, frame, field));
+      Store(out + x, frameForm == 0xFFFF ? frame : V128::Select(neither, frame, field()));
     }
     for (; x < n; ++x) out[x] = s.At(x);
   }
@@ -243,6 +260,24 @@ constexpr LevelKernels k128{&forms::PackedToRgb<VectorOps, 0>,  &forms::PackedTo
                             &forms::Planar420ToRgb<VectorOps>,   &forms::CombDifference<VectorOps>,
                             &forms::MapSum<VectorOps>,           &forms::MapSumHistogram<VectorOps>,
                             &forms::FieldSad<VectorOps>,         nullptr};
+
+// --- The 4:2:0 conversion of an image that no measurement reads soon (the
+// full-size copy of HD mode): the same bytes, stored past the caches where a
+// row is 16-byte aligned, so that they do not push out what the measurements read.
+struct StreamOps : VectorOps {
+  static void YuvRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int32_t width,
+                     const YuvToRgbTables& t) {
+    if ((reinterpret_cast<uintptr_t>(out) & 15) == 0) YuvRowAs<true>(y, cb, cr, out, width, t);
+    else YuvRowAs<false>(y, cb, cr, out, width, t);
+  }
+};
+
+void Planar420ToRgbStreamed(const Planar420Args& a, int32_t first, int32_t end, uint8_t* scratch, int32_t stride,
+                            const YuvToRgbTables& tables) {
+  forms::Planar420ToRgb<StreamOps>(a, first, end, scratch, stride, tables);
+  // The band's stores are visible before the round says it is done.
+  _mm_sfence();
+}
 
 }  // namespace
 }  // namespace ivtc
