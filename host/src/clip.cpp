@@ -289,8 +289,13 @@ void InputClip::CountFrames() {
     count_ = static_cast<int64_t>(rest / per);
     return;
   }
-  // Otherwise every line is found, with the message of the first that is wrong.
+  ScanFrameLines();
+}
+
+// Every line found, with the message of the first that is wrong.
+void InputClip::ScanFrameLines() {
   plainLines_ = false;
+  offsets_.clear();
   std::string chunk;
   for (uint64_t at = headerBytes_; at < size_;) {
     const int64_t frame = static_cast<int64_t>(offsets_.size());
@@ -332,6 +337,13 @@ bool InputClip::Read(khost::Frame& into) {
     }
     into.line.assign(Buffered().substr(0, length));
     begin_ += length;
+    // A file was counted from its size with only its first and last lines
+    // seen; a line with parameters shifts every frame after it, so the
+    // count then comes from the lines themselves.
+    if (file_ && plainLines_ && into.line != kPlainLine) {
+      ScanFrameLines();
+      if (k >= count_) Truncated(k, 0);  // the file changed while it was read
+    }
   } else if (Buffered().empty() && Fill(1) == 0) {
     endsHere(0);
     count_ = k;

@@ -4,38 +4,27 @@
 // top-field-first telecined clip.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "clip_helper.h"
+#include "telecine_clips.h"
 
 namespace {
 
+using kevra_test::ExpectFrames;
+using kevra_test::TelecineClip;
+
 constexpr int kWidth = 320, kHeight = 240;
-constexpr int kFilmFrames = 48;                       // 12 groups of four
-constexpr int kTelecinedFrames = kFilmFrames * 5 / 4;  // 60
 
-class IVTCManualClips : public kevra_test::ClipTest {
+class IVTCManualClips : public kevra_test::TelecineClips {
  protected:
-  static std::string Size() { return std::to_string(kWidth) + "x" + std::to_string(kHeight); }
-
-  // Film frames that move across the whole picture, so that every frame differs from its neighbours.
-  void MakeFilm(const std::string& name, const std::string& pixFmt) {
-    Run("ffmpeg -v error -nostdin -y -f lavfi -i 'testsrc2=size=" + Size() +
-        ":rate=24000/1001,scroll=v=0.004:h=0.003' -frames:v " + std::to_string(kFilmFrames) + " -pix_fmt " + pixFmt +
-        " -f rawvideo " + Path(name));
-  }
-
-  // ffmpeg's telecine with its default 2:3 pattern, then `trim` frames dropped from the start.
+  static TelecineClip ClipOf(const std::string& pixFmt) { return {pixFmt, kWidth, kHeight}; }
+  void MakeFilm(const std::string& name, const std::string& pixFmt) { TelecineClips::MakeFilm(name, ClipOf(pixFmt)); }
   void Telecine(const std::string& film, const std::string& out, const std::string& pixFmt, const std::string& field,
                 int trim = 0) {
-    Run("ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt " + pixFmt + " -s " + Size() + " -r 24000/1001 -i " +
-        Path(film) + " -vf telecine=first_field=" + field + ",trim=start_frame=" + std::to_string(trim) +
-        " -f rawvideo " + Path(out));
+    TelecineClips::Telecine(film, out, ClipOf(pixFmt), field, trim);
   }
 
   // IVTC Manual with a one-line range file, then RemoveFrames (offset 3, 1 of 5) when `remove` is set.
@@ -46,24 +35,11 @@ class IVTCManualClips : public kevra_test::ClipTest {
     std::string chain = " -f 'IVTC Manual' -c 'Config(" + std::to_string(invert) + "," + std::to_string(mode) +
                         ", \"" + ranges + "\")'";
     if (remove) chain += " -f RemoveFrames -c 'Config(3, 1, 5)'";
-    Run(std::string(KEVRA_RUNNER_PATH) + " -q --raw " + Size() + ":" + pixFmt + ":30000/1001 -i " + Path(in) +
-        " --raw-out -o " + Path(out) + chain);
+    TelecineClips::Kevra(in, out, ClipOf(pixFmt), chain);
   }
 };
 
-size_t FrameBytes(const std::string& pixFmt) {
-  return pixFmt == "yuyv422" ? size_t(kWidth) * kHeight * 2 : size_t(kWidth) * kHeight * 3 / 2;
-}
-
-// Frames [first, last) of `got` against frames [first + offset, ...) of `want`.
-void ExpectFrames(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, size_t frameBytes, int first,
-                  int last, int offset) {
-  ASSERT_GE(got.size(), frameBytes * last);
-  ASSERT_GE(want.size(), frameBytes * (last + offset));
-  for (int n = first; n < last; ++n)
-    EXPECT_EQ(0, std::memcmp(got.data() + frameBytes * n, want.data() + frameBytes * (n + offset), frameBytes))
-        << "output frame " << n << " against frame " << n + offset;
-}
+size_t FrameBytes(const std::string& pixFmt) { return TelecineClip{pixFmt, kWidth, kHeight}.FrameBytes(); }
 
 TEST_F(IVTCManualClips, ProgressiveOutputAndRemoveFramesGiveTheFilmBack) {
   const struct {
@@ -94,17 +70,10 @@ TEST_F(IVTCManualClips, ProgressiveOutputAndRemoveFramesGiveTheFilmBack) {
 // Stable telecine weaves the top field of one film frame with the bottom field
 // of the next, whatever the field order of the input.
 TEST_F(IVTCManualClips, StableTelecineGivesTheTopFieldFirstTelecineBack) {
-  const size_t fb = FrameBytes("yuv420p");
-  MakeFilm("film", "yuv420p");
-  Telecine("film", "tff", "yuv420p", "top");
-  Telecine("film", "bff", "yuv420p", "bottom");
-  Kevra("tff", "from_tff", "yuv420p", 2, 0, 2, false);
-  Kevra("bff", "from_bff", "yuv420p", 7, 0, 2, false);
-  const auto tff = Read("tff");
-  ASSERT_EQ(fb * kTelecinedFrames, tff.size());
-  ExpectFrames(Read("from_tff"), tff, fb, 0, kTelecinedFrames - 5, 0);
-  ExpectFrames(Read("from_bff"), tff, fb, 0, kTelecinedFrames - 5, 0);
-  EXPECT_NE(Read("bff"), tff);
+  ExpectTopFieldFirstTelecineBack(ClipOf("yuv420p"), [&](const std::string& in, const std::string& out,
+                                                         bool bottomFirst) {
+    Kevra(in, out, "yuv420p", bottomFirst ? 7 : 2, 0, 2, false);
+  });
 }
 
 // With 1 to 4 frames trimmed from the start of the telecined clip, the phase
@@ -114,9 +83,6 @@ TEST_F(IVTCManualClips, EveryPhase) {
   const size_t fb = FrameBytes("yuv420p");
   MakeFilm("film", "yuv420p");
   const auto want = Read("film");
-  // The film frame of output 0, by trimmed frames: a trimmed group's first
-  // frames lose the film frame whose other field lies before the clip.
-  const int firstFilmFrame[] = {0, 1, 2, 3, 3};
   for (int trim = 1; trim <= 4; ++trim) {
     SCOPED_TRACE("trimmed " + std::to_string(trim));
     const std::string tc = "tc" + std::to_string(trim), out = tc + "_out";
@@ -125,7 +91,7 @@ TEST_F(IVTCManualClips, EveryPhase) {
     Kevra(tc, out, "yuv420p", code, 0, 1, true);
     const auto got = Read(out);
     const int groups = (kTelecinedFrames - trim) / 5;
-    ExpectFrames(got, want, fb, 4, 4 * (groups - 1), firstFilmFrame[trim]);
+    ExpectFrames(got, want, fb, 4, 4 * (groups - 1), kevra_test::kFirstFilmFrame[trim]);
   }
 }
 

@@ -185,9 +185,10 @@ TEST(Ivtc, ManualRangeFileMessages) {
   }
 }
 
-// Until the plan is built, the output frame is the current source frame, in
-// place and into a destination of its own.
-TEST(Ivtc, TheCurrentFramePassesThrough) {
+// A frame that no plan covers (the first Run past frame 0, a seek back before
+// the history holds the frames again) is the current source frame, in place
+// and into a destination of its own.
+TEST(Ivtc, AFrameNoPlanCoversPassesThrough) {
   for (int32_t format : {8, 10, 11, 15, 46}) {
     for (int disableDeinterlace : {1, 0}) {
       SCOPED_TRACE(std::to_string(format) + (disableDeinterlace ? " in place" : " separate"));
@@ -195,7 +196,7 @@ TEST(Ivtc, TheCurrentFramePassesThrough) {
       for (int i = 0; i < 12; ++i) rig.Add(kevra_test::SeededImage(34, 16, format, static_cast<uint64_t>(i)));
       rig.Started();
       EXPECT_EQ(disableDeinterlace == 0, rig.Instance().SeparateOutput());
-      for (int n : {0, 1, 5})
+      for (int n : {3, 1})
         EXPECT_EQ("", kevra_test::FirstDifferentRow(rig.Clip().At(static_cast<size_t>(n)), rig.Run(n))) << n;
     }
   }

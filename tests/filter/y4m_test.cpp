@@ -245,6 +245,9 @@ TEST(Y4mReader, SizesAndFrameLines) {
       {"widest", "YUV4MPEG2 W32768 H1 Cmono\nFRAME\n" + std::string(32768, 'y'), "1 frames"},
       {"plain lines", head + "FRAME\n" + frame + "FRAME\n" + frame, "2 frames"},
       {"a parameter", head + "FRAME Ib XA=1\n" + frame + "FRAME\n" + frame, "2 frames"},
+      // The size fits three plain frames and the last plain line's place holds
+      // the end of the long line: the count must come from the lines.
+      {"size fits plain lines", head + "FRAME\n" + frame + "FRAME XA=123456789FRAME\n" + frame, "2 frames"},
       {"height 0", "YUV4MPEG2 W2 H0 C444\n", "bad Y4M header: height '0' (1 to 32768)"},
       {"FRAMEx", head + "FRAMEx\n" + frame, "frame 0: expected a FRAME line at byte 27"},
       {"FRAMEx later", head + "FRAME\n" + frame + "FRAMEx\n" + frame, "frame 1: expected a FRAME line at byte 45"},

@@ -88,6 +88,28 @@ TEST(IvtcAnalysis, TheCopyStartsFromTheLastHostRow) {
   }
 }
 
+// In HD mode the measurements read the 720x480 copy; the full-size copy is
+// made for the output stage's deinterlacing, so only for a separate output.
+// A flat frame of luma 116 and neutral chroma comes out grey 116.
+TEST(IvtcAnalysis, HdModeMakesTheFullSizeCopyForASeparateOutputOnly) {
+  const int32_t w = 800, h = 16;
+  khost::Image img(w, h, 15);
+  for (int p = 0; p < 3; ++p)
+    for (int32_t y = 0; y < img.Shape(p).rows; ++y)
+      std::memset(img.Row(p, y), p == 0 ? 116 : 128, size_t(img.Shape(p).rowBytes));
+  for (int disableDeinterlace : {1, 0}) {
+    SCOPED_TRACE(disableDeinterlace ? "in place" : "separate");
+    auto s = StartFor(img.Layout(), {1, 15, 2, 4, 25, 0, 0, 1, disableDeinterlace, 0, 0, 0, 0, 0, 0, 1, std::string()});
+    ASSERT_TRUE(s->HdMode());
+    uint8_t* copy = s->Entry(3).image;
+    std::memset(copy, 0xEE, size_t(4) * w);
+    HostFrame frame = FrameOf(img);
+    s->PrepareAnalysis(frame, 3);
+    for (int32_t x = 0; x < w; ++x)
+      ASSERT_EQ(disableDeinterlace ? 0xEE : 116, copy[4 * x + 1]) << x;
+  }
+}
+
 // An RGB32 frame is measured where it is, from its last row.
 TEST(IvtcAnalysis, Rgb32IsReadInPlace) {
   khost::Image img = Noise(10, 8, 8, 3);

@@ -110,6 +110,7 @@ class InputClip final : public CachedSource {
   InputClip();
   void Attach(const std::string& path);
   void CountFrames();
+  void ScanFrameLines();
   size_t Fill(size_t wanted);
   size_t ReadSome(const iovec* parts, int count);
   std::string_view Buffered() const;

@@ -413,18 +413,25 @@ AnalysisImage IVTCFilter::PrepareAnalysis(const HostFrame& frame, int entry) {
       const uint8_t* y = lastRow(0, layout.pitch);
       const uint8_t* u = lastRow(1, layout.pitch2);
       const uint8_t* v = lastRow(2, layout.pitch3);
-      const uint8_t bands = PlanSlices(w, h, true, true);
-      AddPlanarPass(y, u, v, general_.get(), e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3, rgbPitch_,
-                    rgbPitch_);
-      if (hdMode_) {
-        // The resample reads only the source planes, which the conversion has
-        // just read; the measurements read the HD copy, not this one.
-        Pass& pass = passes_[roundSize_ - 1];
-        pass.resampleWithPlanar = true;
-        pass.resample = ResampleArgsOf(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
-        pass.planarKernel = ivtc::Planar420ToRgbStreamedOf(ivtc::PackedToRgbLevel(caps_));
+      // In HD mode the measurements read the HD copy; the full-size one then
+      // serves the output stage's deinterlacing alone, which only a separate
+      // output has.
+      if (hdMode_ && !separateOutput_) {
+        ResampleHD(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
+      } else {
+        const uint8_t bands = PlanSlices(w, h, true, true);
+        AddPlanarPass(y, u, v, general_.get(), e.image, w, h, -layout.pitch, -layout.pitch2, -layout.pitch3, rgbPitch_,
+                      rgbPitch_);
+        if (hdMode_) {
+          // The resample reads only the source planes, which the conversion has
+          // just read; the measurements read the HD copy, not this one.
+          Pass& pass = passes_[roundSize_ - 1];
+          pass.resampleWithPlanar = true;
+          pass.resample = ResampleArgsOf(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
+          pass.planarKernel = ivtc::Planar420ToRgbStreamedOf(ivtc::PackedToRgbLevel(caps_));
+        }
+        RunRound(bands);
       }
-      RunRound(bands);
       if (!hdMode_) return {e.image, rgbPitch_, w, h};
       Convert420ToRGB32(hdPlane_[0], hdPlane_[1], hdPlane_[2], general_.get(), e.hdImage, ivtc::kHdWidth,
                         ivtc::kHdHeight, kHdLumaPitch, kHdChromaPitch, kHdChromaPitch, kHdRgbPitch, kHdRgbPitch);

@@ -223,6 +223,10 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   void SmartDeinterlacePlanar(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
                               bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly);
 
+  // The output stage of Run: the destination from the plan word of the
+  // current position (the manual plan's in a manual range), from the slots.
+  void EmitOutput();
+
   // The bands of one pass over `rows` rows of `width`, halving the chroma
   // rows and widths as the flags say; returns the band count.
   uint8_t PlanSlices(int32_t width, int32_t rows, bool chromaHalfWidth, bool chromaHalfHeight);

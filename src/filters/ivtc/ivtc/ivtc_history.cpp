@@ -102,8 +102,11 @@ void IVTCFilter::Run() {
       // frame 0, a seek) is planned at once, from the ranges alone.
       if (frame_ % 5 == 0 || !ManualPlanValid()) PlanManual();
     }
-    // Until the output stage builds the frame from the plan: the current source frame.
-    WriteCurrentFrame(current);
+    // A frame the plan does not cover (see PlanValid) passes as it is.
+    if (planValid_)
+      EmitOutput();
+    else
+      WriteCurrentFrame(current);
   }
   FinishRun();
 }

@@ -1,0 +1,100 @@
+// IVTC's output stage: the destination frame from the plan word of the current
+// output position, and in stable telecine mode a regular pulldown pattern
+// rebuilt from the planned frames.
+//
+// Every frame here is addressed in Run's row order (row 0 is the host's last
+// row, the pitch steps to the row above it): even rows are the bottom field,
+// odd rows the top field.
+#pragma once
+
+#include <cstdint>
+
+#include "filters/ivtc/ivtc/ivtc_filter.h"
+#include "frame/pixel_format.h"
+
+namespace ivtc {
+
+// The bits of a plan word; with none of them the word weaves two frames:
+// bits 0-3 name the bottom field's frame, bits 4-7 the top field's.
+inline constexpr uint16_t kWordCopy = 0x100;         // the frame of bits 0-3 as it is
+inline constexpr uint16_t kWordDeinterlace = 0x200;  // the frame of bits 0-3 deinterlaced
+inline constexpr uint16_t kWordFilter = 0x400;       // the woven frame deinterlaced
+
+struct RunFrame {
+  uint8_t* plane[3];
+  int64_t pitch[3];
+};
+
+// An RGB32 analysis copy, from its row 0.
+struct RgbImage {
+  const uint8_t* rows;
+  int64_t pitch;
+};
+
+struct OutputGeometry {
+  FormatFamily family;
+  int planes;
+  int32_t width;  // pixels
+  int32_t rowBytes[3];
+  int32_t rows[3];
+};
+
+// Two fields to deinterlace as one frame, and their analysis copies.
+using FieldPair = ::WovenFields;
+using AnalysisPair = ::AnalysisFields;
+
+// The deinterlacing the output stage asks for: the filter's pooled operations.
+class Deinterlacer {
+ public:
+  virtual ~Deinterlacer() = default;
+  // Only the combed parts of the woven fields replaced by their blend.
+  virtual void Smart(FormatFamily family, const FieldPair& fields, int32_t width, int32_t fieldRows,
+                     uint8_t threshold, bool trilinear, bool mapFiltering, const AnalysisPair& analysis,
+                     bool yOnly) = 0;
+  // The field blend of one packed frame, or of one plane of a 4:2:0 frame
+  // (width then in bytes); alignedTarget: dst is one of the filter's buffers.
+  virtual void Blend(FormatFamily family, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
+                     int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear,
+                     bool lumaOnly, bool alignedTarget) = 0;
+};
+
+struct OutputSettings {
+  bool stableTelecine;   // output mode 2; positions 2 and 3 rebuild the pulldown
+  bool separateOutput;   // as negotiated: only then may a frame be deinterlaced or filtered
+  bool outputFiltering;  // every woven frame deinterlaced
+  bool smart;            // else the whole-frame blend
+  bool trilinear;
+  bool mapFiltering;
+  bool yOnly;  // the setting; it applies to filtered woven frames only
+  uint8_t deinterlaceThreshold, outputFilterThreshold;
+};
+
+// The plan as the current Run sees it.
+struct OutputPlan {
+  const uint16_t* words;  // the automatic group's five
+  uint8_t position;       // automatic output position, 0 to 4
+  uint8_t groupStart;     // history entry of the automatic group's position 0
+  const uint16_t* manualWords;  // null outside manual mode
+  uint8_t manualPosition;
+  uint8_t manualRingOffset;
+  bool inManualRange;        // the current source frame
+  bool previousInManualRange;
+};
+
+struct OutputFrames {
+  // S0 to S4 are source frames f - 2 to f + 2; at source frame 0 slots 0 to 7
+  // are frames 0 to 7 (so that a word's entries are its slots).
+  RunFrame slots[8];
+  int slotCount;
+  bool firstFrame;
+  RunFrame destination;
+  RunFrame buffers[2];              // output buffers 0 and 1, kept across Runs
+  RgbImage entryImages[10];         // the history's analysis copies, by entry
+  RgbImage manualImages[10];        // the same in manual group order
+};
+
+// Writes the destination from the plan word of the current position.
+void EmitFrame(const OutputGeometry& geometry, const OutputSettings& settings, const OutputPlan& plan,
+               const OutputFrames& frames, Deinterlacer& deinterlacer);
+
+}  // namespace ivtc
