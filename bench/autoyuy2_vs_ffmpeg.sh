@@ -13,8 +13,7 @@ build=${1:-build/release}
 frames=${2:-200}
 pairs=${3:-5}
 use_runner "$build"
-work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+use_work_dir
 
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=50" -vf tinterlace=interleave_top -frames:v "$frames" \
   -pix_fmt yuv420p -f yuv4mpegpipe "$work/in.y4m"

@@ -16,8 +16,7 @@ runner=$build/bin/kevra-run
 bench=$build/bench/kevra_bench_colorspaceconvert
 [ -x "$runner" ] && [ -x "$bench" ] || { echo "no runner or benchmark in $build (build first)" >&2; exit 1; }
 . bench/timing.sh
-work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+use_work_dir
 
 echo "== the filter in the host, x_memcpy per CPU level"
 "$bench" --benchmark_min_time=0.5 2>/dev/null | awk '/^(Memcpy|ColorSpaceConvert)/ {

@@ -16,8 +16,7 @@ if ! grep -qE '^ [A-Z.]{3} pp ' <<<"$filters"; then
   peer="w3fdif"
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+use_work_dir
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=50" -vf tinterlace=interleave_top -frames:v "$frames" \
   -pix_fmt yuv420p -f yuv4mpegpipe "$work/in.y4m"
 

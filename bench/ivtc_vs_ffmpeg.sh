@@ -14,8 +14,7 @@ build=${1:-build/release}
 film=${2:-160}
 use_runner "$build"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+use_work_dir
 frames=$((film * 5 / 4))
 
 # The film's frames as both give them: identical, or the first that differs and how many do.

@@ -10,8 +10,7 @@ build=${1:-build/release}
 film=${2:-160}
 use_runner "$build"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+use_work_dir
 frames=$((film * 5 / 4))
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=24000/1001" -vf telecine -frames:v "$frames" \
   -pix_fmt yuv420p -f yuv4mpegpipe "$work/tc.y4m"

@@ -15,8 +15,7 @@ frames=${2:-50}
 radii=${3:-1 5 50}
 use_runner "$build"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+use_work_dir
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=25" -vf noise=alls=30:allf=t -frames:v "$frames" \
   -pix_fmt yuv420p -f yuv4mpegpipe "$work/in.y4m"
 

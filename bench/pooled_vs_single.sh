@@ -10,8 +10,7 @@ build=${1:-build/release}
 pairs=${2:-7}
 mode=${3:-2}
 use_runner "$build"
-work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+use_work_dir
 
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=50" -frames:v 200 -pix_fmt yuv420p \
   -f yuv4mpegpipe "$work/hd420.y4m"

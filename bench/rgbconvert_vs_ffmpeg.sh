@@ -12,8 +12,7 @@ build=${1:-build/release}
 frames=${2:-100}
 use_runner "$build"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+use_work_dir
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=25" -frames:v "$frames" -pix_fmt yuv420p \
   -f yuv4mpegpipe "$work/in.y4m"
 ffmpeg -v error -i "$work/in.y4m" -pix_fmt bgra -f rawvideo "$work/in.bgra"

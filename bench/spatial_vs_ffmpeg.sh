@@ -15,8 +15,7 @@ build=${1:-build/release}
 frames=${2:-200}
 use_runner "$build"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kevra-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+use_work_dir
 for size in 1440x1080 1920x1080; do
   ffmpeg -v error -f lavfi -i "testsrc2=size=$size:rate=25" -frames:v "$frames" -pix_fmt yuv420p \
     -f yuv4mpegpipe "$work/$size.y4m"

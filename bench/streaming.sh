@@ -15,14 +15,13 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 frames=${2:-200}
 pairs=${3:-9}
-runner=$build/bin/kevra-run
-[ -x "$runner" ] || { echo "no runner at $runner (build first)" >&2; exit 1; }
+source bench/timing.sh
+use_runner "$build"
 
 # In memory where there is room, so that the disk does not decide.
 base=/dev/shm
 [ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
-work=$(mktemp -d "$base/kevra-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+use_work_dir "$base"
 clip=$work/in.y4m
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=25" -frames "$frames" -pix_fmt yuv420p \
   -f yuv4mpegpipe "$clip"

@@ -51,3 +51,10 @@ use_runner() {
   runner=$1/bin/kevra-run
   [ -x "$runner" ] || { echo "no runner at $runner (build first)" >&2; exit 1; }
 }
+
+# A scratch directory in $work (under the given directory, by default
+# $TMPDIR or /tmp), removed when the script exits.
+use_work_dir() {
+  work=$(mktemp -d "${1:-${TMPDIR:-/tmp}}/kevra-bench.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+}
