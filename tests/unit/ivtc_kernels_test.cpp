@@ -351,6 +351,80 @@ KEVRA_KERNEL_CASE(IvtcMapFilter) {
   }
 }
 
+// --- HD resample
+
+// Source sizes of HD mode: widths whose blocks of 16 outputs take one, two or
+// three loads (a clamped last block among them) and more than three (3840),
+// odd chroma widths, chroma rows shorter than a load, heights whose field
+// rows repeat (600) or skip.
+struct HdSize {
+  int32_t width, height;
+};
+constexpr HdSize kHdSizes[] = {{4, 600},     {20, 600},    {33, 600},    {352, 600},   {721, 600},
+                               {723, 602},   {725, 604},   {727, 606},   {729, 608},   {800, 8},
+                               {1000, 620},  {1280, 720},  {1440, 1080}, {1920, 1080}, {1921, 1080},
+                               {2048, 1080}, {3840, 2160}};
+
+// The three 720x480 output planes, filled with a sentinel.
+struct HdPlanes {
+  explicit HdPlanes(kcheck::Context& ctx)
+      : planes{{ctx, ivtc::kHdWidth, ivtc::kHdHeight, false},
+               {ctx, ivtc::kHdWidth / 2, ivtc::kHdHeight / 2, false},
+               {ctx, ivtc::kHdWidth / 2, ivtc::kHdHeight / 2, false}} {}
+  ivtc::ResampleArgs Args(const uint8_t* const (&src)[3], const int64_t (&pitch)[3], const ivtc::HdIndexMaps& maps) {
+    return {{src[0], src[1], src[2]},
+            {pitch[0], pitch[1], pitch[2]},
+            {planes[0].Row(0), planes[1].Row(0), planes[2].Row(0)},
+            {planes[0].Pitch(), planes[1].Pitch(), planes[2].Pitch()},
+            &maps};
+  }
+  kcheck::Plane planes[3];
+};
+
+// Every member against plain, whole and in bands, on noise in padded rows of
+// both orders and on rows that end where the memory does (each plane one such
+// row at pitch 0, so that every output row reads up to the fence).
+KEVRA_KERNEL_CASE(IvtcResampleHd) {
+  const auto lumaCuts = Cuts(ivtc::kHdHeight / 2), chromaCuts = Cuts(ivtc::kHdHeight / 4);
+  for (const HdSize& size : kHdSizes) {
+    const int32_t cw = (size.width + 1) / 2, ch = size.height / 2;
+    const ivtc::HdIndexMaps maps = ivtc::BuildHdIndexMaps(size.width, size.height, cw, ch);
+    kcheck::Plane src[3] = {{ctx, size.width, size.height}, {ctx, cw, ch}, {ctx, cw, ch}};
+    const uint8_t* const rows[3] = {src[0].Row(0), src[1].Row(0), src[2].Row(0)};
+    const int64_t pitches[3] = {src[0].Pitch(), src[1].Pitch(), src[2].Pitch()};
+    const std::vector<uint8_t> before[3] = {src[0].Snapshot(), src[1].Snapshot(), src[2].Snapshot()};
+    kcheck::FencedRows fenced[3] = {{ctx, size.width, 1}, {ctx, cw, 1}, {ctx, cw, 1}};
+    const uint8_t* const fencedRows[3] = {fenced[0].Row(0), fenced[1].Row(0), fenced[2].Row(0)};
+    const int64_t atPitchZero[3] = {0, 0, 0};
+    HdPlanes want(ctx), wantFenced(ctx);
+    ivtc::ResampleHd(want.Args(rows, pitches, maps), 0, ivtc::kHdHeight / 2, 0, ivtc::kHdHeight / 4);
+    ivtc::ResampleHd(wantFenced.Args(fencedRows, atPitchZero, maps), 0, ivtc::kHdHeight / 2, 0, ivtc::kHdHeight / 4);
+    for (Level level : MembersAt(ctx.Caps())) {
+      const ivtc::ResampleHdFn resample = ivtc::ResampleHdOf(level);
+      const std::string what = Describe("hd resample", level, size.width) + "x" + std::to_string(size.height);
+      for (size_t c = 0; c < lumaCuts.size(); ++c) {
+        HdPlanes got(ctx);
+        std::vector<uint8_t> padding[3];
+        for (int p = 0; p < 3; ++p) padding[p] = got.planes[p].Padding();
+        for (size_t b = 0; b + 1 < lumaCuts[c].size(); ++b)
+          resample(got.Args(rows, pitches, maps), lumaCuts[c][b], lumaCuts[c][b + 1], chromaCuts[c][b],
+                   chromaCuts[c][b + 1]);
+        for (int p = 0; p < 3; ++p) {
+          const std::string where = what + " plane " + std::to_string(p) + " in " +
+                                    std::to_string(lumaCuts[c].size() - 1) + " bands";
+          ctx.ExpectSame(want.planes[p], got.planes[p], where);
+          ctx.ExpectPaddingUntouched(got.planes[p], padding[p], where);
+        }
+      }
+      HdPlanes gotFenced(ctx);
+      resample(gotFenced.Args(fencedRows, atPitchZero, maps), 0, ivtc::kHdHeight / 2, 0, ivtc::kHdHeight / 4);
+      for (int p = 0; p < 3; ++p)
+        ctx.ExpectSame(wantFenced.planes[p], gotFenced.planes[p], what + " fenced plane " + std::to_string(p));
+    }
+    for (int p = 0; p < 3; ++p) ctx.ExpectUntouched(src[p], before[p], "hd resample source");
+  }
+}
+
 // --- Field SAD
 
 KEVRA_KERNEL_CASE(IvtcFieldSad) {
@@ -671,6 +745,39 @@ TEST(IvtcHdMaps, ResampleKeepsTheFieldsApart) {
       for (int32_t e : {0, 1, 359, 719})
         EXPECT_EQ(src[0].Row(2 * maps.fieldRow[i] + parity)[maps.column[e]], whole[0].Row(2 * i + parity)[e]);
   EXPECT_EQ(src[2].Row(2 * maps.chromaFieldRow[119] + 1)[maps.chromaColumn[359]], whole[2].Row(239)[359]);
+}
+
+// The blocks of 16 outputs: loads from each block's first column, the last
+// block's moved left to end at the row's last sample; more than three loads
+// (or a row shorter than its loads) leave the row to the byte gather.
+TEST(IvtcHdMaps, StatedShuffles) {
+  const ivtc::HdIndexMaps wide = ivtc::BuildHdIndexMaps(1440, 1080, 720, 540);
+  const ivtc::HdShuffles& luma = wide.lumaShuffles;
+  ASSERT_EQ(2, luma.loads);  // columns 1, 3, ..., 31
+  EXPECT_EQ(1, luma.base[0]);
+  const auto bytes = [](const uint8_t* mask) { return std::vector<int>(mask, mask + 16); };
+  const int none = 0x80;
+  EXPECT_EQ((std::vector<int>{0, 2, 4, 6, 8, 10, 12, 14, none, none, none, none, none, none, none, none}),
+            bytes(luma.masks[0][0]));
+  EXPECT_EQ((std::vector<int>{none, none, none, none, none, none, none, none, 0, 2, 4, 6, 8, 10, 12, 14}),
+            bytes(luma.masks[0][1]));
+  // Columns 1409 to 1439: the loads end at 1439, one before the first column.
+  EXPECT_EQ(1408, luma.base[44]);
+  EXPECT_EQ((std::vector<int>{none, none, none, none, none, none, none, none, 1, 3, 5, 7, 9, 11, 13, 15}),
+            bytes(luma.masks[44][1]));
+  // 360 chroma outputs over 720: the 23rd block overlaps the 22nd, outputs
+  // 344 to 359 (columns 689 to 719).
+  EXPECT_EQ(2, wide.chromaShuffles.loads);
+  EXPECT_EQ(688, wide.chromaShuffles.base[22]);
+  EXPECT_EQ(3, ivtc::BuildHdIndexMaps(1920, 1080, 960, 540).lumaShuffles.loads);
+  EXPECT_EQ(1, ivtc::BuildHdIndexMaps(352, 600, 176, 300).lumaShuffles.loads);
+  // 721 columns: one block of 16 outputs spans 17.
+  EXPECT_EQ(2, ivtc::BuildHdIndexMaps(721, 600, 361, 300).lumaShuffles.loads);
+  EXPECT_EQ(0, ivtc::BuildHdIndexMaps(3840, 2160, 1920, 1080).lumaShuffles.loads);
+  const ivtc::HdIndexMaps narrow = ivtc::BuildHdIndexMaps(20, 600, 10, 300);
+  EXPECT_EQ(1, narrow.lumaShuffles.loads);
+  EXPECT_EQ(4, narrow.lumaShuffles.base[44]);
+  EXPECT_EQ(0, narrow.chromaShuffles.loads);
 }
 
 // --- Comb fixtures (plain; the levels are the plain result by the cases above)

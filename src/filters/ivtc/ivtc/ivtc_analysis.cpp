@@ -115,7 +115,8 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
       break;
     }
     case IVTCJob::ResampleHd:
-      ivtc::ResampleHd(pass.resample, first, end, band.sourceFirstChromaRow, band.sourceEndChromaRow);
+      ivtc::ResampleHdOf(ivtc::PackedToRgbLevel(caps_))(pass.resample, first, end, band.sourceFirstChromaRow,
+                                                        band.sourceEndChromaRow);
       break;
     case IVTCJob::CombIsse:
     case IVTCJob::CombPlain:
@@ -187,6 +188,7 @@ void IVTCFilter::RunPlanarBand(const Pass& pass, int k, int32_t first, int32_t e
   // share a step, which starts on a multiple of 4); the first and last steps
   // of the frame take the map entries beyond them.
   const ivtc::HdIndexMaps& maps = *pass.resample.maps;
+  const ivtc::ResampleHdFn resample = ivtc::ResampleHdOf(ivtc::PackedToRgbLevel(caps_));
   const int32_t h = pass.planar.height;
   for (int32_t r0 = first; r0 < end; r0 += kPlanarStepRows) {
     const int32_t r1 = std::min(r0 + kPlanarStepRows, end);
@@ -196,7 +198,7 @@ void IVTCFilter::RunPlanarBand(const Pass& pass, int k, int32_t first, int32_t e
     };
     const auto [luma0, luma1] = rows(maps.fieldRow, ivtc::kHdHeight / 2, r0, r1);
     const auto [chroma0, chroma1] = rows(maps.chromaFieldRow, ivtc::kHdHeight / 4, r0 / 2, r1 / 2);
-    ivtc::ResampleHd(pass.resample, luma0, luma1, chroma0, chroma1);
+    resample(pass.resample, luma0, luma1, chroma0, chroma1);
   }
 }
 

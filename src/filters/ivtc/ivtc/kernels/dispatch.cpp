@@ -59,6 +59,14 @@ Planar420ToRgbFn Planar420ToRgbStreamedOf(Level level) {
   }
 }
 
+ResampleHdFn ResampleHdOf(Level level) {
+  switch (level) {
+    case Level::Avx: return ResampleHd_avx();
+    case Level::Sse2: return ResampleHd_sse2();
+    default: return &ResampleHd;
+  }
+}
+
 const MapFilterKernels& MapFilterOf(Level level) {
   switch (level) {
     case Level::Avx: return MapFilter_avx();

@@ -77,11 +77,28 @@ void BuildChromaWeightTables(uint16_t (&tables)[3 * 256]);
 // rows 2 fieldRow[i] and 2 fieldRow[i] + 1.
 constexpr int32_t kHdWidth = 720;
 constexpr int32_t kHdHeight = 480;
+// A resampled row as blocks of 16 outputs, each made by byte shuffles of up to
+// three 16-byte loads of its source row. Block b writes outputs [s, s + 16),
+// s = min(16 b, outputs - 16) (the last block of an output row that is not a
+// whole number of blocks overlaps the one before), from `loads` loads at base[b],
+// base[b] + 16, ...: output j takes byte masks[b][k][j] of load k where that is
+// below 0x80. No load reaches past the source row's last sample. loads is 0
+// where the outputs of a block span more than three loads, or the row is
+// shorter than its loads: such a row is resampled byte by byte.
+constexpr int32_t kHdShuffleLoads = 3;
+struct HdShuffles {
+  int32_t loads;
+  int32_t base[kHdWidth / 16];
+  uint8_t masks[kHdWidth / 16][kHdShuffleLoads][16];
+};
 struct HdIndexMaps {
   int32_t column[kHdWidth];
   int32_t chromaColumn[kHdWidth / 2];
   int32_t fieldRow[kHdHeight / 2];
   int32_t chromaFieldRow[kHdHeight / 4];
+  // The blocks of column (over the luma width) and of chromaColumn.
+  HdShuffles lumaShuffles;
+  HdShuffles chromaShuffles;
 };
 // width, height: the luma plane; chromaWidth, chromaHeight: each chroma plane.
 HdIndexMaps BuildHdIndexMaps(int32_t width, int32_t height, int32_t chromaWidth, int32_t chromaHeight);
@@ -95,6 +112,8 @@ struct ResampleArgs {
 };
 // Luma field rows [first, end) of 240, chroma field rows [chromaFirst, chromaEnd) of 120.
 void ResampleHd(const ResampleArgs& args, int32_t first, int32_t end, int32_t chromaFirst, int32_t chromaEnd);
+using ResampleHdFn = void (*)(const ResampleArgs& args, int32_t first, int32_t end, int32_t chromaFirst,
+                              int32_t chromaEnd);
 
 // The comb test of a sample X between the samples above and below it (rows of
 // the other field): combed when both lie on the same side of X and both differ
@@ -220,5 +239,13 @@ const MapFilterKernels& MapFilterOf(Level level);
 Planar420ToRgbFn Planar420ToRgbStreamed_sse2();
 Planar420ToRgbFn Planar420ToRgbStreamed_avx();
 Planar420ToRgbFn Planar420ToRgbStreamedOf(Level level);
+
+// The HD resample's members: plain (ResampleHd) and the 16-byte levels, the
+// SSE2 one gathering eight bytes a store, the AVX one shuffling whole blocks
+// (HdShuffles); each fetches the source rows of the rows ahead of the one it
+// writes. Any source size at every level, chosen as the conversions are.
+ResampleHdFn ResampleHd_sse2();
+ResampleHdFn ResampleHd_avx();
+ResampleHdFn ResampleHdOf(Level level);
 
 }  // namespace ivtc

@@ -6,6 +6,7 @@
 
 #include "filters/colour/autoyuy2/kernels/kernels.h"
 #include "filters/ivtc/ivtc/kernels/forms.h"
+#include "filters/ivtc/ivtc/kernels/resample_rows.h"
 
 namespace ivtc {
 
@@ -95,6 +96,29 @@ void Planar420ToYuyv(const Planar420Args& args, int32_t first, int32_t end, uint
 
 // --- HD resample
 
+namespace {
+// The blocks of `outputs` entries of a column map over a row of `width`
+// samples: as few loads as the widest block needs, each block's loads starting
+// at its first column or as far right as the row lets them.
+void FillShuffles(HdShuffles& t, const int32_t* columns, int32_t outputs, int32_t width) {
+  const int32_t blocks = (outputs + 15) / 16;
+  const auto start = [&](int32_t b) { return std::min(16 * b, outputs - 16); };
+  int32_t loads = 0;
+  for (int32_t b = 0; b < blocks; ++b) loads = std::max(loads, (columns[start(b) + 15] - columns[start(b)]) / 16 + 1);
+  t.loads = loads <= kHdShuffleLoads && 16 * loads <= width ? loads : 0;
+  if (t.loads == 0) return;
+  for (int32_t b = 0; b < blocks; ++b) {
+    const int32_t* c = columns + start(b);
+    t.base[b] = std::min(c[0], width - 16 * loads);
+    for (int k = 0; k < kHdShuffleLoads; ++k)
+      for (int j = 0; j < 16; ++j) {
+        const int32_t at = c[j] - t.base[b] - 16 * k;
+        t.masks[b][k][j] = at >= 0 && at < 16 ? static_cast<uint8_t>(at) : 0x80;
+      }
+  }
+}
+}  // namespace
+
 HdIndexMaps BuildHdIndexMaps(int32_t width, int32_t height, int32_t chromaWidth, int32_t chromaHeight) {
   HdIndexMaps m{};
   const auto fill = [](int32_t* map, int32_t n, int32_t size) {
@@ -105,28 +129,23 @@ HdIndexMaps BuildHdIndexMaps(int32_t width, int32_t height, int32_t chromaWidth,
   fill(m.chromaColumn, kHdWidth / 2, chromaWidth);
   fill(m.fieldRow, kHdHeight / 2, height >> 1);
   fill(m.chromaFieldRow, kHdHeight / 4, chromaHeight >> 1);
+  FillShuffles(m.lumaShuffles, m.column, kHdWidth, width);
+  FillShuffles(m.chromaShuffles, m.chromaColumn, kHdWidth / 2, chromaWidth);
   return m;
 }
 
 namespace {
-void ResampleRows(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const int32_t* columns,
-                  int32_t width, const int32_t* fieldRows, int32_t first, int32_t end) {
-  for (int32_t i = first; i < end; ++i) {
-    for (int parity = 0; parity < 2; ++parity) {
-      const uint8_t* s = At(src, (2 * fieldRows[i] + parity) * srcPitch);
-      uint8_t* d = At(dst, (2 * i + parity) * dstPitch);
-      for (int32_t e = 0; e < width; ++e) d[e] = s[columns[e]];
-    }
+struct PlainResampleRow {
+  static constexpr int32_t kAhead = 0;
+  static void Ahead(const uint8_t*, const resample::PlaneRows&) {}
+  static void Row(const uint8_t* s, uint8_t* d, const resample::PlaneRows& p) {
+    for (int32_t e = 0; e < p.outputs; ++e) d[e] = s[p.columns[e]];
   }
-}
+};
 }  // namespace
 
 void ResampleHd(const ResampleArgs& a, int32_t first, int32_t end, int32_t chromaFirst, int32_t chromaEnd) {
-  const HdIndexMaps& m = *a.maps;
-  ResampleRows(a.src[0], a.srcPitch[0], a.dst[0], a.dstPitch[0], m.column, kHdWidth, m.fieldRow, first, end);
-  for (int p = 1; p < 3; ++p)
-    ResampleRows(a.src[p], a.srcPitch[p], a.dst[p], a.dstPitch[p], m.chromaColumn, kHdWidth / 2, m.chromaFieldRow,
-                 chromaFirst, chromaEnd);
+  resample::Resample<PlainResampleRow>(a, first, end, chromaFirst, chromaEnd);
 }
 
 // --- Comb-map filter
