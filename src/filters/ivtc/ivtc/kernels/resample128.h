@@ -25,9 +25,36 @@ namespace resample128 {
 
 using resample::PlaneRows;
 
-// Outputs of a row are a whole number of eights (720 and 360).
+inline int Word(const uint8_t* p) {
+  uint16_t w;
+  std::memcpy(&w, p, 2);
+  return w;
+}
+
+// Eight outputs in the 16-bit lanes, each loaded with the byte after it.
+inline __m128i Words8(const uint8_t* s, const int32_t* c) {
+  __m128i v = _mm_cvtsi32_si128(Word(s + c[0]));
+  v = _mm_insert_epi16(v, Word(s + c[1]), 1);
+  v = _mm_insert_epi16(v, Word(s + c[2]), 2);
+  v = _mm_insert_epi16(v, Word(s + c[3]), 3);
+  v = _mm_insert_epi16(v, Word(s + c[4]), 4);
+  v = _mm_insert_epi16(v, Word(s + c[5]), 5);
+  v = _mm_insert_epi16(v, Word(s + c[6]), 6);
+  return _mm_insert_epi16(v, Word(s + c[7]), 7);
+}
+
+// Sixteen outputs a store while the byte after each column is still in the
+// row (every column before the last mapped one), then eight assembled in a
+// 64-bit word; the outputs of a row are a whole number of eights (720, 360).
 inline void GatherRow(const uint8_t* s, uint8_t* d, const int32_t* columns, int32_t outputs) {
-  for (int32_t e = 0; e < outputs; e += 8) {
+  const int32_t last = columns[outputs - 1];
+  const __m128i low = _mm_set1_epi16(0x00FF);
+  int32_t e = 0;
+  for (; e + 16 <= outputs && columns[e + 15] < last; e += 16) {
+    const __m128i lo = _mm_and_si128(Words8(s, columns + e), low), hi = _mm_and_si128(Words8(s, columns + e + 8), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + e), _mm_packus_epi16(lo, hi));
+  }
+  for (; e < outputs; e += 8) {
     const int32_t* c = columns + e;
     const uint64_t v = uint64_t{s[c[0]]} | uint64_t{s[c[1]]} << 8 | uint64_t{s[c[2]]} << 16 |
                        uint64_t{s[c[3]]} << 24 | uint64_t{s[c[4]]} << 32 | uint64_t{s[c[5]]} << 40 |
