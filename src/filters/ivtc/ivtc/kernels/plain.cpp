@@ -137,8 +137,7 @@ HdIndexMaps BuildHdIndexMaps(int32_t width, int32_t height, int32_t chromaWidth,
 namespace {
 struct PlainResampleRow {
   static constexpr int32_t kAhead = 0;
-  static void Ahead(const uint8_t*, const resample::PlaneRows&) {}
-  static void Row(const uint8_t* s, uint8_t* d, const resample::PlaneRows& p) {
+  static void Row(const uint8_t* s, uint8_t* d, const resample::PlaneRows& p, const uint8_t*) {
     for (int32_t e = 0; e < p.outputs; ++e) d[e] = s[p.columns[e]];
   }
 };

@@ -27,20 +27,18 @@ struct PlaneRows {
 };
 
 // Field rows [first, end): output rows 2i and 2i + 1 from source rows
-// 2 fieldRows[i] and 2 fieldRows[i] + 1. Before field row i, Ops::Ahead is
-// given the source rows of field row i + Ops::kAhead, while there is one.
+// 2 fieldRows[i] and 2 fieldRows[i] + 1. Each row is made with the source row
+// of the same parity Ops::kAhead field rows further (the row itself past the
+// last field row), for a level that fetches it on the way.
 template <class Ops>
 void Rows(const PlaneRows& p, int32_t first, int32_t end) {
   const auto sourceRow = [&](int32_t i, int parity) {
     return forms::At(p.src, (2 * p.fieldRows[i] + parity) * p.srcPitch);
   };
   for (int32_t i = first; i < end; ++i) {
-    if constexpr (Ops::kAhead > 0) {
-      if (i + Ops::kAhead < p.fieldRowCount)
-        for (int parity = 0; parity < 2; ++parity) Ops::Ahead(sourceRow(i + Ops::kAhead, parity), p);
-    }
+    const int32_t ahead = i + Ops::kAhead < p.fieldRowCount ? i + Ops::kAhead : i;
     for (int parity = 0; parity < 2; ++parity)
-      Ops::Row(sourceRow(i, parity), forms::At(p.dst, (2 * i + parity) * p.dstPitch), p);
+      Ops::Row(sourceRow(i, parity), forms::At(p.dst, (2 * i + parity) * p.dstPitch), p, sourceRow(ahead, parity));
   }
 }
 
