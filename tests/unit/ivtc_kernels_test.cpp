@@ -353,17 +353,18 @@ KEVRA_KERNEL_CASE(IvtcMapFilter) {
 
 // --- HD resample
 
-// Source sizes of HD mode: widths whose blocks of 16 outputs take one, two or
-// three loads (a clamped last block among them) and more than three (3840),
-// odd chroma widths, chroma rows shorter than a load, heights whose field
-// rows repeat (600) or skip.
+// Source sizes of HD mode: widths whose blocks of 16 outputs take one to six
+// loads (a clamped last block among them) and more than six (5000), odd
+// chroma widths, chroma rows shorter than a load, heights whose field rows
+// repeat (600) or skip.
 struct HdSize {
   int32_t width, height;
 };
 constexpr HdSize kHdSizes[] = {{4, 600},     {20, 600},    {33, 600},    {352, 600},   {721, 600},
                                {723, 602},   {725, 604},   {727, 606},   {729, 608},   {800, 8},
                                {1000, 620},  {1280, 720},  {1440, 1080}, {1920, 1080}, {1921, 1080},
-                               {2048, 1080}, {3840, 2160}};
+                               {2048, 1080}, {2880, 1080}, {3400, 1800}, {3840, 2160}, {4400, 600},
+                               {5000, 1080}};
 
 // The three 720x480 output planes, filled with a sentinel.
 struct HdPlanes {
@@ -748,8 +749,8 @@ TEST(IvtcHdMaps, ResampleKeepsTheFieldsApart) {
 }
 
 // The blocks of 16 outputs: loads from each block's first column, the last
-// block's moved left to end at the row's last sample; more than three loads
-// (or a row shorter than its loads) leave the row to the byte gather.
+// block's moved left to end at the row's last sample; more than six loads (or
+// a row shorter than its loads) leave the row to the byte gather.
 TEST(IvtcHdMaps, StatedShuffles) {
   const ivtc::HdIndexMaps wide = ivtc::BuildHdIndexMaps(1440, 1080, 720, 540);
   const ivtc::HdShuffles& luma = wide.lumaShuffles;
@@ -773,7 +774,8 @@ TEST(IvtcHdMaps, StatedShuffles) {
   EXPECT_EQ(1, ivtc::BuildHdIndexMaps(352, 600, 176, 300).lumaShuffles.loads);
   // 721 columns: one block of 16 outputs spans 17.
   EXPECT_EQ(2, ivtc::BuildHdIndexMaps(721, 600, 361, 300).lumaShuffles.loads);
-  EXPECT_EQ(0, ivtc::BuildHdIndexMaps(3840, 2160, 1920, 1080).lumaShuffles.loads);
+  EXPECT_EQ(6, ivtc::BuildHdIndexMaps(3840, 2160, 1920, 1080).lumaShuffles.loads);
+  EXPECT_EQ(0, ivtc::BuildHdIndexMaps(5000, 1080, 2500, 540).lumaShuffles.loads);
   const ivtc::HdIndexMaps narrow = ivtc::BuildHdIndexMaps(20, 600, 10, 300);
   EXPECT_EQ(1, narrow.lumaShuffles.loads);
   EXPECT_EQ(4, narrow.lumaShuffles.base[44]);

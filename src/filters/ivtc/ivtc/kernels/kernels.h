@@ -78,14 +78,15 @@ void BuildChromaWeightTables(uint16_t (&tables)[3 * 256]);
 constexpr int32_t kHdWidth = 720;
 constexpr int32_t kHdHeight = 480;
 // A resampled row as blocks of 16 outputs, each made by byte shuffles of up to
-// three 16-byte loads of its source row. Block b writes outputs [s, s + 16),
-// s = min(16 b, outputs - 16) (the last block of an output row that is not a
-// whole number of blocks overlaps the one before), from `loads` loads at base[b],
-// base[b] + 16, ...: output j takes byte masks[b][k][j] of load k where that is
-// below 0x80. No load reaches past the source row's last sample. loads is 0
-// where the outputs of a block span more than three loads, or the row is
-// shorter than its loads: such a row is resampled byte by byte.
-constexpr int32_t kHdShuffleLoads = 3;
+// six 16-byte loads of its source row (16 outputs of a 3840-sample row span 81
+// bytes). Block b writes outputs [s, s + 16), s = min(16 b, outputs - 16) (the
+// last block of an output row that is not a whole number of blocks overlaps
+// the one before), from `loads` loads at base[b], base[b] + 16, ...: output j
+// takes byte masks[b][k][j] of load k where that is below 0x80. No load
+// reaches past the source row's last sample. loads is 0 where the outputs of a
+// block span more than six loads, or the row is shorter than its loads: such a
+// row is gathered sample by sample.
+constexpr int32_t kHdShuffleLoads = 6;
 struct HdShuffles {
   int32_t loads;
   int32_t base[kHdWidth / 16];

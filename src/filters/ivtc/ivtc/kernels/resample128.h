@@ -75,17 +75,16 @@ inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __
 
 template <int Loads>
 inline void ShuffleRow(const uint8_t* s, uint8_t* d, const HdShuffles& t, int32_t outputs, const uint8_t* ahead) {
+  static_assert(Loads >= 1 && Loads <= kHdShuffleLoads);
   const int32_t blocks = (outputs + 15) / 16;
   for (int32_t b = 0; b < blocks; ++b) {
     Fetch(ahead + t.base[b] + 16 * Loads - 1);
     const uint8_t* from = s + t.base[b];
     __m128i v = _mm_shuffle_epi8(Load(from), Load(t.masks[b][0]));
-    if constexpr (Loads > 1) v = _mm_or_si128(v, _mm_shuffle_epi8(Load(from + 16), Load(t.masks[b][1])));
-    if constexpr (Loads > 2) v = _mm_or_si128(v, _mm_shuffle_epi8(Load(from + 32), Load(t.masks[b][2])));
+    for (int k = 1; k < Loads; ++k) v = _mm_or_si128(v, _mm_shuffle_epi8(Load(from + 16 * k), Load(t.masks[b][k])));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + std::min(16 * b, outputs - 16)), v);
   }
 }
-static_assert(kHdShuffleLoads == 3, "ShuffleRow takes up to three loads");
 #endif
 
 struct RowOps {
@@ -98,6 +97,9 @@ struct RowOps {
       case 1: return ShuffleRow<1>(s, d, *p.shuffles, p.outputs, ahead);
       case 2: return ShuffleRow<2>(s, d, *p.shuffles, p.outputs, ahead);
       case 3: return ShuffleRow<3>(s, d, *p.shuffles, p.outputs, ahead);
+      case 4: return ShuffleRow<4>(s, d, *p.shuffles, p.outputs, ahead);
+      case 5: return ShuffleRow<5>(s, d, *p.shuffles, p.outputs, ahead);
+      case 6: return ShuffleRow<6>(s, d, *p.shuffles, p.outputs, ahead);
       default: break;
     }
 #endif
