@@ -242,9 +242,10 @@ Planar420ToRgbFn Planar420ToRgbStreamed_avx();
 Planar420ToRgbFn Planar420ToRgbStreamedOf(Level level);
 
 // The HD resample's members: plain (ResampleHd) and the 16-byte levels, the
-// SSE2 one gathering eight bytes a store, the AVX one shuffling whole blocks
-// (HdShuffles); each fetches the source rows of the rows ahead of the one it
-// writes. Any source size at every level, chosen as the conversions are.
+// SSE2 one gathering the samples of a 16-byte store into its lanes, the AVX
+// one shuffling whole blocks (HdShuffles); both fetch, block by block, the
+// lines of the source rows two field rows ahead. Any source size at every
+// level (PackedToRgbLevel chooses, as for the conversions).
 ResampleHdFn ResampleHd_sse2();
 ResampleHdFn ResampleHd_avx();
 ResampleHdFn ResampleHdOf(Level level);
