@@ -1,5 +1,5 @@
-// The plain members, the definition of every result, and the passes that have
-// no other level: the HD resample and the map filter.
+// The plain members, the definition of every result, and the tables the
+// levels share (the conversion's, and the HD index maps with their blocks).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
