@@ -360,11 +360,10 @@ KEVRA_KERNEL_CASE(IvtcMapFilter) {
 struct HdSize {
   int32_t width, height;
 };
-constexpr HdSize kHdSizes[] = {{4, 600},     {20, 600},    {33, 600},    {352, 600},   {721, 600},
-                               {723, 602},   {725, 604},   {727, 606},   {729, 608},   {800, 8},
-                               {1000, 620},  {1280, 720},  {1440, 1080}, {1920, 1080}, {1921, 1080},
-                               {2048, 1080}, {2880, 1080}, {3400, 1800}, {3840, 2160}, {4400, 600},
-                               {5000, 1080}};
+constexpr HdSize kHdSizes[] = {{4, 600},     {20, 600},    {33, 600},    {352, 600},  {721, 600},  {723, 602},
+                               {725, 604},   {727, 606},   {729, 608},   {800, 8},    {1000, 620}, {1280, 720},
+                               {1440, 1080}, {1920, 1080}, {1921, 1080}, {2048, 612}, {2880, 640}, {3400, 700},
+                               {3840, 2160}, {4400, 600},  {5000, 610}};
 
 // The three 720x480 output planes, filled with a sentinel.
 struct HdPlanes {
@@ -390,7 +389,14 @@ KEVRA_KERNEL_CASE(IvtcResampleHd) {
   for (const HdSize& size : kHdSizes) {
     const int32_t cw = (size.width + 1) / 2, ch = size.height / 2;
     const ivtc::HdIndexMaps maps = ivtc::BuildHdIndexMaps(size.width, size.height, cw, ch);
-    kcheck::Plane src[3] = {{ctx, size.width, size.height}, {ctx, cw, ch}, {ctx, cw, ch}};
+    // Noise in the rows the maps read (the others are never read).
+    kcheck::Plane src[3] = {{ctx, size.width, size.height, false}, {ctx, cw, ch, false}, {ctx, cw, ch, false}};
+    for (int p = 0; p < 3; ++p) {
+      const int32_t* fieldRows = p == 0 ? maps.fieldRow : maps.chromaFieldRow;
+      for (int32_t i = 0; i < (p == 0 ? ivtc::kHdHeight / 2 : ivtc::kHdHeight / 4); ++i)
+        for (int parity = 0; parity < 2; ++parity)
+          ctx.Random().Fill(src[p].Row(2 * fieldRows[i] + parity), static_cast<size_t>(src[p].RowBytes()));
+    }
     const uint8_t* const rows[3] = {src[0].Row(0), src[1].Row(0), src[2].Row(0)};
     const int64_t pitches[3] = {src[0].Pitch(), src[1].Pitch(), src[2].Pitch()};
     const std::vector<uint8_t> before[3] = {src[0].Snapshot(), src[1].Snapshot(), src[2].Snapshot()};
@@ -402,6 +408,7 @@ KEVRA_KERNEL_CASE(IvtcResampleHd) {
     ivtc::ResampleHd(wantFenced.Args(fencedRows, atPitchZero, maps), 0, ivtc::kHdHeight / 2, 0, ivtc::kHdHeight / 4);
     for (Level level : MembersAt(ctx.Caps())) {
       const ivtc::ResampleHdFn resample = ivtc::ResampleHdOf(level);
+      if (level == Level::IntegerSse && resample == ivtc::ResampleHdOf(Level::Plain)) continue;  // plain's own
       const std::string what = Describe("hd resample", level, size.width) + "x" + std::to_string(size.height);
       for (size_t c = 0; c < lumaCuts.size(); ++c) {
         HdPlanes got(ctx);
