@@ -137,8 +137,12 @@ HdIndexMaps BuildHdIndexMaps(int32_t width, int32_t height, int32_t chromaWidth,
 namespace {
 struct PlainResampleRow {
   static constexpr int32_t kAhead = 0;
-  static void Row(const uint8_t* s, uint8_t* d, const resample::PlaneRows& p, const uint8_t*) {
-    for (int32_t e = 0; e < p.outputs; ++e) d[e] = s[p.columns[e]];
+  // A call of its own a row: inlined into the walk, the loop loses its
+  // pointers to the stack.
+  [[gnu::noinline]] static void Row(const uint8_t* s, uint8_t* d, const resample::PlaneRows& p) {
+    const int32_t* columns = p.columns;
+    const int32_t outputs = p.outputs;
+    for (int32_t e = 0; e < outputs; ++e) d[e] = s[columns[e]];
   }
 };
 }  // namespace

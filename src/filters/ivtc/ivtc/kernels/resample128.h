@@ -91,7 +91,9 @@ struct RowOps {
   // Two field rows ahead: a chroma row takes half the time of a luma row,
   // and the rows fetched (four source rows) still fit the first-level cache.
   static constexpr int32_t kAhead = 2;
-  static void Row(const uint8_t* s, uint8_t* d, const PlaneRows& p, const uint8_t* ahead) {
+  // A call of its own a row: inlined into the walk, the loops lose their
+  // pointers to the stack.
+  [[gnu::noinline]] static void Row(const uint8_t* s, uint8_t* d, const PlaneRows& p, const uint8_t* ahead) {
 #if defined(__SSSE3__)
     switch (p.shuffles->loads) {
       case 1: return ShuffleRow<1>(s, d, *p.shuffles, p.outputs, ahead);

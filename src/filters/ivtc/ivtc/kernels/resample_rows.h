@@ -27,9 +27,9 @@ struct PlaneRows {
 };
 
 // Field rows [first, end): output rows 2i and 2i + 1 from source rows
-// 2 fieldRows[i] and 2 fieldRows[i] + 1. Each row is made with the source row
-// of the same parity Ops::kAhead field rows further (the row itself past the
-// last field row), for a level that fetches it on the way.
+// 2 fieldRows[i] and 2 fieldRows[i] + 1. A level with Ops::kAhead above 0
+// makes each row with the source row of the same parity kAhead field rows
+// further (the row itself past the last field row), to fetch it on the way.
 template <class Ops>
 void Rows(const PlaneRows& p, int32_t first, int32_t end) {
   const auto sourceRow = [&](int32_t i, int parity) {
@@ -37,21 +37,30 @@ void Rows(const PlaneRows& p, int32_t first, int32_t end) {
   };
   for (int32_t i = first; i < end; ++i) {
     const int32_t ahead = i + Ops::kAhead < p.fieldRowCount ? i + Ops::kAhead : i;
-    for (int parity = 0; parity < 2; ++parity)
-      Ops::Row(sourceRow(i, parity), forms::At(p.dst, (2 * i + parity) * p.dstPitch), p, sourceRow(ahead, parity));
+    for (int parity = 0; parity < 2; ++parity) {
+      uint8_t* d = forms::At(p.dst, (2 * i + parity) * p.dstPitch);
+      if constexpr (Ops::kAhead > 0) Ops::Row(sourceRow(i, parity), d, p, sourceRow(ahead, parity));
+      else Ops::Row(sourceRow(i, parity), d, p);
+    }
   }
 }
 
 template <class Ops>
 void Resample(const ResampleArgs& a, int32_t first, int32_t end, int32_t chromaFirst, int32_t chromaEnd) {
   const HdIndexMaps& m = *a.maps;
-  Rows<Ops>({a.src[0], a.srcPitch[0], a.dst[0], a.dstPitch[0], m.column, kHdWidth, m.fieldRow, kHdHeight / 2,
-             &m.lumaShuffles},
-            first, end);
-  for (int c = 1; c < 3; ++c)
-    Rows<Ops>({a.src[c], a.srcPitch[c], a.dst[c], a.dstPitch[c], m.chromaColumn, kHdWidth / 2, m.chromaFieldRow,
-               kHdHeight / 4, &m.chromaShuffles},
-              chromaFirst, chromaEnd);
+  for (int c = 0; c < 3; ++c) {
+    const bool luma = c == 0;
+    const PlaneRows p{a.src[c],
+                      a.srcPitch[c],
+                      a.dst[c],
+                      a.dstPitch[c],
+                      luma ? m.column : m.chromaColumn,
+                      luma ? kHdWidth : kHdWidth / 2,
+                      luma ? m.fieldRow : m.chromaFieldRow,
+                      luma ? kHdHeight / 2 : kHdHeight / 4,
+                      luma ? &m.lumaShuffles : &m.chromaShuffles};
+    Rows<Ops>(p, luma ? first : chromaFirst, luma ? end : chromaEnd);
+  }
 }
 
 }  // namespace
