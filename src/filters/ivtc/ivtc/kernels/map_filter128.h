@@ -75,7 +75,8 @@ inline __m128i Behind(__m128i previous, __m128i current) {
 // other map) by Rule: Rule::Column(r) combines the five rows' steps r at a
 // column, Rule::Window(current, next, state) the step of output bytes from the
 // combined steps around it (state carries what the step before left for it).
-// Output columns [lo, hi) take the rule, the rest of the stride 0.
+// Output columns [lo, hi) take the rule (lo at most 16, hi at least w - 16),
+// the rest of the stride 0.
 template <class Rule>
 void SweepRow(const uint8_t* const* in, uint8_t* out, int32_t w, int64_t stride, int32_t lo, int32_t hi) {
   const auto full = [&](int32_t c) {
@@ -96,15 +97,22 @@ void SweepRow(const uint8_t* const* in, uint8_t* out, int32_t w, int64_t stride,
   Rule::Window(Rule::Nothing(), current, state);
   int64_t written = 0;
   int32_t c = 0;
-  const auto emit = [&](const typename Rule::Step& next) {
+  // Steps inside the row, which need no masks and fit the stride, and the edge steps.
+  const auto emit = [&](const typename Rule::Step& next, bool edge) {
     __m128i v = Rule::Window(current, next, state);
-    if (c < lo || c + 16 > hi)
+    if (!edge) {
+      Store(out + c, v);
+      written = c + 16;
+    } else {
       v = _mm_andnot_si128(LanesBelow(Lanes(lo - c)), _mm_and_si128(v, LanesBelow(Lanes(hi - c))));
-    written = StoreStep(out, c, stride, v);
+      written = StoreStep(out, c, stride, v);
+    }
     current = next;
   };
-  for (; c + 32 <= w; c += 16) emit(full(c + 16));
-  for (; c < w; c += 16) emit(c + 16 < w ? part(c + 16) : Rule::Nothing());
+  const auto after = [&](int32_t c) { return c + 16 < w ? part(c + 16) : Rule::Nothing(); };
+  emit(w >= 32 ? full(16) : after(0), true);
+  for (c = 16; c + 32 <= w; c += 16) emit(full(c + 16), false);
+  for (; c < w; c += 16) emit(after(c), true);
   std::memset(out + written, 0, static_cast<size_t>(stride - written));
 }
 
