@@ -71,6 +71,22 @@ inline __m128i Behind(__m128i previous, __m128i current) {
 #endif
 }
 
+// Bytes [from, stride) of a row to 0: after the last step, fewer than eight,
+// which a call to memset for each row would cost more than.
+inline void ZeroFrom(uint8_t* row, int64_t from, int64_t stride) {
+  const __m128i zero = _mm_setzero_si128();
+  for (; from + 16 <= stride; from += 16) Store(row + from, zero);
+  if (from + 8 <= stride) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + from), zero);
+    from += 8;
+  }
+  if (from + 4 <= stride) {
+    _mm_storeu_si32(row + from, zero);
+    from += 4;
+  }
+  for (; from < stride; ++from) row[from] = 0;
+}
+
 // One output row from the five input rows `in` around it (frame rows of the
 // other map) by Rule: Rule::Column(r) combines the five rows' steps r at a
 // column, Rule::Window(current, next, state) the step of output bytes from the
@@ -113,7 +129,7 @@ void SweepRow(const uint8_t* const* in, uint8_t* out, int32_t w, int64_t stride,
   emit(w >= 32 ? full(16) : after(0), true);
   for (c = 16; c + 32 <= w; c += 16) emit(full(c + 16), false);
   for (; c < w; c += 16) emit(after(c), true);
-  std::memset(out + written, 0, static_cast<size_t>(stride - written));
+  ZeroFrom(out, written, stride);
 }
 
 // Keep: the wrapping column sums of the five rows, the centre row's step, and
