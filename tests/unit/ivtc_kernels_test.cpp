@@ -314,14 +314,17 @@ struct FencedMap {
   int32_t rows;
 };
 
-// Keep and grow of each level against plain, whole and in bands of frame rows,
-// on widths around the vector step and the column chunk of 256.
+// Keep and grow of each level against plain, whole and in bands of frame rows
+// that start on any row, on widths around one, two and three vector steps
+// (a row's last step short, whole, or ending in the stride's last bytes), the
+// column chunk of 256 and the analysis width.
 KEVRA_KERNEL_CASE(IvtcMapFilter) {
   const ivtc::MapFilterKernels& plain = ivtc::MapFilter_plain();
   for (Level level : MembersAt(ctx.Caps())) {
     const ivtc::MapFilterKernels& k = ivtc::MapFilterOf(level);
-    for (int32_t width : {4, 5, 6, 7, 8, 9, 16, 17, 20, 21, 255, 258, 259, 262, 263, 720, 721}) {
-      for (int32_t rows : {4, 5, 14}) {
+    for (int32_t width : {4,  5,  6,  7,  8,  9,  15,  16,  17,  18,  19,  20,  21,  31,  32,  33,
+                          34, 35, 47, 48, 49, 255, 258, 259, 262, 263, 720, 721}) {
+      for (int32_t rows : {4, 5, 6, 14}) {
         const std::string what = Describe("map filter", level, width) + " rows " + std::to_string(rows);
         // Densities at which the window test and the growth go either way.
         FencedMap map(ctx, width, rows, 40), work(ctx, width, rows, 3);
