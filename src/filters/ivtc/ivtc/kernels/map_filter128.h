@@ -1,9 +1,10 @@
 // The comb-map filter on 16 map bytes a step, for the SSE2 and AVX files, each
-// compiling it with its own flags. Each output row is made in one sweep from
-// the five input rows around it: their vertical sum (keep) or union (grow)
-// stays in registers, the window's horizontal step takes its neighbours from
-// the vectors on either side by byte shifts, and every byte of the row's
-// stride is stored once. No load or store reaches past a row's stride.
+// compiling it with its own flags. Output rows are made two at a time in one
+// sweep from the six input rows around them: the vertical sums (keep) or
+// unions (grow) of their windows stay in registers, the window's horizontal
+// step takes its neighbours from the vectors on either side by byte shifts,
+// and every byte of a row's stride is stored once. No load or store reaches
+// past a row's stride.
 #pragma once
 
 #include <emmintrin.h>
