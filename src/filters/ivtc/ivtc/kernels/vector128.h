@@ -287,8 +287,8 @@ struct StreamOps : VectorOps {
   }
 };
 
-void Planar420ToRgbStreamed(const Planar420Args& a, int32_t first, int32_t end, uint8_t* scratch, int32_t stride,
-                            const YuvToRgbTables& tables) {
+inline void Planar420ToRgbStreamed(const Planar420Args& a, int32_t first, int32_t end, uint8_t* scratch,
+                                   int32_t stride, const YuvToRgbTables& tables) {
   forms::Planar420ToRgb<StreamOps>(a, first, end, scratch, stride, tables);
   // The band's stores are visible before the round says it is done.
   _mm_sfence();
