@@ -379,6 +379,57 @@ KEVRA_KERNEL_CASE(IvtcFieldSad) {
   }
 }
 
+// --- Rows that end where the memory does
+
+kcheck::FencedRows& Noise(kcheck::Context& ctx, kcheck::FencedRows& rows) {
+  for (int32_t y = 0; y < rows.Rows(); ++y) ctx.Random().Fill(rows.Row(y), static_cast<size_t>(rows.RowBytes()));
+  return rows;
+}
+
+// The packed conversions, the comb pass and the SAD of each level read and
+// write nothing past their rows: every image's last row ends before an
+// inaccessible page, and the results are plain's.
+KEVRA_KERNEL_CASE(IvtcFencedRows) {
+  const ivtc::YuvToRgbTables tables = ivtc::BuildYuvToRgbTables();
+  const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
+  for (Level level : MembersAt(ctx.Caps())) {
+    const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
+    for (int32_t width : kWiderWidths) {
+      const int32_t pairs = (width + 1) / 2, f = 3;
+      if (k.uyvyToRgb != nullptr) {
+        kcheck::FencedRows packed(ctx, 4 * pairs, 2 * f);
+        Noise(ctx, packed);
+        kcheck::FencedRows wantRgb(ctx, 8 * pairs, 2 * f), gotRgb(ctx, 8 * pairs, 2 * f);
+        plain.uyvyToRgb(packed.Row(0), packed.Pitch(), wantRgb.Row(0), wantRgb.Pitch(), width, 2 * f, tables);
+        k.uyvyToRgb(packed.Row(0), packed.Pitch(), gotRgb.Row(0), gotRgb.Pitch(), width, 2 * f, tables);
+        ctx.ExpectSame(wantRgb, gotRgb, Describe("fenced uyvy", level, width));
+      }
+
+      kcheck::FencedRows image(ctx, 4 * width, 2 * f), other(ctx, 4 * width, 2 * f);
+      Noise(ctx, image);
+      Noise(ctx, other);
+      kcheck::FencedRows wantDiff(ctx, 4 * width, 2 * f), gotDiff(ctx, 4 * width, 2 * f);
+      Map wantMap(width, 2 * f), gotMap(width, 2 * f);
+      const auto comb = [&](ivtc::CombDifferenceFn fn, Map& map, kcheck::FencedRows& diff) {
+        fn({image.Row(0), image.Row(1), image.Pitch(), image.Pitch(), map.Row(0), map.stride, diff.Row(0),
+            diff.Pitch(), width, f, 7},
+           0, f);
+      };
+      comb(plain.combDifference, wantMap, wantDiff);
+      comb(k.combDifference, gotMap, gotDiff);
+      ctx.ExpectSame(wantDiff, gotDiff, Describe("fenced comb", level, width));
+      for (int32_t y = 0; y < 2 * f; ++y)
+        ASSERT_EQ(0, std::memcmp(wantMap.Row(y), gotMap.Row(y), static_cast<size_t>(width)))
+            << Describe("fenced comb", level, width) << ": " << FirstDifference(wantMap, gotMap, width);
+
+      const ivtc::FieldSadFn sad = ivtc::FieldSadOf(level, width);
+      EXPECT_EQ(plain.fieldSad(image.Row(1), image.Pitch(), other.Row(1), other.Pitch(), width, 0, f),
+                sad(image.Row(1), image.Pitch(), other.Row(1), other.Pitch(), width, 0, f))
+          << Describe("fenced sad", level, width);
+    }
+  }
+}
+
 // --- The choice of a level
 
 TEST(IvtcKernelChoice, EachLevelByItsOwnFlagAndTheWidthsItTakes) {
