@@ -132,7 +132,7 @@ KEVRA_KERNEL_CASE(IvtcPlanar420ToRgb) {
     for (const ivtc::Planar420ToRgbFn convert :
          {ivtc::KernelsOf(level).planar420ToRgb, ivtc::Planar420ToRgbStreamedOf(level)}) {
       if (convert == nullptr) continue;
-      for (int32_t width : {4, 5, 6, 7, 8, 9, 31, 32, 33, 63, 64, 65, 720, 721}) {
+      for (int32_t width : {4, 5, 6, 7, 8, 9, 16, 17, 31, 32, 33, 47, 63, 64, 65, 720, 721}) {
         const int32_t height = 48, pairs = (width + 1) / 2;
         kcheck::Plane y(ctx, width, height), u(ctx, pairs, height / 2), v(ctx, pairs, height / 2);
         // Flat rows and rows standing out among the noise, so that both forms occur.

@@ -72,6 +72,14 @@ struct Lanes128 : V128 {
   }
 };
 
+// The low eight bytes of 16-byte registers, for the last steps of the chroma
+// rows (the upper bytes are 0 on the way and not stored).
+struct Lanes64 : Lanes128 {
+  static constexpr int32_t kBytes = 8;
+  static R Load(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+  static void Store(uint8_t* p, R v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+};
+
 // --- The steps of the rows, for registers W of any width. Each takes whole
 // steps from its first index on and returns the first one it leaves.
 
@@ -315,8 +323,8 @@ struct VectorOps : forms::PixelRows<Pixels4> {
   }
   static void ChromaFlagsFrom(const uint8_t* up, const uint8_t* c, const uint8_t* down, uint8_t* f, int32_t x,
                               int32_t n) {
-    for (x = ChromaFlagSteps<Lanes128>(up, c, down, f, x, n); x < n; ++x)
-      f[x] = forms::ChromaCombed(up[x], c[x], down[x]);
+    x = ChromaFlagSteps<Lanes64>(up, c, down, f, ChromaFlagSteps<Lanes128>(up, c, down, f, x, n), n);
+    for (; x < n; ++x) f[x] = forms::ChromaCombed(up[x], c[x], down[x]);
   }
 
   static void Chroma(const forms::ChromaSource& s, uint8_t* out, int32_t n) {
@@ -327,7 +335,7 @@ struct VectorOps : forms::PixelRows<Pixels4> {
     ChromaFrom(s, out, 0, n);
   }
   static void ChromaFrom(const forms::ChromaSource& s, uint8_t* out, int32_t x, int32_t n) {
-    for (x = ChromaSteps<Lanes128>(s, out, x, n); x < n; ++x) out[x] = s.At(x);
+    for (x = ChromaSteps<Lanes64>(s, out, ChromaSteps<Lanes128>(s, out, x, n), n); x < n; ++x) out[x] = s.At(x);
   }
 
   // Sixteen pixels a step, then four, then the plain rule. With diff rows
