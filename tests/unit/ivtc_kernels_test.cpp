@@ -414,9 +414,12 @@ KEVRA_KERNEL_CASE(IvtcResampleHd) {
     HdPlanes want(ctx), wantFenced(ctx);
     ivtc::ResampleHd(want.Args(rows, pitches, maps), 0, ivtc::kHdHeight / 2, 0, ivtc::kHdHeight / 4);
     ivtc::ResampleHd(wantFenced.Args(fencedRows, atPitchZero, maps), 0, ivtc::kHdHeight / 2, 0, ivtc::kHdHeight / 4);
+    std::vector<ivtc::ResampleHdFn> checked;
     for (Level level : MembersAt(ctx.Caps())) {
+      // Each member once (integer SSE runs plain's, AVX2 the AVX one).
       const ivtc::ResampleHdFn resample = ivtc::ResampleHdOf(level);
-      if (level == Level::IntegerSse && resample == ivtc::ResampleHdOf(Level::Plain)) continue;  // plain's own
+      if (std::find(checked.begin(), checked.end(), resample) != checked.end()) continue;
+      checked.push_back(resample);
       const std::string what = Describe("hd resample", level, size.width) + "x" + std::to_string(size.height);
       for (size_t c = 0; c < lumaCuts.size(); ++c) {
         HdPlanes got(ctx);

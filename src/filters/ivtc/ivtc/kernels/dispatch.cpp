@@ -65,6 +65,7 @@ Planar420ToRgbFn Planar420ToRgbStreamedOf(Level level) {
 
 ResampleHdFn ResampleHdOf(Level level) {
   switch (level) {
+    case Level::Avx2:
     case Level::Avx: return ResampleHd_avx();
     case Level::Sse2: return ResampleHd_sse2();
     default: return &ResampleHd;

@@ -250,8 +250,8 @@ Planar420ToRgbFn Planar420ToRgbStreamedOf(Level level);
 // The HD resample's members: plain (ResampleHd) and the 16-byte levels, the
 // SSE2 one gathering the samples of a 16-byte store into its lanes, the AVX
 // one shuffling whole blocks (HdShuffles); both fetch, block by block, the
-// lines of the source rows two field rows ahead. Any source size at every
-// level (PackedToRgbLevel chooses, as for the conversions).
+// lines of the source rows two field rows ahead (AVX2: the AVX member). Any
+// source size at every level (PackedToRgbLevel chooses, as for the conversions).
 ResampleHdFn ResampleHd_sse2();
 ResampleHdFn ResampleHd_avx();
 ResampleHdFn ResampleHdOf(Level level);
