@@ -118,6 +118,31 @@ struct Pixels4 {
   static Acc NewAcc() { return _mm_setzero_si128(); }
   static Acc AddSad(Acc a, R bytes) { return _mm_add_epi64(a, _mm_sad_epu8(bytes, _mm_setzero_si128())); }
   static uint32_t Total(Acc a) { return Low32(a); }
+  // The pairs of four columns, their indices made four at a time and taken
+  // out 64 bits at a time.
+  static void CountPairs(R even, R odd, forms::ColourPairCounts& counts) {
+    const __m128i low = _mm_set1_epi32(0x3F), high = _mm_set1_epi32(0xFC0);
+    const auto pairs = [&](__m128i first, __m128i second) { return _mm_or_si128(_mm_and_si128(first, low), _mm_and_si128(second, high)); };
+    // Bytes 0 and 1 of each pixel of both rows (below 4096, so packing keeps them), and byte 2 of both.
+    const __m128i rows = _mm_packs_epi32(pairs(_mm_srli_epi32(even, 2), _mm_srli_epi32(even, 4)),
+                                         pairs(_mm_srli_epi32(odd, 2), _mm_srli_epi32(odd, 4)));
+    const __m128i third = pairs(_mm_srli_epi32(even, 18), _mm_srli_epi32(odd, 12));
+    const uint64_t r0 = static_cast<uint64_t>(_mm_cvtsi128_si64(rows));
+    const uint64_t r1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(rows, rows)));
+    const uint64_t t0 = static_cast<uint64_t>(_mm_cvtsi128_si64(third));
+    const uint64_t t1 = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(third, third)));
+    uint32_t* const a = counts.Table(0);
+    uint32_t* const b = counts.Table(1);
+    uint32_t* const c = counts.Table(2);
+    for (int k = 0; k < 4; ++k) {
+      ++a[(r0 >> (16 * k)) & 0xFFFF];
+      ++b[(r1 >> (16 * k)) & 0xFFFF];
+    }
+    ++c[static_cast<uint32_t>(t0)];
+    ++c[t0 >> 32];
+    ++c[static_cast<uint32_t>(t1)];
+    ++c[t1 >> 32];
+  }
 };
 
 struct VectorOps : forms::PixelRows<Pixels4> {
