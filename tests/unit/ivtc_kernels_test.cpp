@@ -240,11 +240,14 @@ KEVRA_KERNEL_CASE(IvtcCombDifference) {
 
 // --- Sums over a map
 
+// The widths of the checker and those around the 16-pixel step of the 16-byte members.
+const int32_t kSumWidths[] = {4, 5, 6, 7, 8, 9, 15, 16, 17, 20, 31, 36, 720, 721};
+
 KEVRA_KERNEL_CASE(IvtcMapSums) {
   const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
   for (Level level : MembersAt(ctx.Caps())) {
     const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
-    for (int32_t width : kWidths) {
+    for (int32_t width : kSumWidths) {
       for (bool asCombWrites : {true, false}) {
         const int32_t f = 7;
         // Colour bytes as the comb pass writes them, their two low bits clear, or

@@ -138,17 +138,18 @@ struct PixelRows {
   }
 
   // The pairs of a step are counted from its registers where V has
-  // CountPairs(even, odd, counts), else from its bytes.
+  // CountPairs(even, odd, counts), else from its bytes. Where V has
+  // MapGroup(map, masks), one read of the map gives the masks of kMapGroup
+  // steps.
   template <bool Count>
   static CombSums SumRows(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t w,
                           uint8_t* masked0, uint8_t* masked1, ColourPairCounts* counts) {
     auto total = V::NewAcc(), comb = V::NewAcc();
-    int32_t x = 0;
-    for (; x + V::kPixels <= w; x += V::kPixels) {
+    const auto pixels = [&](int32_t x, typename V::R keepEven, typename V::R keepOdd) {
       const auto even = V::And(V::Load(d0 + 4 * x), V::ColourBytes());
       const auto odd = V::And(V::Load(d1 + 4 * x), V::ColourBytes());
-      const auto keptEven = V::And(even, V::MapPixels(m0 + x));
-      const auto keptOdd = V::And(odd, V::MapPixels(m1 + x));
+      const auto keptEven = V::And(even, keepEven);
+      const auto keptOdd = V::And(odd, keepOdd);
       total = V::AddSad(total, even);
       comb = V::AddSad(V::AddSad(comb, keptEven), keptOdd);
       if (masked0 != nullptr) {
@@ -161,7 +162,18 @@ struct PixelRows {
       } else {
         for (int32_t k = 0; k < V::kPixels; ++k) counts->Column(d0 + 4 * (x + k), d1 + 4 * (x + k));
       }
+    };
+    int32_t x = 0;
+    if constexpr (requires { V::kMapGroup; }) {
+      constexpr int32_t g = V::kMapGroup;
+      for (; x + g * V::kPixels <= w; x += g * V::kPixels) {
+        typename V::R even[g], odd[g];
+        V::MapGroup(m0 + x, even);
+        V::MapGroup(m1 + x, odd);
+        for (int32_t k = 0; k < g; ++k) pixels(x + k * V::kPixels, even[k], odd[k]);
+      }
     }
+    for (; x + V::kPixels <= w; x += V::kPixels) pixels(x, V::MapPixels(m0 + x), V::MapPixels(m1 + x));
     CombSums s{V::Total(total), V::Total(comb)};
     for (; x < w; ++x) {
       SumPixel(d0, d1, m0, m1, x, masked0, masked1, s);
