@@ -59,7 +59,9 @@ inline void SumPixel(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, co
 // like the histogram's bins, so they wrap as those would. An index takes the
 // upper six bits of each byte only: it stays in its table whatever the bytes
 // are (a byte with low bits set counts as the value without them).
-inline uint32_t PairIndex(uint32_t first, uint32_t second) { return ((first >> 2) & 0x3F) | ((second << 4) & 0xFC0); }
+inline uint32_t PairIndex(uint32_t first, uint32_t second) {
+  return ((first >> 2) & 0x3F) | ((second << 4) & 0xFC0);
+}
 
 class ColourPairCounts {
  public:

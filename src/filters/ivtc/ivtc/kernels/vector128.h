@@ -132,7 +132,9 @@ struct Pixels4 {
   // taken out two at a time.
   static void CountPairs(R even, R odd, forms::ColourPairCounts& counts) {
     const __m128i low = _mm_set1_epi32(0x3F), high = _mm_set1_epi32(0xFC0);
-    const auto pairs = [&](__m128i first, __m128i second) { return _mm_or_si128(_mm_and_si128(first, low), _mm_and_si128(second, high)); };
+    const auto pairs = [&](__m128i first, __m128i second) {
+      return _mm_or_si128(_mm_and_si128(first, low), _mm_and_si128(second, high));
+    };
     // Bytes 0 and 1 of each pixel of either row, and byte 2 of both.
     const __m128i index[3] = {pairs(_mm_srli_epi32(even, 2), _mm_srli_epi32(even, 4)),
                               pairs(_mm_srli_epi32(odd, 2), _mm_srli_epi32(odd, 4)),
