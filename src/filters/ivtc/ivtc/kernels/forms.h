@@ -39,13 +39,14 @@ inline uint32_t ColourSum(const uint8_t* p) { return uint32_t{p[0]} + p[1] + p[2
 inline void SumPixel(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t x,
                      uint8_t* masked0, uint8_t* masked1, CombSums& s) {
   const uint32_t even = ColourSum(d0 + 4 * x), odd = ColourSum(d1 + 4 * x);
+  // All ones where the map is set: no branch on a map that sets points at random.
+  const uint32_t keep0 = 0u - uint32_t{m0[x] != 0}, keep1 = 0u - uint32_t{m1[x] != 0};
   s.differenceTotal += even;
-  if (m0[x] != 0) s.combSum += even;
-  if (m1[x] != 0) s.combSum += odd;
+  s.combSum += (even & keep0) + (odd & keep1);
   if (masked0 == nullptr) return;
   for (int c = 0; c < 3; ++c) {
-    masked0[4 * x + c] = m0[x] != 0 ? d0[4 * x + c] : 0;
-    masked1[4 * x + c] = m1[x] != 0 ? d1[4 * x + c] : 0;
+    masked0[4 * x + c] = static_cast<uint8_t>(d0[4 * x + c] & keep0);
+    masked1[4 * x + c] = static_cast<uint8_t>(d1[4 * x + c] & keep1);
   }
   masked0[4 * x + 3] = masked1[4 * x + 3] = 0;
 }
