@@ -262,10 +262,10 @@ KEVRA_KERNEL_CASE(IvtcMapSums) {
           for (int32_t x = 0; x < width; ++x) map.Row(y)[x] = static_cast<uint8_t>(ctx.Random().Below(4) == 0 ? 0 : ctx.Random().Below(3));
         const std::string what = Describe("sums", level, width) + (asCombWrites ? "" : " any bytes");
         kcheck::Plane wantMasked(ctx, 4 * width, 2 * f, false);
-        uint32_t wantHistogram[256] = {};
         const ivtc::MapSumArgs wantArgs{diff.Row(0), diff.Pitch(), map.Row(0), map.stride, wantMasked.Row(0),
                                         wantMasked.Pitch(), width};
-        // Adding to what the histogram holds.
+        // Every histogram starts with counts of its own: the members add to them.
+        uint32_t wantHistogram[256];
         for (int v = 0; v < 256; ++v) wantHistogram[v] = static_cast<uint32_t>(v * 3);
         const ivtc::CombSums want = plain.mapSumHistogram(wantArgs, 0, f, wantHistogram);
         // The plain count is every colour byte in the bin of its value, the low two bits cleared.
