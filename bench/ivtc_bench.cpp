@@ -2,9 +2,10 @@
 // that enters it: the RGB32 copy (and the 720x480 copy of a large 4:2:0
 // frame), the frame's own comb measurement, and its pairing with the frame
 // before (the woven pair's comb measurement and the three field SADs), under
-// one acquisition of the pool. 1080p and 720x480 4:2:0 at each CPU level, on
-// one thread and over the pools; every figure also as a ratio to a memcpy of
-// the same frame in the same run, and at the end the pooled speed-up.
+// one acquisition of the pool. 1080p and 720x480 4:2:0 at each CPU level
+// (avx2: the AVX level with its 32-byte members), on one thread and over the
+// pools; every figure also as a ratio to a memcpy of the same frame in the
+// same run, and at the end the pooled speed-up.
 //
 // Then IVTC's deinterlacing of one frame (4:2:0 and YUYV, 1080p and 720x480,
 // each CPU level, one thread and pooled): the field blends bilinear into the
@@ -34,6 +35,8 @@ struct Size {
 };
 constexpr Size kSizes[] = {{"1080p", 1920, 1080}, {"480", 720, 480}};
 const char* const kLevels[] = {"plain", "isse", "sse2", "avx"};
+// The analysis also at the AVX level with AVX2's 32-byte members.
+const char* const kAnalysisLevels[] = {"plain", "isse", "sse2", "avx", "avx2"};
 
 size_t FrameBytes(const Size& s) { return kbench::FrameBytes(15, s.width, s.height); }
 
@@ -150,7 +153,7 @@ const bool kRegistered = [] {
     const Size s = size;
     benchmark::RegisterBenchmark((std::string("Memcpy/") + s.name + "420").c_str(),
                                  [s](benchmark::State& st) { kbench::Memcpy(st, FrameBytes(s)); });
-    for (const char* level : kLevels) {
+    for (const char* level : kAnalysisLevels) {
       const uint32_t flags = khost::CpuFeaturesForLevel(level);
       if (std::string(level) != "plain" && (flags == 0 || (flags & native) != flags)) continue;
       for (bool pooled : {false, true}) {
@@ -193,7 +196,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("\nIVTC analysis per frame, mean (fastest frame): one thread against the pools\n");
   for (const Size& size : kSizes)
-    for (const char* level : kLevels) {
+    for (const char* level : kAnalysisLevels) {
       const std::string key = std::string(size.name) + "/" + level;
       const auto single = Seconds().find(key + "/1thread"), pooled = Seconds().find(key + "/pooled");
       if (single == Seconds().end() || pooled == Seconds().end()) continue;
@@ -210,7 +213,7 @@ int main(int argc, char** argv) {
   std::printf("\n1080p targets (mean / fastest frame): pooled >= 4x one thread, one thread <= 10x memcpy\n");
   const Size& hd = kSizes[0];
   const double copy = kbench::MemcpySeconds(FrameBytes(hd));
-  for (const char* level : kLevels) {
+  for (const char* level : kAnalysisLevels) {
     const std::string key = std::string(hd.name) + "/" + level;
     const auto single = Seconds().find(key + "/1thread"), pooled = Seconds().find(key + "/pooled");
     if (single == Seconds().end() || pooled == Seconds().end()) continue;

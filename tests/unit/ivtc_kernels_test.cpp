@@ -1,6 +1,6 @@
 // IVTC's analysis kernels: every member of every level this processor runs
 // against the plain member, whole and cut into bands, on seeded noise of widths
-// 4 to 9, 720 and 721 (both row orders); the plain-only passes against models
+// 4 to 9, around the 16- and 32-byte steps, 720 and 721 (both row orders); the plain-only passes against models
 // of their rules written here; and fixtures with values worked by hand.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,9 @@ namespace {
 using ivtc::Level;
 
 const int32_t kWidths[] = {4, 5, 6, 7, 8, 9, 720, 721};
+// Around the 32-byte steps as well: eight pixels (a comb map of 32 bytes, 16
+// pairs of a conversion), with the 16-byte and the plain ends after them.
+const int32_t kWiderWidths[] = {4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 63, 64, 65, 720, 721};
 
 // The members a context's flags allow, each taken directly whatever the
 // width, plain among them (its band cuts are checked like the others').
@@ -27,6 +30,7 @@ std::vector<Level> MembersAt(const CpuCaps& caps) {
   if (caps.integerSse) levels.push_back(Level::IntegerSse);
   if (caps.sse2) levels.push_back(Level::Sse2);
   if (caps.avx) levels.push_back(Level::Avx);
+  if (caps.avx && caps.avx2) levels.push_back(Level::Avx2);
   return levels;
 }
 
@@ -38,6 +42,7 @@ const char* NameOf(Level level) {
     case Level::IntegerSse: return "isse";
     case Level::Sse2: return "sse2";
     case Level::Avx: return "avx";
+    case Level::Avx2: return "avx2";
     default: return "plain";
   }
 }
@@ -100,7 +105,7 @@ KEVRA_KERNEL_CASE(IvtcPackedToRgb) {
   for (Level level : MembersAt(ctx.Caps())) {
     const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
     if (k.yuyvToRgb == nullptr) continue;
-    for (int32_t width : {4, 5, 6, 7, 8, 9, 16, 17, 33, 720, 721, 512}) {
+    for (int32_t width : {4, 5, 6, 7, 8, 9, 16, 17, 31, 32, 33, 63, 64, 65, 720, 721, 512}) {
       const int32_t pairs = (width + 1) / 2, rows = 5;
       for (bool uyvy : {false, true}) {
         const std::string what = Describe(uyvy ? "uyvy" : "yuyv", level, width);
@@ -127,7 +132,7 @@ KEVRA_KERNEL_CASE(IvtcPlanar420ToRgb) {
     for (const ivtc::Planar420ToRgbFn convert :
          {ivtc::KernelsOf(level).planar420ToRgb, ivtc::Planar420ToRgbStreamedOf(level)}) {
       if (convert == nullptr) continue;
-      for (int32_t width : {4, 5, 6, 7, 8, 9, 33, 720, 721}) {
+      for (int32_t width : {4, 5, 6, 7, 8, 9, 16, 17, 31, 32, 33, 47, 63, 64, 65, 720, 721}) {
         const int32_t height = 48, pairs = (width + 1) / 2;
         kcheck::Plane y(ctx, width, height), u(ctx, pairs, height / 2), v(ctx, pairs, height / 2);
         // Flat rows and rows standing out among the noise, so that both forms occur.
@@ -201,7 +206,7 @@ KEVRA_KERNEL_CASE(IvtcCombDifference) {
   const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
   for (Level level : MembersAt(ctx.Caps())) {
     const ivtc::CombDifferenceFn comb = ivtc::KernelsOf(level).combDifference;
-    for (int32_t width : kWidths) {
+    for (int32_t width : kWiderWidths) {
       for (bool twoImages : {false, true}) {
         // Full-range noise, and noise of four values where neighbours are often equal.
         for (uint32_t maxValue : {255u, 3u}) {
@@ -333,14 +338,17 @@ struct FencedMap {
   int32_t rows;
 };
 
-// Keep and grow of each level against plain, whole and in bands of frame rows,
-// on widths around the vector step and the column chunk of 256.
+// Keep and grow of each level against plain, whole and in bands of frame rows
+// that start on any row, on widths around one, two and three vector steps
+// (a row's last step short, whole, or ending in the stride's last bytes), the
+// column chunk of 256 and the analysis width.
 KEVRA_KERNEL_CASE(IvtcMapFilter) {
   const ivtc::MapFilterKernels& plain = ivtc::MapFilter_plain();
   for (Level level : MembersAt(ctx.Caps())) {
     const ivtc::MapFilterKernels& k = ivtc::MapFilterOf(level);
-    for (int32_t width : {4, 5, 6, 7, 8, 9, 16, 17, 20, 21, 255, 258, 259, 262, 263, 720, 721}) {
-      for (int32_t rows : {4, 5, 14}) {
+    for (int32_t width : {4,  5,  6,  7,  8,  9,  15,  16,  17,  18,  19,  20,  21,  31,  32,  33,
+                          34, 35, 47, 48, 49, 255, 258, 259, 262, 263, 720, 721}) {
+      for (int32_t rows : {4, 5, 6, 14}) {
         const std::string what = Describe("map filter", level, width) + " rows " + std::to_string(rows);
         // Densities at which the window test and the growth go either way.
         FencedMap map(ctx, width, rows, 40), work(ctx, width, rows, 3);
@@ -376,7 +384,7 @@ KEVRA_KERNEL_CASE(IvtcFieldSad) {
   const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
   for (Level level : MembersAt(ctx.Caps())) {
     const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
-    for (int32_t width : kWidths) {
+    for (int32_t width : kWiderWidths) {
       const int32_t f = 6;
       kcheck::Plane x(ctx, 4 * width, 2 * f), y(ctx, 4 * width, 2 * f, true, 64);
       const uint32_t want = plain.fieldSad(x.Row(0), x.Pitch(), y.Row(1), y.Pitch(), width, 0, f);
@@ -389,6 +397,57 @@ KEVRA_KERNEL_CASE(IvtcFieldSad) {
                                << cut.size() - 1 << " bands [level " << ctx.Level().name << "]";
         }
       }
+    }
+  }
+}
+
+// --- Rows that end where the memory does
+
+kcheck::FencedRows& Noise(kcheck::Context& ctx, kcheck::FencedRows& rows) {
+  for (int32_t y = 0; y < rows.Rows(); ++y) ctx.Random().Fill(rows.Row(y), static_cast<size_t>(rows.RowBytes()));
+  return rows;
+}
+
+// The packed conversions, the comb pass and the SAD of each level read and
+// write nothing past their rows: every image's last row ends before an
+// inaccessible page, and the results are plain's.
+KEVRA_KERNEL_CASE(IvtcFencedRows) {
+  const ivtc::YuvToRgbTables tables = ivtc::BuildYuvToRgbTables();
+  const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
+  for (Level level : MembersAt(ctx.Caps())) {
+    const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
+    for (int32_t width : kWiderWidths) {
+      const int32_t pairs = (width + 1) / 2, f = 3;
+      if (k.uyvyToRgb != nullptr) {
+        kcheck::FencedRows packed(ctx, 4 * pairs, 2 * f);
+        Noise(ctx, packed);
+        kcheck::FencedRows wantRgb(ctx, 8 * pairs, 2 * f), gotRgb(ctx, 8 * pairs, 2 * f);
+        plain.uyvyToRgb(packed.Row(0), packed.Pitch(), wantRgb.Row(0), wantRgb.Pitch(), width, 2 * f, tables);
+        k.uyvyToRgb(packed.Row(0), packed.Pitch(), gotRgb.Row(0), gotRgb.Pitch(), width, 2 * f, tables);
+        ctx.ExpectSame(wantRgb, gotRgb, Describe("fenced uyvy", level, width));
+      }
+
+      kcheck::FencedRows image(ctx, 4 * width, 2 * f), other(ctx, 4 * width, 2 * f);
+      Noise(ctx, image);
+      Noise(ctx, other);
+      kcheck::FencedRows wantDiff(ctx, 4 * width, 2 * f), gotDiff(ctx, 4 * width, 2 * f);
+      Map wantMap(width, 2 * f), gotMap(width, 2 * f);
+      const auto comb = [&](ivtc::CombDifferenceFn fn, Map& map, kcheck::FencedRows& diff) {
+        fn({image.Row(0), image.Row(1), image.Pitch(), image.Pitch(), map.Row(0), map.stride, diff.Row(0),
+            diff.Pitch(), width, f, 7},
+           0, f);
+      };
+      comb(plain.combDifference, wantMap, wantDiff);
+      comb(k.combDifference, gotMap, gotDiff);
+      ctx.ExpectSame(wantDiff, gotDiff, Describe("fenced comb", level, width));
+      for (int32_t y = 0; y < 2 * f; ++y)
+        ASSERT_EQ(0, std::memcmp(wantMap.Row(y), gotMap.Row(y), static_cast<size_t>(width)))
+            << Describe("fenced comb", level, width) << ": " << FirstDifference(wantMap, gotMap, width);
+
+      const ivtc::FieldSadFn sad = ivtc::FieldSadOf(level, width);
+      EXPECT_EQ(plain.fieldSad(image.Row(1), image.Pitch(), other.Row(1), other.Pitch(), width, 0, f),
+                sad(image.Row(1), image.Pitch(), other.Row(1), other.Pitch(), width, 0, f))
+          << Describe("fenced sad", level, width);
     }
   }
 }
@@ -428,6 +487,15 @@ TEST(IvtcKernelChoice, EachLevelByItsOwnFlagAndTheWidthsItTakes) {
   EXPECT_EQ(ivtc::Kernels_isse().fieldSadSingle, ivtc::FieldSadOf(Level::IntegerSse, 5));
   EXPECT_EQ(ivtc::Kernels_isse().fieldSad, ivtc::FieldSadOf(Level::IntegerSse, 6));
   EXPECT_EQ(ivtc::Kernels_sse2().fieldSad, ivtc::FieldSadOf(Level::Sse2, 8));
+  // The AVX level's passes run its 32-byte members where the flags also have
+  // AVX2, and no other level's do.
+  CpuCaps avx2 = all;
+  avx2.avx2 = true;
+  EXPECT_EQ(Level::Avx2, ivtc::WidestOf(Level::Avx, avx2));
+  EXPECT_EQ(Level::Avx, ivtc::WidestOf(Level::Avx, all));
+  for (Level other : {Level::Plain, Level::IntegerSse, Level::Sse2}) EXPECT_EQ(other, ivtc::WidestOf(other, avx2));
+  EXPECT_EQ(Level::Avx, ivtc::CombDifferenceLevel(avx2, 720));
+  EXPECT_EQ(ivtc::Kernels_avx().mapSum, ivtc::Kernels_avx2().mapSum);
 }
 
 // --- Fixtures

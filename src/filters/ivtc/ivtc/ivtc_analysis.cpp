@@ -15,6 +15,7 @@ uint8_t* At(uint8_t* p, int64_t offset) { return p + offset; }
 
 uint8_t ByLevel(Level level, uint8_t plain, uint8_t isse, uint8_t sse2, uint8_t avx) {
   switch (level) {
+    case Level::Avx2:
     case Level::Avx: return avx;
     case Level::Sse2: return sse2;
     case Level::IntegerSse: return isse;
@@ -94,7 +95,8 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
   // A band works from its own copy of its record.
   const IVTCSlice band = slices_[k];
   const int32_t first = band.sourceFirstRow, end = band.sourceEndRow;
-  const ivtc::LevelKernels& kernels = ivtc::KernelsOf(LevelOfCode(code));
+  // The AVX codes run the 32-byte members where the flags also have AVX2.
+  const ivtc::LevelKernels& kernels = ivtc::KernelsOf(ivtc::WidestOf(LevelOfCode(code), caps_));
   const Pass& pass = passes_[i];
   switch (code) {
     case IVTCJob::Planar420ToRgb:
@@ -238,7 +240,7 @@ void IVTCFilter::AddPlanarPass(const uint8_t* y, const uint8_t* u, const uint8_t
                                int64_t workPitch, int64_t dstPitch) {
   Pass& pass = AddPass(IVTCJob::Planar420ToRgb);
   pass.planar = {y, u, v, yPitch, uPitch, vPitch, dst, dstPitch, width, height, work, workPitch, chromaWeights_};
-  pass.planarKernel = ivtc::KernelsOf(ivtc::PackedToRgbLevel(caps_)).planar420ToRgb;
+  pass.planarKernel = ivtc::KernelsOf(ivtc::WidestOf(ivtc::PackedToRgbLevel(caps_), caps_)).planar420ToRgb;
   pass.resampleWithPlanar = false;
 }
 
@@ -428,7 +430,7 @@ AnalysisImage IVTCFilter::PrepareAnalysis(const HostFrame& frame, int entry) {
           Pass& pass = passes_[roundSize_ - 1];
           pass.resampleWithPlanar = true;
           pass.resample = ResampleArgsOf(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
-          pass.planarKernel = ivtc::Planar420ToRgbStreamedOf(ivtc::PackedToRgbLevel(caps_));
+          pass.planarKernel = ivtc::Planar420ToRgbStreamedOf(ivtc::WidestOf(ivtc::PackedToRgbLevel(caps_), caps_));
         }
         RunRound(bands);
       }

@@ -7,12 +7,15 @@ int64_t CombMapStride(int32_t width) { return ((width + 3) & ~3) + 4; }
 
 const LevelKernels& KernelsOf(Level level) {
   switch (level) {
+    case Level::Avx2: return Kernels_avx2();
     case Level::Avx: return Kernels_avx();
     case Level::Sse2: return Kernels_sse2();
     case Level::IntegerSse: return Kernels_isse();
     default: return Kernels_plain();
   }
 }
+
+Level WidestOf(Level level, const CpuCaps& caps) { return level == Level::Avx && caps.avx2 ? Level::Avx2 : level; }
 
 Level PackedToRgbLevel(const CpuCaps& caps) {
   if (caps.avx) return Level::Avx;
@@ -53,6 +56,7 @@ Level MapFilterLevel(const CpuCaps& caps) {
 
 Planar420ToRgbFn Planar420ToRgbStreamedOf(Level level) {
   switch (level) {
+    case Level::Avx2: return Planar420ToRgbStreamed_avx2();
     case Level::Avx: return Planar420ToRgbStreamed_avx();
     case Level::Sse2: return Planar420ToRgbStreamed_sse2();
     default: return Kernels_plain().planar420ToRgb;
@@ -61,6 +65,7 @@ Planar420ToRgbFn Planar420ToRgbStreamedOf(Level level) {
 
 const MapFilterKernels& MapFilterOf(Level level) {
   switch (level) {
+    case Level::Avx2:
     case Level::Avx: return MapFilter_avx();
     case Level::Sse2: return MapFilter_sse2();
     default: return MapFilter_plain();

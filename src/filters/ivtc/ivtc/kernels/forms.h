@@ -450,13 +450,14 @@ uint32_t FieldSad(const uint8_t* x, int64_t xPitch, const uint8_t* y, int64_t yP
   return sum;
 }
 
-// --- The comb-map filter's walks over rows and column chunks, to which a
-// level supplies its row operations, each over n entries from index 0:
+// --- The comb-map filter's walks over rows and column chunks, the plain
+// members' definition of the filter (the 16-byte levels sweep each row in a
+// walk of their own), from row operations each over n entries from index 0:
 // Ops::ColumnSums(rows, x, column, n) the wrapping byte sums of the five rows
 // at columns x to x + n - 1; Ops::Keep(column, centre, work, n) the keep test
 // of points whose window column sums start at column; Ops::OrRow(column,
-// work, n); Ops::Mark(column, map, n) the grow test. The tails below are the
-// plain rules, from entry i on.
+// work, n); Ops::Mark(column, map, n) the grow test. The rules below work from
+// entry i on.
 constexpr int32_t kMapChunk = 256;
 
 inline void ColumnSumsFrom(const uint8_t* const* rows, int32_t x, uint8_t* column, int32_t i, int32_t n) {

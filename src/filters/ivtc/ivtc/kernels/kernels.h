@@ -185,12 +185,17 @@ const LevelKernels& Kernels_plain();
 const LevelKernels& Kernels_isse();
 const LevelKernels& Kernels_sse2();
 const LevelKernels& Kernels_avx();
+// The AVX level's 32-byte members where it has them, its own elsewhere.
+const LevelKernels& Kernels_avx2();
 
 // The levels a pass chooses from. Each level is used when its own flag is set,
-// whatever the flags of the others.
-enum class Level : uint8_t { Plain, IntegerSse, Sse2, Avx };
+// whatever the flags of the others. Avx2 is no choice of its own: the AVX
+// level's passes (and their job codes) run its members where the flags also
+// have AVX2 (WidestOf).
+enum class Level : uint8_t { Plain, IntegerSse, Sse2, Avx, Avx2 };
 
 const LevelKernels& KernelsOf(Level level);
+Level WidestOf(Level level, const CpuCaps& caps);
 
 // The choice of each pass: by preference, with the widths each level takes.
 // The conversions (packed and 4:2:0) take any width at every level.
@@ -221,6 +226,7 @@ const MapFilterKernels& MapFilterOf(Level level);
 // the level's member, stored past the caches where the level can (SSE2, AVX).
 Planar420ToRgbFn Planar420ToRgbStreamed_sse2();
 Planar420ToRgbFn Planar420ToRgbStreamed_avx();
+Planar420ToRgbFn Planar420ToRgbStreamed_avx2();
 Planar420ToRgbFn Planar420ToRgbStreamedOf(Level level);
 
 }  // namespace ivtc
