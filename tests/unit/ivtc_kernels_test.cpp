@@ -245,45 +245,64 @@ KEVRA_KERNEL_CASE(IvtcCombDifference) {
 
 // --- Sums over a map
 
+// The widths of the checker and those around the 16-pixel step of the 16-byte members.
+const int32_t kSumWidths[] = {4, 5, 6, 7, 8, 9, 15, 16, 17, 20, 31, 36, 720, 721};
+
 KEVRA_KERNEL_CASE(IvtcMapSums) {
   const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
   for (Level level : MembersAt(ctx.Caps())) {
     const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
-    for (int32_t width : kWidths) {
-      const int32_t f = 7;
-      // Every byte of the difference image random, the fourth among them: no member may count it.
-      kcheck::Plane diff(ctx, 4 * width, 2 * f);
-      Map map(width, 2 * f);
-      for (int32_t y = 0; y < 2 * f; ++y)
-        for (int32_t x = 0; x < width; ++x) map.Row(y)[x] = static_cast<uint8_t>(ctx.Random().Below(4) == 0 ? 0 : ctx.Random().Below(3));
-      const std::string what = Describe("sums", level, width);
-      kcheck::Plane wantMasked(ctx, 4 * width, 2 * f, false);
-      uint32_t wantHistogram[256] = {};
-      const ivtc::MapSumArgs wantArgs{diff.Row(0), diff.Pitch(), map.Row(0), map.stride, wantMasked.Row(0),
-                                      wantMasked.Pitch(), width};
-      const ivtc::CombSums want = plain.mapSumHistogram(wantArgs, 0, f, wantHistogram);
-      const ivtc::CombSums wantPlain = plain.mapSum(wantArgs, 0, f);
-      EXPECT_EQ(want.differenceTotal, wantPlain.differenceTotal) << what;
-      EXPECT_EQ(want.combSum, wantPlain.combSum) << what;
-      for (const auto& cut : Cuts(f)) {
-        kcheck::Plane masked(ctx, 4 * width, 2 * f, false);
-        const ivtc::MapSumArgs args{diff.Row(0), diff.Pitch(), map.Row(0), map.stride, masked.Row(0),
-                                    masked.Pitch(), width};
-        uint32_t histogram[256] = {};
-        ivtc::CombSums sums{0, 0}, plainSums{0, 0};
-        for (size_t b = 0; b + 1 < cut.size(); ++b) {
-          const ivtc::CombSums s = k.mapSumHistogram(args, cut[b], cut[b + 1], histogram);
-          const ivtc::CombSums p = k.mapSum(args, cut[b], cut[b + 1]);
-          sums = {sums.differenceTotal + s.differenceTotal, sums.combSum + s.combSum};
-          plainSums = {plainSums.differenceTotal + p.differenceTotal, plainSums.combSum + p.combSum};
+    for (int32_t width : kSumWidths) {
+      for (bool asCombWrites : {true, false}) {
+        const int32_t f = 7;
+        // Colour bytes as the comb pass writes them, their two low bits clear, or
+        // any byte at all; the fourth byte random either way: no member may count it.
+        kcheck::Plane diff(ctx, 4 * width, 2 * f);
+        if (asCombWrites)
+          for (int32_t y = 0; y < 2 * f; ++y)
+            for (int32_t x = 0; x < 4 * width; ++x)
+              if (x % 4 != 3) diff.Row(y)[x] &= 0xFC;
+        Map map(width, 2 * f);
+        for (int32_t y = 0; y < 2 * f; ++y)
+          for (int32_t x = 0; x < width; ++x) map.Row(y)[x] = static_cast<uint8_t>(ctx.Random().Below(4) == 0 ? 0 : ctx.Random().Below(3));
+        const std::string what = Describe("sums", level, width) + (asCombWrites ? "" : " any bytes");
+        kcheck::Plane wantMasked(ctx, 4 * width, 2 * f, false);
+        const ivtc::MapSumArgs wantArgs{diff.Row(0), diff.Pitch(), map.Row(0), map.stride, wantMasked.Row(0),
+                                        wantMasked.Pitch(), width};
+        // Every histogram starts with counts of its own: the members add to them.
+        uint32_t wantHistogram[256];
+        for (int v = 0; v < 256; ++v) wantHistogram[v] = static_cast<uint32_t>(v * 3);
+        const ivtc::CombSums want = plain.mapSumHistogram(wantArgs, 0, f, wantHistogram);
+        // The plain count is every colour byte in the bin of its value, the low two bits cleared.
+        uint32_t counted[256] = {};
+        for (int32_t y = 0; y < 2 * f; ++y)
+          for (int32_t x = 0; x < 4 * width; ++x)
+            if (x % 4 != 3) ++counted[diff.Row(y)[x] & 0xFC];
+        for (int v = 0; v < 256; ++v) ASSERT_EQ(counted[v] + v * 3, wantHistogram[v]) << what << " bin " << v;
+        const ivtc::CombSums wantPlain = plain.mapSum(wantArgs, 0, f);
+        EXPECT_EQ(want.differenceTotal, wantPlain.differenceTotal) << what;
+        EXPECT_EQ(want.combSum, wantPlain.combSum) << what;
+        for (const auto& cut : Cuts(f)) {
+          kcheck::Plane masked(ctx, 4 * width, 2 * f, false);
+          const ivtc::MapSumArgs args{diff.Row(0), diff.Pitch(), map.Row(0), map.stride, masked.Row(0),
+                                      masked.Pitch(), width};
+          uint32_t histogram[256];
+          for (int v = 0; v < 256; ++v) histogram[v] = static_cast<uint32_t>(v * 3);
+          ivtc::CombSums sums{0, 0}, plainSums{0, 0};
+          for (size_t b = 0; b + 1 < cut.size(); ++b) {
+            const ivtc::CombSums s = k.mapSumHistogram(args, cut[b], cut[b + 1], histogram);
+            const ivtc::CombSums p = k.mapSum(args, cut[b], cut[b + 1]);
+            sums = {sums.differenceTotal + s.differenceTotal, sums.combSum + s.combSum};
+            plainSums = {plainSums.differenceTotal + p.differenceTotal, plainSums.combSum + p.combSum};
+          }
+          const std::string where = what + " in " + std::to_string(cut.size() - 1) + " bands";
+          EXPECT_EQ(want.differenceTotal, sums.differenceTotal) << where;
+          EXPECT_EQ(want.combSum, sums.combSum) << where;
+          EXPECT_EQ(want.differenceTotal, plainSums.differenceTotal) << where;
+          EXPECT_EQ(want.combSum, plainSums.combSum) << where;
+          EXPECT_TRUE(std::equal(wantHistogram, wantHistogram + 256, histogram)) << where;
+          ctx.ExpectSame(wantMasked, masked, where);
         }
-        const std::string where = what + " in " + std::to_string(cut.size() - 1) + " bands";
-        EXPECT_EQ(want.differenceTotal, sums.differenceTotal) << where;
-        EXPECT_EQ(want.combSum, sums.combSum) << where;
-        EXPECT_EQ(want.differenceTotal, plainSums.differenceTotal) << where;
-        EXPECT_EQ(want.combSum, plainSums.combSum) << where;
-        EXPECT_TRUE(std::equal(wantHistogram, wantHistogram + 256, histogram)) << where;
-        ctx.ExpectSame(wantMasked, masked, where);
       }
     }
   }

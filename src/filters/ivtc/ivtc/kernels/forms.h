@@ -39,16 +39,62 @@ inline uint32_t ColourSum(const uint8_t* p) { return uint32_t{p[0]} + p[1] + p[2
 inline void SumPixel(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t x,
                      uint8_t* masked0, uint8_t* masked1, CombSums& s) {
   const uint32_t even = ColourSum(d0 + 4 * x), odd = ColourSum(d1 + 4 * x);
+  // All ones where the map is set: no branch on a map that sets points at random.
+  const uint32_t keep0 = 0u - uint32_t{m0[x] != 0}, keep1 = 0u - uint32_t{m1[x] != 0};
   s.differenceTotal += even;
-  if (m0[x] != 0) s.combSum += even;
-  if (m1[x] != 0) s.combSum += odd;
+  s.combSum += (even & keep0) + (odd & keep1);
   if (masked0 == nullptr) return;
   for (int c = 0; c < 3; ++c) {
-    masked0[4 * x + c] = m0[x] != 0 ? d0[4 * x + c] : 0;
-    masked1[4 * x + c] = m1[x] != 0 ? d1[4 * x + c] : 0;
+    masked0[4 * x + c] = static_cast<uint8_t>(d0[4 * x + c] & keep0);
+    masked1[4 * x + c] = static_cast<uint8_t>(d1[4 * x + c] & keep1);
   }
   masked0[4 * x + 3] = masked1[4 * x + 3] = 0;
 }
+
+// --- The histogram of a difference image's colour bytes. Each of them has its
+// two low bits clear (the comb pass writes them so), which leaves 64 values: two
+// bytes make one 12-bit index, and one increment counts both. Three tables
+// take the pairs of a column of a field row (bytes 0 and 1 of the pixel of
+// frame row 2i, the same of row 2i + 1, and byte 2 of both), so that the
+// increments of one column never wait on each other. Their counters are 32-bit
+// like the histogram's bins, so they wrap as those would. An index takes the
+// upper six bits of each byte only: it stays in its table whatever the bytes
+// are (a byte with low bits set counts as the value without them).
+inline uint32_t PairIndex(uint32_t first, uint32_t second) {
+  return ((first >> 2) & 0x3F) | ((second << 4) & 0xFC0);
+}
+
+class ColourPairCounts {
+ public:
+  static constexpr int32_t kBins = 4096;
+
+  uint32_t* Table(int k) { return pairs_[k]; }
+  // One column by the plain rule: pixel p of frame row 2i, q of row 2i + 1.
+  void Column(const uint8_t* p, const uint8_t* q) {
+    ++pairs_[0][PairIndex(p[0], p[1])];
+    ++pairs_[1][PairIndex(q[0], q[1])];
+    ++pairs_[2][PairIndex(p[2], q[2])];
+  }
+  // Every count into histogram bins 4v: bin a + 64 b of a table counts one
+  // byte of value 4a and one of 4b.
+  void AddTo(uint32_t* histogram) const {
+    uint32_t values[64] = {};
+    for (int b = 0; b < 64; ++b) {
+      uint32_t row = 0;
+      for (int a = 0; a < 64; ++a) {
+        const int i = 64 * b + a;
+        const uint32_t c = pairs_[0][i] + pairs_[1][i] + pairs_[2][i];
+        values[a] += c;
+        row += c;
+      }
+      values[b] += row;
+    }
+    for (int v = 0; v < 64; ++v) histogram[4 * v] += values[v];
+  }
+
+ private:
+  uint32_t pairs_[3][kBins] = {};
+};
 
 inline uint32_t SadPixel(const uint8_t* x, const uint8_t* y) {
   return (AbsDiff(x[0], y[0]) & 0xFC) + (AbsDiff(x[1], y[1]) & 0xFC) + (AbsDiff(x[2], y[2]) & 0xFC);
@@ -87,22 +133,55 @@ struct PixelRows {
 
   static CombSums Sum(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t w,
                       uint8_t* masked0, uint8_t* masked1) {
+    return SumRows<false>(d0, d1, m0, m1, w, masked0, masked1, nullptr);
+  }
+  static CombSums SumCount(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t w,
+                           uint8_t* masked0, uint8_t* masked1, ColourPairCounts& counts) {
+    return SumRows<true>(d0, d1, m0, m1, w, masked0, masked1, &counts);
+  }
+
+  // The pairs of a step are counted from its registers where V has
+  // CountPairs(even, odd, counts), else from its bytes. Where V has
+  // MapGroup(map, masks), one read of the map gives the masks of kMapGroup
+  // steps.
+  template <bool Count>
+  static CombSums SumRows(const uint8_t* d0, const uint8_t* d1, const uint8_t* m0, const uint8_t* m1, int32_t w,
+                          uint8_t* masked0, uint8_t* masked1, ColourPairCounts* counts) {
     auto total = V::NewAcc(), comb = V::NewAcc();
-    int32_t x = 0;
-    for (; x + V::kPixels <= w; x += V::kPixels) {
+    const auto pixels = [&](int32_t x, typename V::R keepEven, typename V::R keepOdd) {
       const auto even = V::And(V::Load(d0 + 4 * x), V::ColourBytes());
       const auto odd = V::And(V::Load(d1 + 4 * x), V::ColourBytes());
-      const auto keptEven = V::And(even, V::MapPixels(m0 + x));
-      const auto keptOdd = V::And(odd, V::MapPixels(m1 + x));
+      const auto keptEven = V::And(even, keepEven);
+      const auto keptOdd = V::And(odd, keepOdd);
       total = V::AddSad(total, even);
       comb = V::AddSad(V::AddSad(comb, keptEven), keptOdd);
       if (masked0 != nullptr) {
         V::Store(masked0 + 4 * x, keptEven);
         V::Store(masked1 + 4 * x, keptOdd);
       }
+      if constexpr (!Count) {
+      } else if constexpr (requires { V::CountPairs(even, odd, *counts); }) {
+        V::CountPairs(even, odd, *counts);
+      } else {
+        for (int32_t k = 0; k < V::kPixels; ++k) counts->Column(d0 + 4 * (x + k), d1 + 4 * (x + k));
+      }
+    };
+    int32_t x = 0;
+    if constexpr (requires { V::kMapGroup; }) {
+      constexpr int32_t g = V::kMapGroup;
+      for (; x + g * V::kPixels <= w; x += g * V::kPixels) {
+        typename V::R even[g], odd[g];
+        V::MapGroup(m0 + x, even);
+        V::MapGroup(m1 + x, odd);
+        for (int32_t k = 0; k < g; ++k) pixels(x + k * V::kPixels, even[k], odd[k]);
+      }
     }
+    for (; x + V::kPixels <= w; x += V::kPixels) pixels(x, V::MapPixels(m0 + x), V::MapPixels(m1 + x));
     CombSums s{V::Total(total), V::Total(comb)};
-    for (; x < w; ++x) SumPixel(d0, d1, m0, m1, x, masked0, masked1, s);
+    for (; x < w; ++x) {
+      SumPixel(d0, d1, m0, m1, x, masked0, masked1, s);
+      if constexpr (Count) counts->Column(d0 + 4 * x, d1 + 4 * x);
+    }
     return s;
   }
 
@@ -319,28 +398,6 @@ void CombDifference(const CombArgs& a, int32_t first, int32_t end) {
   if (end == f) std::memcpy(diffRow(2 * f - 1), diffRow(2 * f - 2), static_cast<size_t>(4 * w));
 }
 
-// Every colour byte of a row, each byte of each pixel of a pair into a
-// histogram of its own, so that neighbouring bytes of one value do not wait on
-// each other's counts.
-inline void CountColourBytes(const uint8_t* row, int32_t width, uint32_t (&counts)[6][256]) {
-  int32_t x = 0;
-  for (; x + 2 <= width; x += 2) {
-    const uint8_t* p = row + 4 * x;
-    ++counts[0][p[0]];
-    ++counts[1][p[1]];
-    ++counts[2][p[2]];
-    ++counts[3][p[4]];
-    ++counts[4][p[5]];
-    ++counts[5][p[6]];
-  }
-  if (x < width) {
-    const uint8_t* p = row + 4 * x;
-    ++counts[0][p[0]];
-    ++counts[1][p[1]];
-    ++counts[2][p[2]];
-  }
-}
-
 // Ops::Sum(d0, d1, m0, m1, width, masked0, masked1) sums the two rows of field
 // row i and, when masked0 is not null, writes the masked rows.
 template <class Ops>
@@ -356,23 +413,31 @@ CombSums MapSum(const MapSumArgs& a, int32_t first, int32_t end) {
   return sums;
 }
 
+// A level's Ops::SumCount(d0, d1, m0, m1, width, masked0, masked1, counts)
+// does the same and counts the columns into the histogram on the way; without
+// it the rows are counted after their sums.
 template <class Ops>
 CombSums MapSumHistogram(const MapSumArgs& a, int32_t first, int32_t end, uint32_t* histogram) {
   CombSums sums{0, 0};
-  uint32_t counts[6][256] = {};
+  ColourPairCounts counts;
   for (int32_t i = first; i < end; ++i) {
     const uint8_t* d0 = At(a.diff, 2 * i * a.diffPitch);
     const uint8_t* d1 = At(a.diff, (2 * i + 1) * a.diffPitch);
-    const CombSums s = Ops::Sum(d0, d1, At(a.map, 2 * i * a.mapStride), At(a.map, (2 * i + 1) * a.mapStride),
-                                a.width, At(a.masked, 2 * i * a.maskedPitch),
-                                At(a.masked, (2 * i + 1) * a.maskedPitch));
+    const uint8_t* m0 = At(a.map, 2 * i * a.mapStride);
+    const uint8_t* m1 = At(a.map, (2 * i + 1) * a.mapStride);
+    uint8_t* masked0 = At(a.masked, 2 * i * a.maskedPitch);
+    uint8_t* masked1 = At(a.masked, (2 * i + 1) * a.maskedPitch);
+    CombSums s;
+    if constexpr (requires { Ops::SumCount; }) {
+      s = Ops::SumCount(d0, d1, m0, m1, a.width, masked0, masked1, counts);
+    } else {
+      s = Ops::Sum(d0, d1, m0, m1, a.width, masked0, masked1);
+      for (int32_t x = 0; x < a.width; ++x) counts.Column(d0 + 4 * x, d1 + 4 * x);
+    }
     sums.differenceTotal += s.differenceTotal;
     sums.combSum += s.combSum;
-    CountColourBytes(d0, a.width, counts);
-    CountColourBytes(d1, a.width, counts);
   }
-  for (int v = 0; v < 256; ++v)
-    histogram[v] += counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v] + counts[4][v] + counts[5][v];
+  counts.AddTo(histogram);
   return sums;
 }
 

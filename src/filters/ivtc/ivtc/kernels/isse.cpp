@@ -32,7 +32,8 @@ inline __m64 MapPixels(const uint8_t* map) {
 // Two pixels in a 64-bit register.
 struct Pixels2 {
   using R = __m64;
-  using Acc = uint32_t;
+  // Sums in the low 32-bit lane, which wraps as the sums do.
+  using Acc = __m64;
   static constexpr int32_t kPixels = 2;
   static R Load(const uint8_t* p) { return Load8(p); }
   static void Store(uint8_t* p, R v) { Store8(p, v); }
@@ -41,11 +42,19 @@ struct Pixels2 {
   static R ColourBytes() { return ivtc::ColourBytes(); }
   static R DiffBits() { return ivtc::DiffBits(); }
   static R MapPixels(const uint8_t* map) { return ivtc::MapPixels(map); }
-  static Acc NewAcc() { return 0; }
-  static Acc AddSad(Acc a, R bytes) {
-    return a + static_cast<uint32_t>(_mm_cvtsi64_si32(_mm_sad_pu8(bytes, _mm_setzero_si64())));
+  static Acc NewAcc() { return _mm_setzero_si64(); }
+  static Acc AddSad(Acc a, R bytes) { return _mm_add_pi32(a, _mm_sad_pu8(bytes, _mm_setzero_si64())); }
+  static uint32_t Total(Acc a) { return static_cast<uint32_t>(_mm_cvtsi64_si32(a)); }
+  // The masks of eight pixels from their eight map bytes.
+  static constexpr int32_t kMapGroup = 4;
+  static void MapGroup(const uint8_t* map, R (&masks)[4]) {
+    const __m64 set = _mm_xor_si64(_mm_cmpeq_pi8(Load8(map), _mm_setzero_si64()), _mm_set1_pi8(-1));
+    const __m64 low = _mm_unpacklo_pi8(set, set), high = _mm_unpackhi_pi8(set, set);
+    masks[0] = _mm_unpacklo_pi16(low, low);
+    masks[1] = _mm_unpackhi_pi16(low, low);
+    masks[2] = _mm_unpacklo_pi16(high, high);
+    masks[3] = _mm_unpackhi_pi16(high, high);
   }
-  static uint32_t Total(Acc a) { return a; }
 };
 // One pixel in the low half, for the SAD of odd widths.
 struct Pixels1 : Pixels2 {

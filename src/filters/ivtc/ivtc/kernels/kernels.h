@@ -165,7 +165,9 @@ void GrowCombPoints(const MapFilterArgs& args, int32_t first, int32_t end);
 // the comb sum those of both rows where the map is not 0. The histogram form
 // also writes the masked image (the difference pixel where the map is not 0,
 // else 0) and counts every colour byte of both rows into histogram[256], which
-// it adds to.
+// it adds to. It takes the difference image as the comb pass writes it: colour
+// bytes with their two low bits clear. It reads any other byte in bounds too,
+// and counts it in the bin of its value with those bits cleared.
 struct MapSumArgs {
   const uint8_t* diff;
   int64_t diffPitch;

@@ -289,6 +289,37 @@ struct Pixels4 {
   static Acc NewAcc() { return _mm_setzero_si128(); }
   static Acc AddSad(Acc a, R bytes) { return _mm_add_epi64(a, _mm_sad_epu8(bytes, _mm_setzero_si128())); }
   static uint32_t Total(Acc a) { return Low32(a); }
+  // The masks of sixteen pixels from their sixteen map bytes.
+  static constexpr int32_t kMapGroup = 4;
+  static void MapGroup(const uint8_t* map, R (&masks)[4]) {
+    const __m128i set = _mm_xor_si128(_mm_cmpeq_epi8(Load(map), _mm_setzero_si128()), _mm_set1_epi8(-1));
+    const __m128i low = _mm_unpacklo_epi8(set, set), high = _mm_unpackhi_epi8(set, set);
+    masks[0] = _mm_unpacklo_epi16(low, low);
+    masks[1] = _mm_unpackhi_epi16(low, low);
+    masks[2] = _mm_unpacklo_epi16(high, high);
+    masks[3] = _mm_unpackhi_epi16(high, high);
+  }
+  // The pairs of four columns: their indices made four at a time, each table's
+  // taken out two at a time.
+  static void CountPairs(R even, R odd, forms::ColourPairCounts& counts) {
+    const __m128i low = _mm_set1_epi32(0x3F), high = _mm_set1_epi32(0xFC0);
+    const auto pairs = [&](__m128i first, __m128i second) {
+      return _mm_or_si128(_mm_and_si128(first, low), _mm_and_si128(second, high));
+    };
+    // Bytes 0 and 1 of each pixel of either row, and byte 2 of both.
+    const __m128i index[3] = {pairs(_mm_srli_epi32(even, 2), _mm_srli_epi32(even, 4)),
+                              pairs(_mm_srli_epi32(odd, 2), _mm_srli_epi32(odd, 4)),
+                              pairs(_mm_srli_epi32(even, 18), _mm_srli_epi32(odd, 12))};
+    uint64_t two[3][2];
+    for (int t = 0; t < 3; ++t) {
+      two[t][0] = static_cast<uint64_t>(_mm_cvtsi128_si64(index[t]));
+      two[t][1] = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index[t], index[t])));
+    }
+    for (int h = 0; h < 2; ++h) {
+      for (int t = 0; t < 3; ++t) ++counts.Table(t)[static_cast<uint32_t>(two[t][h])];
+      for (int t = 0; t < 3; ++t) ++counts.Table(t)[two[t][h] >> 32];
+    }
+  }
 };
 
 
