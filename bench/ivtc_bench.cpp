@@ -85,6 +85,7 @@ void RunAnalysis(benchmark::State& state, const Size& size, const char* level, b
   auto [it, fresh] = Seconds().try_emplace(std::string(size.name) + "/" + level + (pooled ? "/pooled" : "/1thread"), t);
   if (!fresh) it->second = {std::min(it->second.mean, t.mean), std::min(it->second.best, t.best)};
   state.counters["threads"] = filter.ThreadsUsed();
+  state.counters["bands"] = filter.FrameBands();
   instance.End();
 }
 
