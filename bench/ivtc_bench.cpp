@@ -56,7 +56,29 @@ HostFrame FrameOf(khost::Image& image) {
   return frame;
 }
 
-void RunAnalysis(benchmark::State& state, const Size& size, const char* level, bool pooled) {
+// Two neighbouring frames of ffmpeg's telecined test clip, the second woven
+// from two film frames: what the analysis meets in video (smooth areas, small
+// differences, one chroma form a row), where the seeded noise of the other
+// runs is its worst case. False when ffmpeg gives no such frames.
+bool ClipFrames(const Size& s, khost::Image (&frames)[2]) {
+  const std::string command = "ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=" + std::to_string(s.width) + "x" +
+                              std::to_string(s.height) +
+                              ":rate=24000/1001 -vf telecine -frames:v 3 -pix_fmt yuv420p -f rawvideo - 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return false;
+  bool ok = true;
+  for (int n = 0; n < 3 && ok; ++n) {
+    khost::Image& image = frames[n == 0 ? 0 : n - 1];
+    for (int p = 0; p < 3 && ok; ++p)
+      for (int32_t r = 0; r < image.Shape(p).rows && ok; ++r) {
+        const size_t bytes = static_cast<size_t>(image.Shape(p).rowBytes);
+        ok = std::fread(image.Row(p, r), 1, bytes, pipe) == bytes;
+      }
+  }
+  return pclose(pipe) == 0 && ok;
+}
+
+void RunAnalysis(benchmark::State& state, const Size& size, const char* level, bool pooled, bool clip) {
   auto module = khost::Module::Load(KEVRA_MODULE_PATH, khost::HostOptions{20, false, khost::CpuFeaturesForLevel(level)});
   // The filter runs in this process's copy of the module code.
   SetHostApiVersion(module->Options().version);
@@ -64,6 +86,10 @@ void RunAnalysis(benchmark::State& state, const Size& size, const char* level, b
   instance.Script({1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, pooled ? 1 : 0, std::string()});
   khost::Image frames[2] = {kevra_test::SeededImage(size.width, size.height, 15, 1),
                             kevra_test::SeededImage(size.width, size.height, 15, 2)};
+  if (clip && !ClipFrames(size, frames)) {
+    state.SkipWithError("ffmpeg made no test clip");
+    return;
+  }
   instance.Negotiate(frames[0].Layout(), 25, 1, 100);
   instance.Start();
   auto& filter = *static_cast<IVTCFilter*>(FilterFromBlock(instance.Block()));
@@ -82,7 +108,8 @@ void RunAnalysis(benchmark::State& state, const Size& size, const char* level, b
   kbench::TimeAgainstMemcpy(state, FrameBytes(size), analyse);
   const double copy = kbench::MemcpySeconds(FrameBytes(size));
   const Timing t{state.counters["x_memcpy"] * copy, state.counters["x_memcpy_best"] * copy};
-  auto [it, fresh] = Seconds().try_emplace(std::string(size.name) + "/" + level + (pooled ? "/pooled" : "/1thread"), t);
+  auto [it, fresh] = Seconds().try_emplace(
+      std::string(size.name) + (clip ? "/clip/" : "/noise/") + level + (pooled ? "/pooled" : "/1thread"), t);
   if (!fresh) it->second = {std::min(it->second.mean, t.mean), std::min(it->second.best, t.best)};
   state.counters["threads"] = filter.ThreadsUsed();
   state.counters["bands"] = filter.FrameBands();
@@ -157,12 +184,14 @@ const bool kRegistered = [] {
     for (const char* level : kAnalysisLevels) {
       const uint32_t flags = khost::CpuFeaturesForLevel(level);
       if (std::string(level) != "plain" && (flags == 0 || (flags & native) != flags)) continue;
-      for (bool pooled : {false, true}) {
-        const std::string n = std::string("IvtcAnalysis/") + s.name + "420/" + level + (pooled ? "/pooled" : "/1thread");
-        benchmark::RegisterBenchmark(n.c_str(), [s, level, pooled](benchmark::State& st) {
-          RunAnalysis(st, s, level, pooled);
-        })->UseRealTime();
-      }
+      for (bool clip : {false, true})
+        for (bool pooled : {false, true}) {
+          const std::string n = std::string("IvtcAnalysis/") + s.name + "420" + (clip ? "clip/" : "/") + level +
+                                (pooled ? "/pooled" : "/1thread");
+          benchmark::RegisterBenchmark(n.c_str(), [s, level, pooled, clip](benchmark::State& st) {
+            RunAnalysis(st, s, level, pooled, clip);
+          })->UseRealTime();
+        }
     }
   }
   for (const Size& size : kSizes)
@@ -195,35 +224,39 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // Seeded noise is the analysis's worst case; the telecined test clip is what video gives it.
+  const char* const kContents[] = {"noise", "clip"};
   std::printf("\nIVTC analysis per frame, mean (fastest frame): one thread against the pools\n");
   for (const Size& size : kSizes)
-    for (const char* level : kAnalysisLevels) {
-      const std::string key = std::string(size.name) + "/" + level;
-      const auto single = Seconds().find(key + "/1thread"), pooled = Seconds().find(key + "/pooled");
-      if (single == Seconds().end() || pooled == Seconds().end()) continue;
-      const double copy = kbench::MemcpySeconds(FrameBytes(size));
-      const Timing& a = single->second;
-      const Timing& b = pooled->second;
-      std::printf("  %-6s %-5s  1 thread %7.3f (%6.3f) ms  %6.1f (%6.1f) x memcpy   pooled %7.3f (%6.3f) ms  %6.1f "
-                  "(%6.1f) x memcpy   speed-up %4.1f (%4.1f)\n",
-                  size.name, level, a.mean * 1e3, a.best * 1e3, a.mean / copy, a.best / copy, b.mean * 1e3,
-                  b.best * 1e3, b.mean / copy, b.best / copy, a.mean / b.mean, a.best / b.best);
-    }
+    for (const char* content : kContents)
+      for (const char* level : kAnalysisLevels) {
+        const std::string key = std::string(size.name) + "/" + content + "/" + level;
+        const auto single = Seconds().find(key + "/1thread"), pooled = Seconds().find(key + "/pooled");
+        if (single == Seconds().end() || pooled == Seconds().end()) continue;
+        const double copy = kbench::MemcpySeconds(FrameBytes(size));
+        const Timing& a = single->second;
+        const Timing& b = pooled->second;
+        std::printf("  %-6s %-5s %-5s  1 thread %7.3f (%6.3f) ms  %6.1f (%6.1f) x memcpy   pooled %7.3f (%6.3f) ms  "
+                    "%6.1f (%6.1f) x memcpy   speed-up %4.1f (%4.1f)\n",
+                    size.name, content, level, a.mean * 1e3, a.best * 1e3, a.mean / copy, a.best / copy,
+                    b.mean * 1e3, b.best * 1e3, b.mean / copy, b.best / copy, a.mean / b.mean, a.best / b.best);
+      }
   // The targets, by the mean and by the fastest frame of the 1080p runs: the
   // pools at least 4 times as fast as one thread, one thread within 10 times a memcpy.
   std::printf("\n1080p targets (mean / fastest frame): pooled >= 4x one thread, one thread <= 10x memcpy\n");
   const Size& hd = kSizes[0];
   const double copy = kbench::MemcpySeconds(FrameBytes(hd));
-  for (const char* level : kAnalysisLevels) {
-    const std::string key = std::string(hd.name) + "/" + level;
-    const auto single = Seconds().find(key + "/1thread"), pooled = Seconds().find(key + "/pooled");
-    if (single == Seconds().end() || pooled == Seconds().end()) continue;
-    const Timing& a = single->second;
-    const Timing& b = pooled->second;
-    const auto met = [](bool mean, bool best) { return mean ? "met" : best ? "fastest only" : "missed"; };
-    std::printf("  %-5s  speed-up %4.1f / %4.1f: %-12s  one thread %6.1f / %6.1f x memcpy: %s\n", level,
-                a.mean / b.mean, a.best / b.best, met(a.mean >= 4 * b.mean, a.best >= 4 * b.best), a.mean / copy,
-                a.best / copy, met(a.mean <= 10 * copy, a.best <= 10 * copy));
-  }
+  for (const char* content : kContents)
+    for (const char* level : kAnalysisLevels) {
+      const std::string key = std::string(hd.name) + "/" + content + "/" + level;
+      const auto single = Seconds().find(key + "/1thread"), pooled = Seconds().find(key + "/pooled");
+      if (single == Seconds().end() || pooled == Seconds().end()) continue;
+      const Timing& a = single->second;
+      const Timing& b = pooled->second;
+      const auto met = [](bool mean, bool best) { return mean ? "met" : best ? "fastest only" : "missed"; };
+      std::printf("  %-5s %-5s  speed-up %4.1f / %4.1f: %-12s  one thread %6.1f / %6.1f x memcpy: %s\n", content,
+                  level, a.mean / b.mean, a.best / b.best, met(a.mean >= 4 * b.mean, a.best >= 4 * b.best),
+                  a.mean / copy, a.best / copy, met(a.mean <= 10 * copy, a.best <= 10 * copy));
+    }
   return 0;
 }
