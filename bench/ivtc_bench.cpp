@@ -112,7 +112,7 @@ void RunAnalysis(benchmark::State& state, const Size& size, const char* level, b
       std::string(size.name) + (clip ? "/clip/" : "/noise/") + level + (pooled ? "/pooled" : "/1thread"), t);
   if (!fresh) it->second = {std::min(it->second.mean, t.mean), std::min(it->second.best, t.best)};
   state.counters["threads"] = filter.ThreadsUsed();
-  state.counters["bands"] = filter.FrameBands();
+  state.counters["bands"] = filter.AnalysisBands();
   instance.End();
 }
 

@@ -91,7 +91,8 @@ void PoolRun::Release(bool suspend) {
 
 void PoolRun::Pass(uint8_t code, uint8_t bands) {
   bands = std::min(bands, bands_);
-  if (!acquired_) {
+  // One band runs where it is, waking nobody.
+  if (!acquired_ || bands <= 1) {
     membership_->RunSerially(bands, code);
     return;
   }
@@ -99,9 +100,11 @@ void PoolRun::Pass(uint8_t code, uint8_t bands) {
   for (int k = 0; k < bands_; ++k) jobs[k].code = k < bands ? code : 0;
   ThreadPoolManager* manager = membership_->Manager();
   const uint32_t id = membership_->UserId();
-  if (manager->StartJobs(id)) {
-    ThreadJob& own = jobs[bands_ - 1];
-    own.threadIndex = static_cast<uint8_t>(bands_ - 1);
+  // Workers 0 .. bands - 2 run their bands, this thread the last one, in the
+  // job slot of a worker the round leaves waiting.
+  if (manager->StartJobs(id, static_cast<uint8_t>(bands - 1))) {
+    ThreadJob& own = jobs[bands - 1];
+    own.threadIndex = static_cast<uint8_t>(bands - 1);
     if (own.function != nullptr) own.function(&own);
     manager->WaitForJobs(id);
     for (int k = 0; k < bands_; ++k) jobs[k].code = 0;

@@ -157,8 +157,9 @@ void ThreadPool::Unbind(bool suspend) {
   bound_ = 0;
 }
 
-void ThreadPool::StartBound() {
-  for (int i = 0; i < bound_; ++i) {
+void ThreadPool::StartBound(uint8_t count) {
+  started_ = count < bound_ ? count : bound_;
+  for (int i = 0; i < started_; ++i) {
     workers_[i].command = kWorkerRun;
     plat::ResetEvent(workers_[i].done);
     plat::SetEvent(workers_[i].start);
@@ -166,7 +167,7 @@ void ThreadPool::StartBound() {
 }
 
 bool ThreadPool::WaitBound() {
-  const bool ok = plat::WaitAll(doneEvents_, bound_);
-  for (int i = 0; i < bound_; ++i) workers_[i].command = kWorkerIdle;
+  const bool ok = plat::WaitAll(doneEvents_, started_);
+  for (int i = 0; i < started_; ++i) workers_[i].command = kWorkerIdle;
   return ok;
 }

@@ -67,9 +67,11 @@ class ThreadPool {
   // Binding and release of the first count workers (the manager's steps).
   void Bind(ThreadJob* jobs, uint8_t count);
   void Unbind(bool suspend);
-  // One round: command 1 and the start signal to every bound worker; then the
-  // wait for all of them and command 0.
-  void StartBound();
+  // One round: command 1 and the start signal to the first `count` bound
+  // workers (all of them by default); then the wait for those and command 0.
+  // A worker left out of a round keeps waiting for its start, so a round of
+  // few bands pays for waking no more threads than it uses.
+  void StartBound(uint8_t count = 0xFF);
   bool WaitBound();
 
  private:
@@ -87,4 +89,5 @@ class ThreadPool {
   uint8_t requested_ = 0;
   uint8_t created_ = 0;
   uint8_t bound_ = 0;
+  uint8_t started_ = 0;  // the workers of the running round
 };

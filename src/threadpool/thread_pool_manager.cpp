@@ -351,19 +351,19 @@ bool ThreadPoolManager::ForOwnedPools(uint32_t id, Step step, Still still) {
   return ok;
 }
 
-bool ThreadPoolManager::StartJobs(uint32_t id) {
+bool ThreadPoolManager::StartJobs(uint32_t id, uint8_t workers) {
   if (!IsUsable() || id == 0) return false;
   return ForOwnedPools(
-      id, [this](int p, int) { return StartPoolJobs(p); }, [](const PoolUser&) { return true; });
+      id, [this, workers](int p, int) { return StartPoolJobs(p, workers); }, [](const PoolUser&) { return true; });
 }
 
-bool ThreadPoolManager::StartPoolJobs(int p) {
+bool ThreadPoolManager::StartPoolJobs(int p, uint8_t workers) {
   PoolFlags& f = flags_[p];
   if (!f.bound || f.releasing || f.waitingForEnd || f.closing) return false;
   if (f.running) return true;
   ThreadPool* pool = pools_[p];
   if (!pool->Sound() || pool->BoundCount() == 0) return false;
-  pool->StartBound();
+  pool->StartBound(workers);
   f.running = 1;
   plat::ResetEvent(idleEvents_[p]);
   return true;

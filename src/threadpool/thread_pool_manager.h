@@ -68,7 +68,8 @@ class ThreadPoolManager {
 
   bool AcquirePool(uint32_t id, uint8_t* slot, uint8_t count, ThreadJob* jobs, int8_t* pool);
   bool AcquireAnyPool(uint32_t id, uint8_t count, ThreadJob* jobs);
-  bool StartJobs(uint32_t id);
+  // Starts the first `workers` bound workers of each held pool (all by default).
+  bool StartJobs(uint32_t id, uint8_t workers = 0xFF);
   bool WaitForJobs(uint32_t id);
   bool ReleasePools(uint32_t id, bool suspend);
 
@@ -100,7 +101,7 @@ class ThreadPoolManager {
   // the user naming a pool it owns; fails at once when still(user) stops holding.
   template <class Step, class Still>
   bool ForOwnedPools(uint32_t id, Step step, Still still);
-  bool StartPoolJobs(int pool);
+  bool StartPoolJobs(int pool, uint8_t workers);
   bool WaitForPoolJobs(int pool);
   bool ReleaseOnePool(uint32_t id, bool suspend, int pool, int entry);
   // Releases the critical section around one wait and takes it again.

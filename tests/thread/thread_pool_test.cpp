@@ -104,6 +104,28 @@ TEST(ThreadPool, WorkersAsleepWhenTheirJobIsPostedRunIt) {
   pool.FreeThreads();
 }
 
+// A round of fewer bands starts only its workers; the others keep waiting and
+// run when a later round starts them.
+TEST(ThreadPool, ARoundStartsOnlyTheWorkersItNames) {
+  ScopedTopology topology(4, 1);
+  ThreadPool pool;
+  pool.SetRequestedCount(4);
+  pool.CreateThreads();
+  ASSERT_EQ(4, pool.CreatedCount());
+  CountingJobs jobs;
+  for (int i = 0; i < 4; ++i) jobs.jobs[i].code = 1;
+  pool.Bind(jobs.jobs, 4);
+  pool.StartBound(2);
+  ASSERT_TRUE(pool.WaitBound());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(i < 2 ? 1 : 0, jobs.runs[i].load()) << "worker " << i;
+  pool.StartBound();
+  ASSERT_TRUE(pool.WaitBound());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(i < 2 ? 2 : 1, jobs.runs[i].load()) << "worker " << i;
+  pool.Unbind(false);
+  pool.FreeThreads();
+}
+
 TEST(ThreadPool, UnknownCommandsAndMissingJobFunctionsOnlySignalDone) {
   ScopedTopology topology(2, 1);
   ThreadPool pool;

@@ -50,11 +50,11 @@ Level LevelOfCode(uint8_t code) {
 }  // namespace
 
 uint8_t IVTCFilter::PlanSlices(int32_t width, int32_t rows, bool chromaHalfWidth, bool chromaHalfHeight) {
-  return ::PlanSlices(slices_, threadsUsed_, frameBands_, width, rows, chromaHalfWidth ? 1 : 0,
+  return ::PlanSlices(slices_, threadsUsed_, analysisBands_, width, rows, chromaHalfWidth ? 1 : 0,
                       chromaHalfHeight ? 1 : 0, RowRule::PackedRgb, 8);
 }
 
-IVTCFilter::PoolHold::PoolHold(IVTCFilter& filter) : filter_(filter), run_(filter.BeginPoolRun(filter.frameBands_)) {
+IVTCFilter::PoolHold::PoolHold(IVTCFilter& filter) : filter_(filter), run_(filter.BeginPoolRun(filter.threadsUsed_)) {
   filter_.framePool_ = &run_;
 }
 

@@ -72,12 +72,12 @@ void IVTCFilter::RunDeinterlaceBand(uint8_t code, int32_t first, int32_t end, in
 }
 
 uint8_t IVTCFilter::PlanMemoryBound(uint64_t bytes, int32_t width, int32_t rows, bool chromaHalfWidth) {
-  return ::PlanSlices(slices_, threadsUsed_, MemoryBoundBands(frameBands_, bytes), width, rows,
+  return ::PlanSlices(slices_, threadsUsed_, MemoryBoundBands(threadsUsed_, bytes), width, rows,
                       chromaHalfWidth ? 1 : 0, 0, RowRule::PackedRgb, 8);
 }
 
 uint8_t IVTCFilter::PlanComputeBound(uint64_t samples, int32_t width, int32_t rows) {
-  return ::PlanSlices(slices_, threadsUsed_, ComputeBoundBands(frameBands_, samples), width, rows, 0, 0,
+  return ::PlanSlices(slices_, threadsUsed_, ComputeBoundBands(threadsUsed_, samples), width, rows, 0, 0,
                       RowRule::PackedRgb, 8);
 }
 

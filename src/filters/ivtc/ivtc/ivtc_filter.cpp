@@ -193,7 +193,7 @@ void IVTCFilter::Start() {
 
   CheckPoolCpuInfo();
   threadsUsed_ = PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
-  frameBands_ = PlanBands(threadsUsed_, threadsUsed_, (hd ? ivtc::kHdHeight : h) / 2, kAnalysisBandRows).count;
+  analysisBands_ = PlanBands(threadsUsed_, threadsUsed_, (hd ? ivtc::kHdHeight : h) / 2, kAnalysisBandRows).count;
   AllocateBuffers();
   ResetState();
   CheckPoolAllocation(threadsUsed_);

@@ -252,7 +252,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
 
   // --- What Start decided.
   uint8_t ThreadsUsed() const { return threadsUsed_; }
-  uint8_t FrameBands() const { return frameBands_; }
+  uint8_t AnalysisBands() const { return analysisBands_; }
   bool HdMode() const { return hdMode_; }
   const ivtc::HdIndexMaps* HdMaps() const { return hdMaps_.get(); }
   const CpuCaps& Caps() const { return caps_; }
@@ -449,11 +449,11 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   uint8_t* manualImages_[kHistory] = {};
 
   uint8_t threadsUsed_ = 1;
-  // The bands a frame's pool hold runs (at most threadsUsed_): the analysis
-  // rounds are short, and bands of fewer than kAnalysisBandRows field rows
-  // cost more in starting and waiting for their threads than they save.
+  // The bands of the analysis passes (at most threadsUsed_): their rounds are
+  // short, and bands of fewer than kAnalysisBandRows field rows cost more in
+  // starting and waiting for their threads than they save.
   static constexpr int32_t kAnalysisBandRows = 24;
-  uint8_t frameBands_ = 1;
+  uint8_t analysisBands_ = 1;
   IVTCSlice slices_[kMaxSlices] = {};
   Pass passes_[kRoundPasses] = {};
   DeinterlacePass deinterlacePasses_[kRoundPasses] = {};
