@@ -85,36 +85,37 @@ TEST(ThreadPool, WorkersAreCreatedSuspendedAtIdleAndBoundAtHighest) {
 
 // Between frames the workers outwait their spin and sleep in the kernel: a
 // round posted then still runs every job once, round after round.
-TEST(ThreadPool, WorkersAsleepWhenTheirJobIsPostedRunIt) {
-  ScopedTopology topology(4, 1);
+// Four workers bound to counting jobs of code 1.
+class FourBoundWorkers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pool.SetRequestedCount(4);
+    pool.CreateThreads();
+    ASSERT_EQ(4, pool.CreatedCount());
+    for (int i = 0; i < 4; ++i) jobs.jobs[i].code = 1;
+    pool.Bind(jobs.jobs, 4);
+  }
+  void TearDown() override {
+    pool.Unbind(false);
+    pool.FreeThreads();
+  }
+  ScopedTopology topology{4, 1};
   ThreadPool pool;
-  pool.SetRequestedCount(4);
-  pool.CreateThreads();
-  ASSERT_EQ(4, pool.CreatedCount());
   CountingJobs jobs;
-  for (int i = 0; i < 4; ++i) jobs.jobs[i].code = 1;
-  pool.Bind(jobs.jobs, 4);
+};
+
+TEST_F(FourBoundWorkers, WorkersAsleepWhenTheirJobIsPostedRunIt) {
   for (int round = 1; round <= 3; ++round) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     pool.StartBound();
     ASSERT_TRUE(pool.WaitBound());
     for (int i = 0; i < 4; ++i) EXPECT_EQ(round, jobs.runs[i].load()) << "worker " << i;
   }
-  pool.Unbind(false);
-  pool.FreeThreads();
 }
 
 // A round of fewer bands starts only its workers; the others keep waiting and
 // run when a later round starts them.
-TEST(ThreadPool, ARoundStartsOnlyTheWorkersItNames) {
-  ScopedTopology topology(4, 1);
-  ThreadPool pool;
-  pool.SetRequestedCount(4);
-  pool.CreateThreads();
-  ASSERT_EQ(4, pool.CreatedCount());
-  CountingJobs jobs;
-  for (int i = 0; i < 4; ++i) jobs.jobs[i].code = 1;
-  pool.Bind(jobs.jobs, 4);
+TEST_F(FourBoundWorkers, ARoundStartsOnlyTheWorkersItNames) {
   pool.StartBound(2);
   ASSERT_TRUE(pool.WaitBound());
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -122,8 +123,6 @@ TEST(ThreadPool, ARoundStartsOnlyTheWorkersItNames) {
   pool.StartBound();
   ASSERT_TRUE(pool.WaitBound());
   for (int i = 0; i < 4; ++i) EXPECT_EQ(i < 2 ? 2 : 1, jobs.runs[i].load()) << "worker " << i;
-  pool.Unbind(false);
-  pool.FreeThreads();
 }
 
 TEST(ThreadPool, UnknownCommandsAndMissingJobFunctionsOnlySignalDone) {
