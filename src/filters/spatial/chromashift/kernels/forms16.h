@@ -8,7 +8,10 @@
 // R's and G's bytes too): in Y, Cb and Cr the mul * i parts of R's and G's
 // tables take one multiply, for tables whose byte pairs allow it. (The packing
 // would have to gather its pairs' bytes first, which costs more than the
-// multiply it saves.) Holds no instruction-set code itself.
+// multiply it saves.) Unpacking takes two vectors of pixels a step (LoadTwo,
+// into Pixels) and narrows each plane's two into one store of bytes
+// (StoreTwo), which the level lays out so that the bytes come out in order.
+// Holds no instruction-set code itself.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +97,19 @@ struct XrgbForms16 {
       const uint8_t* s = src + srcPitch * row;
       const int64_t o = planePitch * row;
       int32_t x = 0;
+      for (; x + 2 * n <= width; x += 2 * n) {
+        typename V::Pixels first, second;
+        V::LoadTwo(s + 4 * x, first, second);
+        const auto sum = [&](const typename V::Pixels& p, int i, int kb) {
+          return V::template Sar<5>(t.Add(t.AddPair(t.base[i], i, p.r, p.g, p.rg), kb, p.b));
+        };
+        V::StoreTwo(y + o + x, Clamp<kClamp>(sum(first, kY, kYB), yLow, yHigh),
+                    Clamp<kClamp>(sum(second, kY, kYB), yLow, yHigh));
+        V::StoreTwo(cb + o + x, Clamp<kClamp>(sum(first, kCb, kCbB), cbLow, cbHigh),
+                    Clamp<kClamp>(sum(second, kCb, kCbB), cbLow, cbHigh));
+        V::StoreTwo(cr + o + x, Clamp<kClamp>(sum(first, kCr, kCrB), crLow, crHigh),
+                    Clamp<kClamp>(sum(second, kCr, kCrB), crLow, crHigh));
+      }
       for (; x + n <= width; x += n) {
         R b, g, r, rg;
         V::LoadPixels(s + 4 * x, b, g, r, rg);
@@ -110,9 +126,9 @@ struct XrgbForms16 {
 
   static void Pack(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& args,
                    int32_t width, int32_t rows) {
+    const Terms t(*args.tables);
     const uint8_t* const cb = args.cb;
     const uint8_t* const cr = args.cr;
-    const Terms t(*args.tables);
     constexpr int32_t n = V::kSamples;
     for (int32_t row = 0; row < rows; ++row) {
       uint8_t* d = dst + dstPitch * row;
