@@ -24,7 +24,13 @@ namespace cshift {
 // linkage keeps the linker from handing one file's copy to another.
 namespace {
 
-template <class V>
+// Tables that go in whole steps of their sample (mul * i + base, a frac of 0)
+// when the side is full range: Cb's from B and Cr's from R, 16 a step, and the
+// three of Y, 32 a step. A kernel built for them leaves their fractions out.
+constexpr uint32_t kWholeFullRange = 1u << kCbB | 1u << kCrR | 1u << kRY | 1u << kGY | 1u << kBY;
+
+// kWhole: the tables (a bit each) that the kernels take as whole steps.
+template <class V, uint32_t kWhole>
 struct XrgbForms16 {
   using R = typename V::R;
 
@@ -54,8 +60,11 @@ struct XrgbForms16 {
     }
     // Table k at the samples v, without its base, added to acc (modulo 2^16).
     R Add(R acc, int k, R v) const { return Frac(V::Add(acc, V::Mul(v, mul[k])), k, v); }
-    // Its part beyond mul * v.
-    R Frac(R acc, int k, R v) const { return V::Add(acc, V::MulHiU(V::Add(v, add[k]), frac[k])); }
+    // Its part beyond mul * v (k is a constant where this is inlined).
+    R Frac(R acc, int k, R v) const {
+      if ((kWhole >> k) & 1u) return acc;
+      return V::Add(acc, V::MulHiU(V::Add(v, add[k]), frac[k]));
+    }
     // Sum s's tables of R and G at the samples a and b: v holds lanes of their bytes, a's first.
     R AddPair(R acc, int s, R a, R b, [[maybe_unused]] R v) const {
       if constexpr (V::kBytePairs) {
@@ -75,9 +84,9 @@ struct XrgbForms16 {
   static void Unpack(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& args,
                      int32_t width, int32_t rows) {
     // Limits of 0 and 255 are what narrowing to bytes gives anyway.
-    const bool whole = args.yMin == 0 && args.cbMin == 0 && args.crMin == 0 && args.yMax == 255 &&
+    const bool bytes = args.yMin == 0 && args.cbMin == 0 && args.crMin == 0 && args.yMax == 255 &&
                        args.cbMax == 255 && args.crMax == 255;
-    if (whole)
+    if (bytes)
       UnpackLimited<false>(src, srcPitch, y, planePitch, args, width, rows);
     else
       UnpackLimited<true>(src, srcPitch, y, planePitch, args, width, rows);
@@ -151,6 +160,25 @@ struct XrgbForms16 {
     }
   }
 };
+
+// The kernels for the tables' whole steps where they have them all.
+template <class V>
+void UnpackXrgb16(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& args,
+                  int32_t width, int32_t rows) {
+  if ((args.tables->whole & kWholeFullRange) == kWholeFullRange)
+    XrgbForms16<V, kWholeFullRange>::Unpack(src, srcPitch, y, planePitch, args, width, rows);
+  else
+    XrgbForms16<V, 0>::Unpack(src, srcPitch, y, planePitch, args, width, rows);
+}
+
+template <class V>
+void PackXrgb16(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& args,
+                int32_t width, int32_t rows) {
+  if ((args.tables->whole & kWholeFullRange) == kWholeFullRange)
+    XrgbForms16<V, kWholeFullRange>::Pack(y, planePitch, dst, dstPitch, args, width, rows);
+  else
+    XrgbForms16<V, 0>::Pack(y, planePitch, dst, dstPitch, args, width, rows);
+}
 
 }  // namespace
 }  // namespace cshift

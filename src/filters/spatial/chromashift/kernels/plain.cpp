@@ -117,7 +117,11 @@ void BuildConversionTables(const ImageSide& s, ConversionTables& out) {
     for (int t = 0; t < kTables; ++t) out.t[t][i] = ToTable(e[t]);
   }
   out.form16Exact = true;
-  for (int t = 0; t < kTables; ++t) out.form16Exact = FitForm16(out.t[t], out.form16[t]) && out.form16Exact;
+  out.whole = 0;
+  for (int t = 0; t < kTables; ++t) {
+    out.form16Exact = FitForm16(out.t[t], out.form16[t]) && out.form16Exact;
+    if (out.form16[t].frac == 0) out.whole |= 1u << t;
+  }
   // R, G and B take Y at one slope: the packing computes mul * Y once.
   const Form16* f = out.form16;
   out.form16Exact = out.form16Exact && f[kRY].mul == f[kGY].mul && f[kGY].mul == f[kBY].mul;
@@ -154,6 +158,14 @@ int16_t Form16At(const Form16& f, int i) {
 }  // namespace
 
 bool FitForm16(const int16_t (&table)[256], Form16& out) {
+  // Whole steps need no fraction.
+  const int64_t step = int64_t{table[1]} - table[0];
+  bool whole = FitsInt16(step);
+  for (int i = 2; i < 256 && whole; ++i) whole = table[i] - table[0] == step * i;
+  if (whole) {
+    out = Form16{static_cast<int16_t>(step), 0, 0, table[0]};
+    return true;
+  }
   int64_t lo, hi;
   linearfit::SlopeWindow(table, lo, hi);
   for (int64_t a = lo; a <= hi; ++a) {
