@@ -134,7 +134,7 @@ TEST(RunnerOutput, AKilledRunLeavesNothingBehind) {
 
 // The tags of a Y4M output: interlacing by the codes the chain ends in (a
 // deinterlacer's output is progressive, a field filter's keeps the field
-// order), chroma siting and range as the input had them.
+// order), chroma siting as the input had it, range as the chain leaves it.
 TEST(RunnerOutput, TagsThroughTheFilters) {
   KEVRA_REQUIRE_FFMPEG();
   ClipDir dir;
@@ -155,6 +155,11 @@ TEST(RunnerOutput, TagsThroughTheFilters) {
       {"4:2:2 keeps its tag", "It C422", "-f Deinterlace", "It C422"},
       {"range limited", "It XCOLORRANGE=LIMITED", "-f FieldShift", "It XCOLORRANGE=LIMITED"},
       {"range full", "Ib XCOLORRANGE=FULL", "-f Deinterlace", "Ip XCOLORRANGE=FULL"},
+      // A range conversion replaces the input's tag with the range it made.
+      {"full made limited", "Ip XCOLORRANGE=FULL", "-f ColorSpaceConvert -c 'Config(1, 1, 1, 0, 1)'",
+       "Ip XCOLORRANGE=LIMITED"},
+      {"limited made full", "Ip XCOLORRANGE=LIMITED", "-f ColorSpaceConvert -c 'Config(1, 1, 0, 1, 1)'",
+       "Ip XCOLORRANGE=FULL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
