@@ -416,23 +416,35 @@ TEST(RGBConvert, SubsampledWaysAreThe444ConversionAndTheStatedChromaSteps) {
       }
 }
 
+// The destination code and, for a host that keeps colour information, the
+// destination's matrix group (BT.709 and SMPTE 240M: 2, the others: 1) and
+// range (full: 2, limited: 1); an RGB destination has neither (0).
 TEST(RGBConvert, NegotiatedCodes) {
   struct Row {
     int32_t source;
     int matrix, full, output;
     int32_t want;
+    int32_t space, range;
   };
   const Row rows[] = {
-      {PixelFormat::Rgb32, 0, 1, 2, 39}, {PixelFormat::Rgb64, 0, 1, 2, 78}, {PixelFormat::Rgb32, 2, 0, 3, 28},
-      {PixelFormat::Rgb32, 4, 1, 0, 33}, {PixelFormat::Rgb32, 3, 0, 1, 14}, {PixelFormat::Rgb64, 1, 0, 3, 60},
-      {15, 1, 0, 0, PixelFormat::Rgb32}, {42, 0, 0, 1, PixelFormat::Rgb32}, {59, 1, 0, 0, PixelFormat::Rgb64},
+      {PixelFormat::Rgb32, 0, 1, 2, 39, 2, 2}, {PixelFormat::Rgb64, 0, 1, 2, 78, 2, 2},
+      {PixelFormat::Rgb32, 2, 0, 3, 28, 2, 1}, {PixelFormat::Rgb32, 4, 1, 0, 33, 1, 2},
+      {PixelFormat::Rgb32, 3, 0, 1, 14, 1, 1}, {PixelFormat::Rgb64, 1, 0, 3, 60, 1, 1},
+      {15, 1, 0, 0, PixelFormat::Rgb32, 0, 0}, {42, 0, 0, 1, PixelFormat::Rgb32, 0, 0},
+      {59, 1, 0, 0, PixelFormat::Rgb64, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.source);
+    khost::ColorInfoProvider provider;
+    provider.defaults = FrameColorInfo{{255, 255, 255, 255}, 3, 3};
     Rig rig("RGBConvert", {row.matrix, row.full, row.output, 0, 1});
+    rig.Instance().ActivateFilterMod(&provider);
     rig.Add(khost::Image(16, 8, row.source));
     rig.Negotiate();
     EXPECT_EQ(row.want, rig.Instance().DestinationLayout().format);
+    const FrameColorInfo& info = *provider.Lookup(rig.Instance().Destination().planes);
+    EXPECT_EQ(row.space, info.colorSpace);
+    EXPECT_EQ(row.range, info.colorRange);
   }
 }
 
