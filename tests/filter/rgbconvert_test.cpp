@@ -160,6 +160,21 @@ TEST(RGBConvert, WorkedValuesOfBt601Limited) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(want[x], out.Row(0, 0)[4 * x + c]) << "pixel " << x;
 }
 
+// Full-range BT.601 at 16 bits, chroma 125 and 250 above its zero: B gains
+// 1.772 x 125 = 221.5 and R 1.402 x 250 = 350.5, halves that round up; G
+// loses 0.344136 x 125 = 43.017 and 0.714136 x 250 = 178.534.
+TEST(RGBConvert, DeepSamplesOnTheRoundingHalf) {
+  khost::Image yuv(2, 1, PixelFormat::Yuv444P16);
+  const uint16_t samples[3][2] = {{32768, 32768}, {32893, 32768}, {32768, 33018}};
+  for (int p = 0; p < 3; ++p) std::memcpy(yuv.Row(p, 0), samples[p], sizeof samples[p]);
+  Rig rig("RGBConvert", {1, 1, 0, 0, 0});
+  rig.Add(std::move(yuv)).Started();
+  const khost::Image& out = rig.Run(0);
+  const uint16_t want[2][4] = {{32990, 32725, 32768, 0}, {32768, 32589, 33119, 0}};  // B, G, R, X
+  for (int x = 0; x < 2; ++x)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(want[x][c], At<uint16_t>(out, 0, 0, 4 * x + c)) << "pixel " << x << " word " << c;
+}
+
 // 16-bit RGB to 4:4:4 at depth 16 and back, against the formulas on the
 // filter's scale: a 16-bit RGB sample is the 8-bit one times 256.
 TEST(RGBConvert, DeepPathsFollowTheTimes256Convention) {
