@@ -113,6 +113,33 @@ TEST(RunnerOutput, FilesAndDirectoriesOfOthers) {
   EXPECT_EQ(1u, std::distance(fs::directory_iterator(dir / "locked"), fs::directory_iterator()));
 }
 
+// A target so near the limit of a path that no temporary name fits beside it
+// is created and written itself: a run that fails on the way removes it.
+TEST(RunnerOutput, ATargetWithNoRoomForATemporaryNameGoesWhenTheRunFails) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  dir.MakeClip("in.y4m", "yuv420p", 32, 16, 3);
+  const std::string clip = ReadFile(dir / "in.y4m");
+  // Relative to the directory: 16 names of 250 characters, then a file name
+  // that brings the path to 4090 characters, 5 short of the limit of 4095.
+  std::string deep;
+  for (int k = 0; k < 16; ++k) deep += std::string(250, char('a' + k)) + "/";
+  const std::string target = deep + std::string(4090 - deep.size() - 4, 'f') + ".y4m";
+  ASSERT_EQ(4090u, target.size());
+  ASSERT_EQ(0, dir.Shell("mkdir -p " + deep).exitCode);
+  const auto entries = [&] { return dir.Shell("ls -A " + deep + " | wc -l").out; };
+
+  const auto failed = dir.Shell("head -c " + std::to_string(clip.size() - 10) + " in.y4m | " +
+                                Quote(KEVRA_RUNNER_PATH) + " -q -i - -o " + target);
+  EXPECT_EQ(1, failed.exitCode) << failed.err;
+  EXPECT_EQ("0\n", entries()) << "the failed run left a file";
+
+  const auto made = dir.Shell(Quote(KEVRA_RUNNER_PATH) + " -q -i in.y4m -o " + target);
+  ASSERT_EQ(0, made.exitCode) << made.err;
+  EXPECT_EQ("1\n", entries());
+  EXPECT_EQ(clip, dir.Shell("cat " + target).out);
+}
+
 // A run killed while it writes leaves nothing beside its target, keeps what
 // the target held, and ends with the status of the signal.
 TEST(RunnerOutput, AKilledRunLeavesNothingBehind) {
