@@ -55,8 +55,8 @@ TEST_F(IvtcClips, InverseTelecineAndRemoveFramesGiveTheFilmBack) {
       {{"yuv420p", 1280, 720}, "top", 0, "native", 1, 3},
       {{"yuv420p", 1280, 720}, "bottom", 0, "sse2", 0, 3},
       // Trimmed clips start the pattern elsewhere in the first group. Three
-      // frames trimmed, the group's last frame weaves with the next group's
-      // first, two frames ahead of it: kept only when position 4 is dropped.
+      // trimmed, each group's fourth output is its last frame woven with the
+      // next group's first, two frames ahead: seen where position 4 is dropped.
       {{"yuv420p", 320, 240}, "top", 1, "native", 1, 3},
       {{"yuv420p", 320, 240}, "top", 2, "avx", 0, 3},
       {{"yuyv422", 320, 240}, "top", 3, "native", 1, 3},

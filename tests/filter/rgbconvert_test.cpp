@@ -172,7 +172,8 @@ TEST(RGBConvert, DeepSamplesOnTheRoundingHalf) {
   const khost::Image& out = rig.Run(0);
   const uint16_t want[2][4] = {{32990, 32725, 32768, 0}, {32768, 32589, 33119, 0}};  // B, G, R, X
   for (int x = 0; x < 2; ++x)
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(want[x][c], At<uint16_t>(out, 0, 0, 4 * x + c)) << "pixel " << x << " word " << c;
+    for (int c = 0; c < 4; ++c)
+      EXPECT_EQ(want[x][c], At<uint16_t>(out, 0, 0, 4 * x + c)) << "pixel " << x << " word " << c;
 }
 
 // 16-bit RGB to 4:4:4 at depth 16 and back, against the formulas on the

@@ -112,8 +112,9 @@ TEST(ManualPlan, RangesThatChangeInsideAGroup) {
       {"a gap at a group's start, IVTC's rules", "0 4 0\n7 99 2\n", false, kIvtc,
        {{0, {1, "10 22 33 33 44", ""}}, {5, {3, "10 11 32 32 44", ""}}}},
       // A phase-3 range starting at each later position of a group after a
-      // phase-1 range: the frame after the new range's phase takes its field
-      // from the next group's first frame whenever it lies in the new range.
+      // phase-1 range: position 4, the one after the new phase, is woven with
+      // the next group's first frame once the new range has begun by it
+      // (with the range from position 1 it is the frame dropped).
       {"code 3 from position 1", "0 5 1\n6 99 3\n", false, kManual,
        {{5, {4, "00 11 22 22 43", "00 11 12 23 43"}}}},
       {"code 3 from position 2", "0 6 1\n7 99 3\n", false, kManual,
