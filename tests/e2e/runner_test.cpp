@@ -205,6 +205,9 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
        "Cross-Conversion Correction v1.4.2 does not take bgra; it takes gray, uyvy422, yuyv422, yuv444p, yuv422p, "
        "yuv420p, yuv411p, yuv410p, yuvj444p, yuvj422p, yuvj420p, yuvj411p; in Y4M: C420jpeg, C420mpeg2, C420paldv, "
        "C420, C422, C444, C411, Cmono"},
+      {"an output frame the runner could not read back", "-i in.y4m -o out.y4m -f AddBorder -c 'Config(0, 32753, 0, 0, 0, 0, 0)'",
+       "kevra-run: AddBorder v1.4.3: its output frame would be 32x32770, larger than the host takes (at most 32768 "
+       "pixels on a side)\n"},
       {"option parser", "-i in.y4m -o out.y4m --host-version 2147483648", "kevra-run: Could not convert"},
       {"option parser, unknown option", "-i in.y4m -o out.y4m --fast", "kevra-run: The following argument"},
       {"path longer than the filter keeps",
