@@ -208,6 +208,8 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
       {"an output frame the runner could not read back", "-i in.y4m -o out.y4m -f AddBorder -c 'Config(0, 32753, 0, 0, 0, 0, 0)'",
        "kevra-run: AddBorder v1.4.3: its output frame would be 32x32770, larger than the host takes (at most 32768 "
        "pixels on a side)\n"},
+      {"a border below 0", "-i in.y4m -o out.y4m -f AddBorder -c 'Config(0, -2, 0, 0, 0, 0, 0)'",
+       "kevra-run: AddBorder v1.4.3: The bottom border (-2) is below 0!\n"},
       {"option parser", "-i in.y4m -o out.y4m --host-version 2147483648", "kevra-run: Could not convert"},
       {"option parser, unknown option", "-i in.y4m -o out.y4m --fast", "kevra-run: The following argument"},
       {"path longer than the filter keeps",
