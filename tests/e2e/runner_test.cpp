@@ -198,6 +198,12 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
       {"host version too old", "--host-version 11 -i in.y4m -o out.y4m -f RemoveFrames",
        "RemoveFrames v1.3.2 takes no pixel format at host interface version 11: the filters need --host-version 12 "
        "or later"},
+      // Below the version a filter needs it refuses to start, and the runner names the version.
+      {"host version below what RemoveFrames needs", "--host-version 13 -i in.y4m -o out.y4m -f RemoveFrames",
+       "!\nkevra-run: RemoveFrames v1.3.2 needs --host-version 14 or later\n"},
+      {"host version below what Deinterlace's mode 5 needs",
+       "--host-version 12 -i in.y4m -o out.y4m -f Deinterlace -c 'Config(0, 0, 1, \"\")' -f Deinterlace -c 'Config(5, 0, 1, \"\")'",
+       "!\nkevra-run: Deinterlace v6.1.3 needs --host-version 14 or later\n"},
       {"refused format, raw only", "-i in.y4m -o out.y4m -f InterlaceMotion",
        "InterlaceMotion v2.4.1 does not take yuv420p; it takes bgra, uyvy422, yuyv422, which no Y4M colour space "
        "carries (give raw video with --raw)"},
