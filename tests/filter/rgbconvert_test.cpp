@@ -472,6 +472,9 @@ TEST(RGBConvert, ScriptCallAndSettingsText) {
   Rig bounded("RGBConvert", {9, 0, 7, 1, 0});
   EXPECT_EQ("Config(1, 0, 0, 1, 0)", bounded.Instance().ScriptCall());
   EXPECT_EQ(" Color matrix : BT.601 Autodetec Output YV24", bounded.Instance().Describe());
+  // The codes are bytes: a script value keeps its low byte before the check.
+  Rig low("RGBConvert", {256 + 2, 0, -256 + 3, 0, 0});
+  EXPECT_EQ("Config(2, 0, 3, 0, 0)", low.Instance().ScriptCall());
 }
 
 }  // namespace
