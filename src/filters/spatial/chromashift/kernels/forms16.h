@@ -26,8 +26,14 @@ namespace {
 
 // Tables that go in whole steps of their sample (mul * i + base, a frac of 0)
 // when the side is full range: Cb's from B and Cr's from R, 16 a step, and the
-// three of Y, 32 a step. A kernel built for them leaves their fractions out.
+// three of Y, 32 a step. A kernel built for them leaves their fractions out,
+// and packing takes R, G and B as Y plus the shifted rest of their sums
+// (32 Y + v >> 5 is Y + (v >> 5)).
 constexpr uint32_t kWholeFullRange = 1u << kCbB | 1u << kCrR | 1u << kRY | 1u << kGY | 1u << kBY;
+constexpr uint32_t kWholeLuma = 1u << kRY | 1u << kGY | 1u << kBY;
+inline bool WholeFullRange(const ConversionTables& t) {
+  return (t.whole & kWholeFullRange) == kWholeFullRange && t.form16[kRY].mul == 32;
+}
 
 // kWhole: the tables (a bit each) that the kernels take as whole steps.
 template <class V, uint32_t kWhole>
@@ -145,16 +151,24 @@ struct XrgbForms16 {
       int32_t x = 0;
       for (; x + n <= width; x += n) {
         const R yv = V::LoadWidened(y + o + x), cbv = V::LoadWidened(cb + o + x), crv = V::LoadWidened(cr + o + x);
-        // The three Y tables share their mul.
-        const R ym = V::Mul(yv, t.mul[kRY]);
-        const R ry = t.Frac(V::Add(t.base[kR], ym), kRY, yv);
-        const R gy = t.Frac(V::Add(t.base[kG], ym), kGY, yv);
-        const R by = t.Frac(V::Add(t.base[kB], ym), kBY, yv);
-        // StorePixels narrows each to 0..255.
-        const R r = V::template Sar<5>(t.Add(ry, kRCr, crv));
-        const R g = V::template Sar<5>(t.Add(t.Add(gy, kGCb, cbv), kGCr, crv));
-        const R b = V::template Sar<5>(t.Add(by, kBCb, cbv));
-        V::StorePixels(d + 4 * x, b, g, r);
+        if constexpr ((kWhole & kWholeLuma) == kWholeLuma) {
+          // Y's tables are lowest at 0: the rest of each sum stays within the sum's range.
+          const R r = V::Add(yv, V::template Sar<5>(t.Add(t.base[kR], kRCr, crv)));
+          const R g = V::Add(yv, V::template Sar<5>(t.Add(t.Add(t.base[kG], kGCb, cbv), kGCr, crv)));
+          const R b = V::Add(yv, V::template Sar<5>(t.Add(t.base[kB], kBCb, cbv)));
+          V::StorePixels(d + 4 * x, b, g, r);
+        } else {
+          // The three Y tables share their mul.
+          const R ym = V::Mul(yv, t.mul[kRY]);
+          const R ry = t.Frac(V::Add(t.base[kR], ym), kRY, yv);
+          const R gy = t.Frac(V::Add(t.base[kG], ym), kGY, yv);
+          const R by = t.Frac(V::Add(t.base[kB], ym), kBY, yv);
+          // StorePixels narrows each to 0..255.
+          const R r = V::template Sar<5>(t.Add(ry, kRCr, crv));
+          const R g = V::template Sar<5>(t.Add(t.Add(gy, kGCb, cbv), kGCr, crv));
+          const R b = V::template Sar<5>(t.Add(by, kBCb, cbv));
+          V::StorePixels(d + 4 * x, b, g, r);
+        }
       }
       for (; x < width; ++x) PackPixel(y[o + x], cb[o + x], cr[o + x], d + 4 * x, args);
     }
@@ -165,7 +179,7 @@ struct XrgbForms16 {
 template <class V>
 void UnpackXrgb16(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& args,
                   int32_t width, int32_t rows) {
-  if ((args.tables->whole & kWholeFullRange) == kWholeFullRange)
+  if (WholeFullRange(*args.tables))
     XrgbForms16<V, kWholeFullRange>::Unpack(src, srcPitch, y, planePitch, args, width, rows);
   else
     XrgbForms16<V, 0>::Unpack(src, srcPitch, y, planePitch, args, width, rows);
@@ -174,7 +188,7 @@ void UnpackXrgb16(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t plan
 template <class V>
 void PackXrgb16(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& args,
                 int32_t width, int32_t rows) {
-  if ((args.tables->whole & kWholeFullRange) == kWholeFullRange)
+  if (WholeFullRange(*args.tables))
     XrgbForms16<V, kWholeFullRange>::Pack(y, planePitch, dst, dstPitch, args, width, rows);
   else
     XrgbForms16<V, 0>::Pack(y, planePitch, dst, dstPitch, args, width, rows);
