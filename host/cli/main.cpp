@@ -322,9 +322,12 @@ int Run(const Settings& s) {
     // The range tag follows the destination code: set when it is full, replaced when the input had one.
     std::optional<bool> fullRange = CodeRange(outFormat.code);
     if (fullRange && !*fullRange && !(input->IsY4m() && input->Header().fullRange)) fullRange.reset();
-    // Interlaced input came in the interlaced codes: the chain's codes tell whether it still is.
+    // Interlaced input came in the interlaced codes: the chain's codes tell whether it still is,
+    // and a filter that builds its own field order says which.
     char interlacing = 0;
-    if (input->IsY4m() && IsInterlacedCode(inFormat.code))
+    if (run.TopFieldFirst())
+      interlacing = 't';
+    else if (input->IsY4m() && IsInterlacedCode(inFormat.code))
       interlacing = run.Interlaced() ? input->Header().interlacing : 'p';
     header = WriteY4mHeader(input->IsY4m() ? input->Header() : Y4mHeader{}, outLayout.width, outLayout.height,
                             rateNumerator, rateDenominator, tag, fullRange, interlacing);

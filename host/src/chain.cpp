@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "khost/formats.h"
 
@@ -61,6 +62,14 @@ class SourceFrames final : public FrameReader {
   FramePool pool_;
   int64_t next_ = 0;
 };
+
+// The inverse telecines' stable telecine weaves the top field of one film
+// frame with the bottom field of the next, whatever the source's field order.
+bool BuildsTopFieldFirst(const Instance& filter) {
+  const std::string_view name = filter.Record()->name;
+  const std::string_view shortName = name.substr(0, name.rfind(" v"));
+  return shortName == "IVTC" || shortName == "IVTC Manual";
+}
 
 }  // namespace
 
@@ -337,7 +346,7 @@ void Chain::Negotiate() {
   links_.clear();
   FrameReader* source = entry_.get();
   const int32_t inputCode = source->Layout().format;
-  bool interlaced = IsInterlacedCode(inputCode);
+  bool interlaced = IsInterlacedCode(inputCode), topFieldFirst = false;
   for (Instance* filter : filters_) {
     Instance& f = *filter;
     uint32_t flags = NegotiationFlags::Refuse;
@@ -359,15 +368,19 @@ void Chain::Negotiate() {
       standIn = true;
     }
     const int32_t out = f.DestinationLayout().format;
-    if (IsInterlacedCode(out))
+    if (IsInterlacedCode(out)) {
       interlaced = true;
-    else if (!standIn && IsInterlacedCode(offered) && InterlacedCode(out, offered))
+      topFieldFirst = topFieldFirst || BuildsTopFieldFirst(f);
+    } else if (!standIn && IsInterlacedCode(offered) && InterlacedCode(out, offered)) {
       interlaced = false;  // it could have said interlaced, and did not
+    }
+    topFieldFirst = topFieldFirst && interlaced;
     links_.push_back(std::make_unique<Link>(f, *source, pool_, colour_, notice));
     source = links_.back().get();
   }
   last_ = source;
   interlaced_ = interlaced;
+  topFieldFirst_ = topFieldFirst;
   layout_ = last_->Layout();
   count_ = last_->Count();
   rateNumerator_ = last_->RateNumerator();

@@ -139,6 +139,9 @@ TEST(RunnerOutput, TagsThroughTheFilters) {
   KEVRA_REQUIRE_FFMPEG();
   ClipDir dir;
   const std::string frame(64 * 48 * 3 / 2, '\x50');
+  // IVTC's output mode 2 and 1, its other settings the defaults.
+  const std::string telecine = "Config(2, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, \"\")";
+  const std::string progressive = "Config(1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, \"\")";
   const struct {
     const char* name;
     std::string tags;
@@ -155,7 +158,17 @@ TEST(RunnerOutput, TagsThroughTheFilters) {
       {"4:2:2 keeps its tag", "It C422", "-f Deinterlace", "It C422"},
       {"range limited", "It XCOLORRANGE=LIMITED", "-f FieldShift", "It XCOLORRANGE=LIMITED"},
       {"range full", "Ib XCOLORRANGE=FULL", "-f Deinterlace", "Ip XCOLORRANGE=FULL"},
+      // Stable telecine is top field first, whatever the input said; inverse telecine is progressive.
+      {"stable telecine of Ip", "Ip C420jpeg", "-f IVTC -c '" + telecine + "'", "It C420jpeg"},
+      {"stable telecine of Ib", "Ib C420mpeg2", "-f IVTC -c '" + telecine + "'", "It C420mpeg2"},
+      {"then a field filter", "Ib", "-f IVTC -c '" + telecine + "' -f FieldShift", "It"},
+      {"then deinterlaced", "Ib", "-f IVTC -c '" + telecine + "' -f Deinterlace", "Ip"},
+      {"manual stable telecine", "C420paldv", "-f 'IVTC Manual' -c 'Config(0, 2, \"ranges.txt\")'", "C420paldv It"},
+      {"inverse telecine", "Ib", "-f IVTC -c '" + progressive + "'", "Ip"},
+      // A new sampling: the XYSCSS tag follows C.
+      {"up-sampled", "Ip C420jpeg XYSCSS=420JPEG", "-f AutoYUY2", "Ip C422 XYSCSS=422"},
   };
+  WriteFile(dir / "ranges.txt", "0 99999 2\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const bool wide = c.tags.find("C422") != std::string::npos;
@@ -168,6 +181,10 @@ TEST(RunnerOutput, TagsThroughTheFilters) {
     const std::string header = HeaderOf(dir / "out.y4m");
     EXPECT_EQ(c.expected, header.substr(header.find(' ', header.find(" F") + 1) + 1, c.expected.size())) << header;
   }
+  // Raw video in, Y4M out: the stable telecine's order is named.
+  WriteFile(dir / "in.yuv", frame + frame);
+  ASSERT_EQ(0, RunRunner(dir, "-q --raw 64x48:yuv420p -i in.yuv -o out.y4m -f IVTC -c '" + telecine + "'").exitCode);
+  EXPECT_THAT(HeaderOf(dir / "out.y4m"), HasSubstr(" It "));
   // What a reader makes of a deinterlaced clip, and of a FieldShift one.
   dir.MakeClip("made.y4m", "yuv420p", 64, 48, 4);
   ASSERT_EQ(0, dir.Shell("ffmpeg -v error -nostdin -i made.y4m -vf tinterlace=interleave_top -f yuv4mpegpipe it.y4m")

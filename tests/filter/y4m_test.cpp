@@ -73,8 +73,12 @@ TEST(Y4mHeader, WritingKeepsTheOtherTagsInPlace) {
   const Y4mHeader h = ParseY4mHeader("YUV4MPEG2 W720 H576 F25:1 It A16:15 C420jpeg XYSCSS=420JPEG");
   EXPECT_EQ("YUV4MPEG2 W704 H576 F25:2 It A16:15 C420jpeg XYSCSS=420JPEG\n",
             WriteY4mHeader(h, 704, 576, 25, 2, "420jpeg", std::nullopt));
-  EXPECT_EQ("YUV4MPEG2 W720 H576 F25:1 It A16:15 C422 XYSCSS=420JPEG XCOLORRANGE=FULL\n",
+  // A new sampling: the XYSCSS tag beside C says it too.
+  EXPECT_EQ("YUV4MPEG2 W720 H576 F25:1 It A16:15 C422 XYSCSS=422 XCOLORRANGE=FULL\n",
             WriteY4mHeader(h, 720, 576, 25, 1, "422", true));
+  EXPECT_EQ("YUV4MPEG2 W720 H576 F25:1 It A16:15 C444p10 XYSCSS=444P10\n",
+            WriteY4mHeader(h, 720, 576, 25, 1, "444p10", std::nullopt));
+  EXPECT_EQ("YUV4MPEG2 W720 H576 F25:1 It A16:15 Cmono\n", WriteY4mHeader(h, 720, 576, 25, 1, "mono", std::nullopt));
   const Y4mHeader ranged = ParseY4mHeader("YUV4MPEG2 W8 H8 XCOLORRANGE=FULL F25:1");
   EXPECT_EQ("YUV4MPEG2 W8 H8 XCOLORRANGE=LIMITED F25:1\n", WriteY4mHeader(ranged, 8, 8, 25, 1, "", false));
   EXPECT_EQ("YUV4MPEG2 W8 H8 XCOLORRANGE=FULL F25:1\n", WriteY4mHeader(ranged, 8, 8, 25, 1, "", std::nullopt));
