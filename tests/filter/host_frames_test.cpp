@@ -153,18 +153,24 @@ int32_t RunLayout(HostActivation* a, const HostFunctions*) {
   return 0;
 }
 
-TEST(HostFrames, StartAndRunSeeTheDestinationAsLastNegotiated) {
-  g_seen = Seen{};
-  FilterModDefinitionRecord extension{&Activate, nullptr};
+// The record of a filter of the test's own.
+FilterDefinitionRecord RecordOf(const char* name, NegotiateEntry negotiate, StartEndEntry start, RunEntry run) {
   FilterDefinitionRecord record{};
-  record.name = "Layout v1.0";
+  record.name = name;
   record.instanceSize = 16;
   record.init = &Init;
   record.deinit = &Deinit;
-  record.negotiate = &Negotiate;
-  record.start = &StartLayout;
+  record.negotiate = negotiate;
+  record.start = start;
   record.end = &End;
-  record.run = &RunLayout;
+  record.run = run;
+  return record;
+}
+
+TEST(HostFrames, StartAndRunSeeTheDestinationAsLastNegotiated) {
+  g_seen = Seen{};
+  FilterModDefinitionRecord extension{&Activate, nullptr};
+  FilterDefinitionRecord record = RecordOf("Layout v1.0", &Negotiate, &StartLayout, &RunLayout);
   record.extension = &extension;
   auto module = LoadModule();
   khost::Instance inst(*module, &record);
@@ -204,9 +210,9 @@ TEST(HostFrames, StartAndRunSeeTheDestinationAsLastNegotiated) {
   }
 }
 
-// A filter of the test's own that asks for frames n, n - 1 and n + 1 and, once
-// its destination is written, writes one byte of the frame it was handed at
-// `source` (its destination when that is in place).
+// A filter of the test's own that asks for frames n, n - 1 and n + 1, writes
+// the first row of its destination, and then one byte of the frame it was
+// handed at `source` (its destination when that is 0 and it works in place).
 struct Stray {
   bool separate = true;
   int source = 0, plane = 0, row = 0;
@@ -235,15 +241,7 @@ int32_t RunStray(HostActivation* a, const HostFunctions*) {
 // beside its destination, the frame and the plane; an in-place filter may
 // write the one it works on.
 TEST(HostFrames, AFilterThatWritesItsSourceFramesIsNamed) {
-  FilterDefinitionRecord record{};
-  record.name = "Stray v1.0";
-  record.instanceSize = 16;
-  record.init = &Init;
-  record.deinit = &Deinit;
-  record.negotiate = &NegotiateStray;
-  record.start = &End;
-  record.end = &End;
-  record.run = &RunStray;
+  FilterDefinitionRecord record = RecordOf("Stray v1.0", &NegotiateStray, &End, &RunStray);
   record.requestSourceFrames = &AskNeighbours;
   auto module = LoadModule();
   khost::LayoutOptions bottomUp;
