@@ -366,10 +366,6 @@ int Run(const Settings& s) {
       interlacing = run.Interlaced() ? input->Header().interlacing : 'p';
     header = WriteY4mHeader(input->IsY4m() ? input->Header() : Y4mHeader{}, outLayout.width, outLayout.height,
                             rateNumerator, rateDenominator, tag, fullRange, interlacing);
-  } else if (!s.quiet) {
-    std::fprintf(stderr, "kevra-run: writing raw video %dx%d %s at %u/%u\n", outLayout.width, outLayout.height,
-                 RawFormatName(outFormat).value_or(FormatName(outFormat.code)).c_str(), rateNumerator,
-                 rateDenominator);
   }
   const FrameWriter::Lines lines =
       !y4mOut ? FrameWriter::Lines::None : asRead ? FrameWriter::Lines::AsRead : FrameWriter::Lines::Plain;
@@ -380,6 +376,10 @@ int Run(const Settings& s) {
     NamingVersionNeeded(e, chain, s.hostVersion);
     throw NamingRangeFile(e, chain);
   }
+  if (!y4mOut && !s.quiet)
+    std::fprintf(stderr, "kevra-run: writing raw video %dx%d %s at %u/%u\n", outLayout.width, outLayout.height,
+                 RawFormatName(outFormat).value_or(FormatName(outFormat.code)).c_str(), rateNumerator,
+                 rateDenominator);
   int64_t done = 0;
   try {
     FrameWriter writer(output, header, lines);

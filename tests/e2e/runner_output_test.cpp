@@ -29,8 +29,9 @@ std::string HeaderOf(const fs::path& file) {
 
 fs::perms Mode(const fs::path& file) { return fs::status(file).permissions(); }
 
-// A symlink is written through and stays a link; a file keeps its mode; a
-// name at the length limit is written; an earlier longer file is cut to the new content.
+// A symlink is written through and stays a link, and a loop of links is
+// refused as `>` refuses it; a file keeps its mode; a name at the length limit
+// is written; an earlier longer file is cut to the new content.
 TEST(RunnerOutput, TheTargetKeepsWhatItWas) {
   KEVRA_REQUIRE_FFMPEG();
   ClipDir dir;
@@ -48,6 +49,16 @@ TEST(RunnerOutput, TheTargetKeepsWhatItWas) {
   EXPECT_TRUE(fs::is_symlink(dir / "dangling.y4m"));
   EXPECT_EQ(clip, ReadFile(dir / "absent.y4m"));
 
+  fs::create_symlink("self.y4m", dir / "self.y4m");
+  fs::create_symlink("there.y4m", dir / "back.y4m");
+  fs::create_symlink("back.y4m", dir / "there.y4m");
+  for (const char* loop : {"self.y4m", "back.y4m"}) {
+    const auto r = RunRunner(dir, std::string("-q -i in.y4m -o ") + loop);
+    EXPECT_EQ(1, r.exitCode);
+    EXPECT_EQ(std::string("kevra-run: cannot write ") + loop + ": Too many levels of symbolic links\n", r.err);
+    EXPECT_TRUE(fs::is_symlink(dir / loop)) << loop;
+  }
+
   for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0755)}) {
     WriteFile(dir / "kept.y4m", "earlier");
     fs::permissions(dir / "kept.y4m", mode);
@@ -63,7 +74,7 @@ TEST(RunnerOutput, TheTargetKeepsWhatItWas) {
     EXPECT_EQ(clip, ReadFile(dir / longName));
   }
   const std::vector<std::string> files = dir.Files();
-  EXPECT_EQ(7u, files.size()) << "a temporary file stayed behind";
+  EXPECT_EQ(10u, files.size()) << "a temporary file stayed behind";
 }
 
 // As a user other than the owner: a file that user may not write is refused
@@ -111,6 +122,23 @@ TEST(RunnerOutput, FilesAndDirectoriesOfOthers) {
   EXPECT_EQ(1, dir.Shell(as + "-q -i in.y4m -o locked/new.y4m").exitCode);
   fs::permissions(dir / "locked", fs::perms(0755));
   EXPECT_EQ(1u, std::distance(fs::directory_iterator(dir / "locked"), fs::directory_iterator()));
+}
+
+// The runner says which raw video it writes once the chain has started, not
+// before a filter refuses to start.
+TEST(RunnerOutput, TheRawVideoNoticeFollowsAStartedChain) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  dir.MakeClip("in.y4m", "yuv420p", 32, 16, 3);
+  WriteFile(dir / "bad.txt", "0 10 1\n\n");
+  WriteFile(dir / "good.txt", "0 10 1\n");
+  const std::string run = "-i in.y4m -o out.yuv --raw-out -f FieldShift -c 'Config(1, 1, \"";
+  const auto refused = RunRunner(dir, run + "bad.txt\")'");
+  EXPECT_EQ(1, refused.exitCode);
+  EXPECT_EQ("kevra-run: FieldShift v3.2.2: Error in file on line 2. (range file bad.txt)\n", refused.err);
+  const auto started = RunRunner(dir, run + "good.txt\")'");
+  ASSERT_EQ(0, started.exitCode) << started.err;
+  EXPECT_THAT(started.err, ::testing::StartsWith("kevra-run: writing raw video 32x16 yuv420p at 25/1\n"));
 }
 
 // A target so near the limit of a path that no temporary name fits beside it

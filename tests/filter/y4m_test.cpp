@@ -261,6 +261,13 @@ TEST(Y4mReader, SizesAndFrameLines) {
        "truncated frame 1: the input ends 7 bytes into its 12 bytes"},
       {"cut in a line", head + "FRAME\n" + frame + "FRA", "truncated frame 1: the input ends 0 bytes into its 12 bytes"},
       {"colour space", "YUV4MPEG2 W2 H2 C444\r\n", "unsupported Y4M colour space C444\\r"},
+      // Lines of 64 KiB at most, newline included.
+      {"longest frame line", head + "FRAME X" + std::string(65536 - 8, 'a') + "\n" + frame, "1 frames"},
+      {"frame line too long", head + "FRAME X" + std::string(70000, 'a') + "\n" + frame,
+       "frame 0: the FRAME line is longer than 64 KiB"},
+      {"header too long", "YUV4MPEG2 W2 H2 C444 X" + std::string(70000, 'a') + "\nFRAME\n" + frame,
+       "not a Y4M stream (the header line is longer than 64 KiB)"},
+      {"header without end", "YUV4MPEG2 W2 H2 C444", "not a Y4M stream (the header line has no end)"},
   };
   for (const auto& c : cases) {
     for (const bool piped : {false, true}) {
