@@ -54,4 +54,27 @@ bool Fit(const int16_t* table, Term& out) {
   return false;
 }
 
+bool Fit16(const int16_t* table, Term16& out) {
+  int64_t lo, hi;
+  SlopeWindow(table, lo, hi);
+  for (int64_t a = lo; a <= hi; ++a) {
+    int64_t bLo, bHi;
+    InterceptWindow(table, a, bLo, bHi);
+    // The window's first multiple of 256.
+    const int64_t b = bLo >= 0 ? (bLo + 255) / 256 * 256 : -((-bLo) / 256 * 256);
+    if (bLo > bHi || b > bHi) continue;
+    const int64_t q = a >= 0 ? a / kOne : -((-a + kOne - 1) / kOne), k = b >= 0 ? b / kOne : -((-b + kOne - 1) / kOne);
+    if (q * 255 < -32768 || q * 255 > 32767 || k < -32768 || k > 32767) continue;
+    const Term16 t{static_cast<int16_t>(q), static_cast<uint16_t>(a - q * kOne), static_cast<uint16_t>((b - k * kOne) / 256),
+                   static_cast<int16_t>(k)};
+    bool same = true;
+    for (int v = 0; v < 256 && same; ++v)
+      same = v * t.q + t.k + ((((256 * v * int64_t{t.f}) >> 16) + t.r) >> 8) == table[v];
+    if (!same) continue;
+    out = t;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace linearfit

@@ -11,6 +11,17 @@ namespace {
 // up, eight pixels at a time; a row's last columns go the plain way.
 __m256i Gather(const int32_t* table, __m256i index) { return _mm256_i32gather_epi32(table, index, 4); }
 __m256i Clamp(__m256i v, __m256i low, __m256i high) { return _mm256_min_epi32(_mm256_max_epi32(v, low), high); }
+// Pixels of 256-bit vectors of 16-bit lanes: each half's four 32-bit groups,
+// the halves' pixels put back in their order.
+struct Pixels256 {
+  using Lanes32 = simd::Lanes32x8;
+  static void Store(uint8_t* p, __m256i bg, __m256i r) {
+    const __m256i lo = _mm256_unpacklo_epi16(bg, r), hi = _mm256_unpackhi_epi16(bg, r);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+};
+
 // Eight lanes of 0..65535 to eight words.
 void StoreWords(uint8_t* p, __m256i v) {
   const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), _MM_SHUFFLE(3, 1, 2, 0));
@@ -138,6 +149,6 @@ const rgbconv::ChromaKernels& rgbconv::Chroma_u16_avx2() { return chroma::kSimd<
 
 const rgbconv::ConvertKernels& rgbconv::Convert_avx2() {
   using F = convert::Forms<simd::Lanes32x8>;
-  static const ConvertKernels k = {F::RgbTo444, F::Yuv444ToRgb, RgbTo444Deep, Yuv444ToRgbDeep, F::RgbToYuy2, RgbToYuy2Deep};
+  static const ConvertKernels k = {F::RgbTo444, convert::Forms16<simd::V256, Pixels256>::Yuv444ToRgb, RgbTo444Deep, Yuv444ToRgbDeep, F::RgbToYuy2, RgbToYuy2Deep};
   return k;
 }

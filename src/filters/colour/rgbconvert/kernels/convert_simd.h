@@ -135,6 +135,67 @@ struct Forms {
   }
 };
 
+// YCbCr to RGB in vectors of 16-bit lanes V (frame/kernels/vector128.h,
+// vector256.h), twice the pixels of the 32-bit lanes: each table from its
+// 16-bit form, its constant part folded into the offsets. The sums wrap in 16
+// bits, which the tables' builder has found to hold every true sum. P writes
+// the pixels: P::Store(p, bg, r) with B | G << 8 and R in the lanes.
+// Pixels of 128-bit vectors of 16-bit lanes, four a 32-bit group.
+struct Pixels128 {
+  using Lanes32 = simd::Lanes32x4;
+  static void Store(uint8_t* p, __m128i bg, __m128i r) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi16(bg, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_unpackhi_epi16(bg, r));
+  }
+};
+
+template <class V, class P>
+struct Forms16 {
+  using R = typename V::R;
+
+  struct Term {
+    R q, f, r;
+    explicit Term(const linearfit::Term16& t)
+        : q(V::Set(t.q)), f(V::Set(static_cast<int16_t>(t.f))), r(V::Set(static_cast<int16_t>(t.r))) {}
+    // The entry less its constant part, of v and 256 v.
+    R At(R v, R v256) const { return V::Add(V::Mul(v, q), V::template Shr<8>(V::Add(V::MulHiU(v256, f), r))); }
+  };
+
+  static R ToByte(R sum) { return V::Min(V::Max(V::template Sar<5>(sum), V::Zero()), V::Set(255)); }
+
+  static void Yuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tables8& tables,
+                          const Constants& c, int32_t width, int32_t rows) {
+    if (tables.linear16 == nullptr) return Forms<typename P::Lanes32>::Yuv444ToRgb(src, dst, dstPitch, tables, c, width, rows);
+    const int32_t whole = width / V::kSamples * V::kSamples;
+    if (whole > 0) {
+      // Tables Y, R from Cr, G from Cb, G from Cr, B from Cb.
+      const linearfit::Term16* l = tables.linear16;
+      const Term ty(l[0]), rCr(l[1]), gCb(l[2]), gCr(l[3]), bCb(l[4]);
+      const auto offset = [](int32_t o, int32_t k) { return V::Set(static_cast<int16_t>(o + k)); };
+      const R offR = offset(c.offsetR, l[0].k + l[1].k), offG = offset(c.offsetG, l[0].k + l[2].k + l[3].k),
+              offB = offset(c.offsetB, l[0].k + l[4].k);
+      for (int32_t row = 0; row < rows; ++row) {
+        const uint8_t* yRow = src.p[0] + src.pitch[0] * row;
+        const uint8_t* cbRow = src.p[1] + src.pitch[1] * row;
+        const uint8_t* crRow = src.p[2] + src.pitch[2] * row;
+        uint8_t* out = dst + dstPitch * row;
+        for (int32_t x = 0; x < whole; x += V::kSamples) {
+          const R y = V::LoadWidened(yRow + x), cb = V::LoadWidened(cbRow + x), cr = V::LoadWidened(crRow + x);
+          const R cb256 = V::template Shl<8>(cb), cr256 = V::template Shl<8>(cr);
+          const R luma = ty.At(y, V::template Shl<8>(y));
+          const R r = ToByte(V::Add(V::Add(luma, rCr.At(cr, cr256)), offR));
+          const R g = ToByte(V::Add(V::Add(V::Add(luma, gCb.At(cb, cb256)), gCr.At(cr, cr256)), offG));
+          const R b = ToByte(V::Add(V::Add(luma, bCb.At(cb, cb256)), offB));
+          P::Store(out + 4 * x, V::Or(b, V::template Shl<8>(g)), r);
+        }
+      }
+    }
+    if (whole < width)
+      rgbconv::Yuv444ToRgb(Forms<typename P::Lanes32>::Columns(src, whole, 1), dst + 4 * whole, dstPitch, tables, c,
+                           width - whole, rows);
+  }
+};
+
 }  // namespace
 }  // namespace convert
 }  // namespace rgbconv
