@@ -11,12 +11,14 @@ namespace {
 // up, eight pixels at a time; a row's last columns go the plain way.
 __m256i Gather(const int32_t* table, __m256i index) { return _mm256_i32gather_epi32(table, index, 4); }
 __m256i Clamp(__m256i v, __m256i low, __m256i high) { return _mm256_min_epi32(_mm256_max_epi32(v, low), high); }
-// Pixels of 256-bit vectors of 16-bit lanes: each half's four 32-bit groups,
-// the halves' pixels put back in their order.
+// 256-bit vectors of 16-bit lanes: the 128-bit way within each half, the
+// halves' pixels put back in their order.
 struct Pixels256 {
   using Lanes32 = simd::Lanes32x8;
-  static void Store(uint8_t* p, __m256i bg, __m256i r) {
-    const __m256i lo = _mm256_unpacklo_epi16(bg, r), hi = _mm256_unpackhi_epi16(bg, r);
+  static void Store(uint8_t* p, __m256i b, __m256i g, __m256i r) {
+    const __m256i br = _mm256_packus_epi16(b, r), g0 = _mm256_packus_epi16(g, _mm256_setzero_si256());
+    const __m256i bg = _mm256_unpacklo_epi8(br, g0), r0 = _mm256_unpackhi_epi8(br, g0);
+    const __m256i lo = _mm256_unpacklo_epi16(bg, r0), hi = _mm256_unpackhi_epi16(bg, r0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(lo, hi, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
   }

@@ -139,13 +139,25 @@ struct Forms {
 // vector256.h), twice the pixels of the 32-bit lanes: each table from its
 // 16-bit form, its constant part folded into the offsets. The sums wrap in 16
 // bits, which the tables' builder has found to hold every true sum. P writes
-// the pixels: P::Store(p, bg, r) with B | G << 8 and R in the lanes.
-// Pixels of 128-bit vectors of 16-bit lanes, four a 32-bit group.
+// the pixels: P::Store(p, b, g, r) clamps the lanes to bytes.
+// Pixels B, G, R, 0 of 16-bit lanes of B, G and R: the packing clamps them to
+// bytes, B with R and G with nothing, then the bytes pair up B with G and R
+// with 0, and the pairs pair up.
+inline void PixelsOfLanes(__m128i b, __m128i g, __m128i r, __m128i& first, __m128i& second) {
+  const __m128i br = _mm_packus_epi16(b, r), g0 = _mm_packus_epi16(g, _mm_setzero_si128());
+  const __m128i bg = _mm_unpacklo_epi8(br, g0), r0 = _mm_unpackhi_epi8(br, g0);
+  first = _mm_unpacklo_epi16(bg, r0);
+  second = _mm_unpackhi_epi16(bg, r0);
+}
+
+// 128-bit vectors of 16-bit lanes: eight pixels a store.
 struct Pixels128 {
   using Lanes32 = simd::Lanes32x4;
-  static void Store(uint8_t* p, __m128i bg, __m128i r) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi16(bg, r));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_unpackhi_epi16(bg, r));
+  static void Store(uint8_t* p, __m128i b, __m128i g, __m128i r) {
+    __m128i first, second;
+    PixelsOfLanes(b, g, r, first, second);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), second);
   }
 };
 
@@ -160,8 +172,6 @@ struct Forms16 {
     // The entry less its constant part, of v and 256 v.
     R At(R v, R v256) const { return V::Add(V::Mul(v, q), V::template Shr<8>(V::Add(V::MulHiU(v256, f), r))); }
   };
-
-  static R ToByte(R sum) { return V::Min(V::Max(V::template Sar<5>(sum), V::Zero()), V::Set(255)); }
 
   static void Yuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tables8& tables,
                           const Constants& c, int32_t width, int32_t rows) {
@@ -183,10 +193,10 @@ struct Forms16 {
           const R y = V::LoadWidened(yRow + x), cb = V::LoadWidened(cbRow + x), cr = V::LoadWidened(crRow + x);
           const R cb256 = V::template Shl<8>(cb), cr256 = V::template Shl<8>(cr);
           const R luma = ty.At(y, V::template Shl<8>(y));
-          const R r = ToByte(V::Add(V::Add(luma, rCr.At(cr, cr256)), offR));
-          const R g = ToByte(V::Add(V::Add(V::Add(luma, gCb.At(cb, cb256)), gCr.At(cr, cr256)), offG));
-          const R b = ToByte(V::Add(V::Add(luma, bCb.At(cb, cb256)), offB));
-          P::Store(out + 4 * x, V::Or(b, V::template Shl<8>(g)), r);
+          const R r = V::Add(V::Add(luma, rCr.At(cr, cr256)), offR);
+          const R g = V::Add(V::Add(V::Add(luma, gCb.At(cb, cb256)), gCr.At(cr, cr256)), offG);
+          const R b = V::Add(V::Add(luma, bCb.At(cb, cb256)), offB);
+          P::Store(out + 4 * x, V::template Sar<5>(b), V::template Sar<5>(g), V::template Sar<5>(r));
         }
       }
     }
