@@ -48,8 +48,9 @@ const std::vector<rgbconv::ConversionTables>& BuiltTables() {
   return tables;
 }
 
-// Every matrix and range gives 8-bit tables with linear forms, so the vector
-// levels compute rather than hand every row to the plain kernels.
+// Every matrix and range gives 8-bit tables with linear forms, in 32-bit and
+// in 16-bit lanes, so the vector levels compute rather than hand every row to
+// the plain kernels.
 TEST(RGBConvertTables, EveryEightBitSetHasLinearForms) {
   for (bool forward : {true, false})
     for (uint8_t m = 0; m < colour::kColorMatrixCount; ++m)
@@ -57,9 +58,7 @@ TEST(RGBConvertTables, EveryEightBitSetHasLinearForms) {
         rgbconv::ConversionTables t;
         t.Build({forward, 8, m, full, nullptr});
         EXPECT_NE(nullptr, t.Eight().linear) << "forward " << forward << " matrix " << int(m) << " full " << full;
-        if (!forward) {
-          EXPECT_NE(nullptr, t.Eight().linear16) << "matrix " << int(m) << " full " << full;
-        }
+        EXPECT_NE(nullptr, t.Eight().linear16) << "forward " << forward << " matrix " << int(m) << " full " << full;
       }
 }
 

@@ -15,6 +15,15 @@ __m256i Clamp(__m256i v, __m256i low, __m256i high) { return _mm256_min_epi32(_m
 // halves' pixels put back in their order.
 struct Pixels256 {
   using Lanes32 = simd::Lanes32x8;
+  static void Load(const uint8_t* p, __m256i& bg, __m256i& rx) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16),
+                                             _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16));
+    bg = _mm256_permute4x64_epi64(words, _MM_SHUFFLE(3, 1, 2, 0));
+    rx = _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16)),
+                                  _MM_SHUFFLE(3, 1, 2, 0));
+  }
   static void Store(uint8_t* p, __m256i b, __m256i g, __m256i r) {
     const __m256i br = _mm256_packus_epi16(b, r), g0 = _mm256_packus_epi16(g, _mm256_setzero_si256());
     const __m256i bg = _mm256_unpacklo_epi8(br, g0), r0 = _mm256_unpackhi_epi8(br, g0);
@@ -151,6 +160,7 @@ const rgbconv::ChromaKernels& rgbconv::Chroma_u16_avx2() { return chroma::kSimd<
 
 const rgbconv::ConvertKernels& rgbconv::Convert_avx2() {
   using F = convert::Forms<simd::Lanes32x8>;
-  static const ConvertKernels k = {F::RgbTo444, convert::Forms16<simd::V256, Pixels256>::Yuv444ToRgb, RgbTo444Deep, Yuv444ToRgbDeep, F::RgbToYuy2, RgbToYuy2Deep};
+  using F16 = convert::Forms16<simd::V256, Pixels256>;
+  static const ConvertKernels k = {F16::RgbTo444, F16::Yuv444ToRgb, RgbTo444Deep, Yuv444ToRgbDeep, F::RgbToYuy2, RgbToYuy2Deep};
   return k;
 }

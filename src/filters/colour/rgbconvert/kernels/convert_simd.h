@@ -135,11 +135,12 @@ struct Forms {
   }
 };
 
-// YCbCr to RGB in vectors of 16-bit lanes V (frame/kernels/vector128.h,
+// RGB to YCbCr and back in vectors of 16-bit lanes V (frame/kernels/vector128.h,
 // vector256.h), twice the pixels of the 32-bit lanes: each table from its
 // 16-bit form, its constant part folded into the offsets. The sums wrap in 16
-// bits, which the tables' builder has found to hold every true sum. P writes
-// the pixels: P::Store(p, b, g, r) clamps the lanes to bytes.
+// bits, which the tables' builder has found to hold every true sum. P reads
+// and writes the pixels: P::Load(p, bg, rx) gives the words B | G << 8 and
+// R | X << 8, P::Store(p, b, g, r) clamps the lanes to bytes.
 // Pixels B, G, R, 0 of 16-bit lanes of B, G and R: the packing clamps them to
 // bytes, B with R and G with nothing, then the bytes pair up B with G and R
 // with 0, and the pairs pair up.
@@ -150,9 +151,21 @@ inline void PixelsOfLanes(__m128i b, __m128i g, __m128i r, __m128i& first, __m12
   second = _mm_unpackhi_epi16(bg, r0);
 }
 
-// 128-bit vectors of 16-bit lanes: eight pixels a store.
+// The words B | G << 8 and R | X << 8 of pixels in two 32-bit groups,
+// each vector's pixels in its halves' order: each word sign-extended, so the
+// saturating pack keeps it as it was.
+inline void WordsOfPixels(__m128i a, __m128i b, __m128i& bg, __m128i& rx) {
+  bg = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+  rx = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+}
+
+// 128-bit vectors of 16-bit lanes: eight pixels a load or store.
 struct Pixels128 {
   using Lanes32 = simd::Lanes32x4;
+  static void Load(const uint8_t* p, __m128i& bg, __m128i& rx) {
+    WordsOfPixels(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), bg, rx);
+  }
   static void Store(uint8_t* p, __m128i b, __m128i g, __m128i r) {
     __m128i first, second;
     PixelsOfLanes(b, g, r, first, second);
@@ -172,6 +185,44 @@ struct Forms16 {
     // The entry less its constant part, of v and 256 v.
     R At(R v, R v256) const { return V::Add(V::Mul(v, q), V::template Shr<8>(V::Add(V::MulHiU(v256, f), r))); }
   };
+
+  static void RgbTo444(const uint8_t* src, int64_t srcPitch, const Planes& dst, const Tables8& tables,
+                       const Constants& c, int32_t width, int32_t rows) {
+    if (tables.linear16 == nullptr) return Forms<typename P::Lanes32>::RgbTo444(src, srcPitch, dst, tables, c, width, rows);
+    const int32_t whole = width / V::kSamples * V::kSamples;
+    if (whole > 0) {
+      // Tables Y from R, G, B; Cb from R, G, B; Cr from R, G, B.
+      const linearfit::Term16* l = tables.linear16;
+      const Term t[9] = {Term(l[0]), Term(l[1]), Term(l[2]), Term(l[3]), Term(l[4]),
+                         Term(l[5]), Term(l[6]), Term(l[7]), Term(l[8])};
+      const int32_t offsets[3] = {c.offsetY, c.offsetCb, c.offsetCr};
+      const int32_t lows[3] = {c.yMin, c.cbMin, c.crMin}, highs[3] = {c.yMax, c.cbMax, c.crMax};
+      R off[3], low[3], high[3];
+      for (int k = 0; k < 3; ++k) {
+        off[k] = V::Set(static_cast<int16_t>(offsets[k] + l[3 * k].k + l[3 * k + 1].k + l[3 * k + 2].k));
+        low[k] = V::Set(static_cast<int16_t>(lows[k]));
+        high[k] = V::Set(static_cast<int16_t>(highs[k]));
+      }
+      const R byte = V::Set(0xFF);
+      for (int32_t row = 0; row < rows; ++row) {
+        const uint8_t* in = src + srcPitch * row;
+        for (int32_t x = 0; x < whole; x += V::kSamples) {
+          R bg, rx;
+          P::Load(in + 4 * x, bg, rx);
+          const R b = V::And(bg, byte), g = V::template Shr<8>(bg), r = V::And(rx, byte);
+          const R b256 = V::template Shl<8>(bg), g256 = V::And(bg, V::Set(static_cast<int16_t>(0xFF00))),
+                  r256 = V::template Shl<8>(rx);
+          for (int k = 0; k < 3; ++k) {
+            const R sum = V::Add(V::Add(V::Add(t[3 * k].At(r, r256), t[3 * k + 1].At(g, g256)), t[3 * k + 2].At(b, b256)), off[k]);
+            V::StoreNarrowed(dst.p[k] + dst.pitch[k] * row + x, V::Min(V::Max(V::template Sar<6>(sum), low[k]), high[k]));
+          }
+        }
+      }
+    }
+    if (whole < width)
+      rgbconv::RgbTo444(src + 4 * whole, srcPitch, Forms<typename P::Lanes32>::Columns(dst, whole, 1), tables, c,
+                        width - whole, rows);
+  }
 
   static void Yuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tables8& tables,
                           const Constants& c, int32_t width, int32_t rows) {
