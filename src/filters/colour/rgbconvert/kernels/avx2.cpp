@@ -2,6 +2,7 @@
 
 #include "filters/colour/rgbconvert/kernels/chroma_simd.h"
 #include "filters/colour/rgbconvert/kernels/convert_simd.h"
+#include "frame/kernels/pixels16_avx2.h"
 #include "frame/kernels/vector256.h"
 
 namespace rgbconv {
@@ -11,28 +12,6 @@ namespace {
 // up, eight pixels at a time; a row's last columns go the plain way.
 __m256i Gather(const int32_t* table, __m256i index) { return _mm256_i32gather_epi32(table, index, 4); }
 __m256i Clamp(__m256i v, __m256i low, __m256i high) { return _mm256_min_epi32(_mm256_max_epi32(v, low), high); }
-// 256-bit vectors of 16-bit lanes: the 128-bit way within each half, the
-// halves' pixels put back in their order.
-struct Pixels256 {
-  using Lanes32 = simd::Lanes32x8;
-  static void Load(const uint8_t* p, __m256i& bg, __m256i& rx) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i words = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(a, 16), 16),
-                                             _mm256_srai_epi32(_mm256_slli_epi32(b, 16), 16));
-    bg = _mm256_permute4x64_epi64(words, _MM_SHUFFLE(3, 1, 2, 0));
-    rx = _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_srai_epi32(a, 16), _mm256_srai_epi32(b, 16)),
-                                  _MM_SHUFFLE(3, 1, 2, 0));
-  }
-  static void Store(uint8_t* p, __m256i b, __m256i g, __m256i r) {
-    const __m256i br = _mm256_packus_epi16(b, r), g0 = _mm256_packus_epi16(g, _mm256_setzero_si256());
-    const __m256i bg = _mm256_unpacklo_epi8(br, g0), r0 = _mm256_unpackhi_epi8(br, g0);
-    const __m256i lo = _mm256_unpacklo_epi16(bg, r0), hi = _mm256_unpackhi_epi16(bg, r0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(lo, hi, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
-  }
-};
-
 // Eight lanes of 0..65535 to eight words.
 void StoreWords(uint8_t* p, __m256i v) {
   const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), _MM_SHUFFLE(3, 1, 2, 0));
@@ -160,7 +139,7 @@ const rgbconv::ChromaKernels& rgbconv::Chroma_u16_avx2() { return chroma::kSimd<
 
 const rgbconv::ConvertKernels& rgbconv::Convert_avx2() {
   using F = convert::Forms<simd::Lanes32x8>;
-  using F16 = convert::Forms16<simd::V256, Pixels256>;
+  using F16 = convert::Forms16<simd::V256, simd::Pixels256, simd::Lanes32x8>;
   static const ConvertKernels k = {F16::RgbTo444, F16::Yuv444ToRgb, RgbTo444Deep, Yuv444ToRgbDeep, F::RgbToYuy2, RgbToYuy2Deep};
   return k;
 }

@@ -9,6 +9,7 @@
 
 #include "filters/colour/rgbconvert/kernels/kernels.h"
 #include "frame/kernels/lanes32.h"
+#include "frame/kernels/pixels16.h"
 
 namespace rgbconv {
 namespace convert {
@@ -139,56 +140,17 @@ struct Forms {
 // vector256.h), twice the pixels of the 32-bit lanes: each table from its
 // 16-bit form, its constant part folded into the offsets. The sums wrap in 16
 // bits, which the tables' builder has found to hold every true sum. P reads
-// and writes the pixels: P::Load(p, bg, rx) gives the words B | G << 8 and
-// R | X << 8, P::Store(p, b, g, r) clamps the lanes to bytes.
-// Pixels B, G, R, 0 of 16-bit lanes of B, G and R: the packing clamps them to
-// bytes, B with R and G with nothing, then the bytes pair up B with G and R
-// with 0, and the pairs pair up.
-inline void PixelsOfLanes(__m128i b, __m128i g, __m128i r, __m128i& first, __m128i& second) {
-  const __m128i br = _mm_packus_epi16(b, r), g0 = _mm_packus_epi16(g, _mm_setzero_si128());
-  const __m128i bg = _mm_unpacklo_epi8(br, g0), r0 = _mm_unpackhi_epi8(br, g0);
-  first = _mm_unpacklo_epi16(bg, r0);
-  second = _mm_unpackhi_epi16(bg, r0);
-}
-
-// The words B | G << 8 and R | X << 8 of pixels in two 32-bit groups,
-// each vector's pixels in its halves' order: each word sign-extended, so the
-// saturating pack keeps it as it was.
-inline void WordsOfPixels(__m128i a, __m128i b, __m128i& bg, __m128i& rx) {
-  bg = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
-  rx = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
-}
-
-// 128-bit vectors of 16-bit lanes: eight pixels a load or store.
-struct Pixels128 {
-  using Lanes32 = simd::Lanes32x4;
-  static void Load(const uint8_t* p, __m128i& bg, __m128i& rx) {
-    WordsOfPixels(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), bg, rx);
-  }
-  static void Store(uint8_t* p, __m128i b, __m128i g, __m128i r) {
-    __m128i first, second;
-    PixelsOfLanes(b, g, r, first, second);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), first);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), second);
-  }
-};
-
-template <class V, class P>
+// and writes the pixels (frame/kernels/pixels16.h); the 32-bit lanes Lanes32
+// take the tables without 16-bit forms.
+template <class V, class P, class Lanes32>
 struct Forms16 {
   using R = typename V::R;
 
-  struct Term {
-    R q, f, r;
-    explicit Term(const linearfit::Term16& t)
-        : q(V::Set(t.q)), f(V::Set(static_cast<int16_t>(t.f))), r(V::Set(static_cast<int16_t>(t.r))) {}
-    // The entry less its constant part, of v and 256 v.
-    R At(R v, R v256) const { return V::Add(V::Mul(v, q), V::template Shr<8>(V::Add(V::MulHiU(v256, f), r))); }
-  };
+  using Term = simd::Term16Lanes<V>;
 
   static void RgbTo444(const uint8_t* src, int64_t srcPitch, const Planes& dst, const Tables8& tables,
                        const Constants& c, int32_t width, int32_t rows) {
-    if (tables.linear16 == nullptr) return Forms<typename P::Lanes32>::RgbTo444(src, srcPitch, dst, tables, c, width, rows);
+    if (tables.linear16 == nullptr) return Forms<Lanes32>::RgbTo444(src, srcPitch, dst, tables, c, width, rows);
     const int32_t whole = width / V::kSamples * V::kSamples;
     if (whole > 0) {
       // Tables Y from R, G, B; Cb from R, G, B; Cr from R, G, B.
@@ -220,13 +182,13 @@ struct Forms16 {
       }
     }
     if (whole < width)
-      rgbconv::RgbTo444(src + 4 * whole, srcPitch, Forms<typename P::Lanes32>::Columns(dst, whole, 1), tables, c,
+      rgbconv::RgbTo444(src + 4 * whole, srcPitch, Forms<Lanes32>::Columns(dst, whole, 1), tables, c,
                         width - whole, rows);
   }
 
   static void Yuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tables8& tables,
                           const Constants& c, int32_t width, int32_t rows) {
-    if (tables.linear16 == nullptr) return Forms<typename P::Lanes32>::Yuv444ToRgb(src, dst, dstPitch, tables, c, width, rows);
+    if (tables.linear16 == nullptr) return Forms<Lanes32>::Yuv444ToRgb(src, dst, dstPitch, tables, c, width, rows);
     const int32_t whole = width / V::kSamples * V::kSamples;
     if (whole > 0) {
       // Tables Y, R from Cr, G from Cb, G from Cr, B from Cb.
@@ -252,7 +214,7 @@ struct Forms16 {
       }
     }
     if (whole < width)
-      rgbconv::Yuv444ToRgb(Forms<typename P::Lanes32>::Columns(src, whole, 1), dst + 4 * whole, dstPitch, tables, c,
+      rgbconv::Yuv444ToRgb(Forms<Lanes32>::Columns(src, whole, 1), dst + 4 * whole, dstPitch, tables, c,
                            width - whole, rows);
   }
 };
