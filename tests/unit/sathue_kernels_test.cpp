@@ -103,16 +103,22 @@ KEVRA_KERNEL_CASE(SatHueHueTable) {
   }
 }
 
+// Once from the tables' forms, once more without them (two pixels a step).
 KEVRA_KERNEL_CASE(SatHueRgb32) {
   const SatHueKernels k = SelectKernels(ctx.Caps());
   for (const Setting& set : kSettings) {
     const auto t = Tables(set.s, FormatFamily::Rgb);
-    const RgbArgs args{t.get()};
-    for (int32_t width : ctx.Widths()) {
-      auto [want, have] = InPlacePair(ctx, 4 * width, 3, 1);
-      AdjustRgb32_plain(want->Row(0), want->Pitch(), want->Row(0), want->Pitch(), args, width, 3);
-      k.rgb(have->Row(0), have->Pitch(), have->Row(0), have->Pitch(), args, width, 3);
-      ctx.ExpectSame(*want, *have, std::string(set.name) + " width " + std::to_string(width));
+    ASSERT_TRUE(t->rgbExact) << set.name;
+    for (bool forms : {true, false}) {
+      t->rgbExact = forms;
+      const RgbArgs args{t.get()};
+      for (int32_t width : ctx.Widths()) {
+        auto [want, have] = InPlacePair(ctx, 4 * width, 3, 1);
+        AdjustRgb32_plain(want->Row(0), want->Pitch(), want->Row(0), want->Pitch(), args, width, 3);
+        k.rgb(have->Row(0), have->Pitch(), have->Row(0), have->Pitch(), args, width, 3);
+        ctx.ExpectSame(*want, *have,
+                       std::string(set.name) + (forms ? "" : " without forms") + " width " + std::to_string(width));
+      }
     }
   }
 }

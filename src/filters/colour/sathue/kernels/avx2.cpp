@@ -1,6 +1,9 @@
 #include <immintrin.h>
 
+#include "filters/colour/sathue/kernels/forms.h"
 #include "filters/colour/sathue/kernels/lut_forms.h"
+#include "frame/kernels/pixels16_avx2.h"
+#include "frame/kernels/vector256.h"
 
 namespace sathue {
 namespace {
@@ -38,6 +41,12 @@ __m256i Gather8(const uint16_t* table, const uint8_t* cb, const uint8_t* cr, __m
 
 }  // namespace
 }  // namespace sathue
+
+KEVRA_ROW_KERNEL(AdjustRgb32_avx2, RgbArgs) {
+  (void)src;
+  (void)srcPitch;
+  sathue::AdjustRgbRows16<simd::V256, simd::Pixels256>(dst, dstPitch, *params.tables, width, height);
+}
 
 KEVRA_ROW_KERNEL(ApplyPlaneLut_avx2, LutArgs) {
   (void)src;

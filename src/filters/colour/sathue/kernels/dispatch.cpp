@@ -3,7 +3,7 @@
 SatHueKernels SelectKernels(const CpuCaps& caps) {
   switch (caps.Best(CpuLevel::Avx2)) {
     case CpuLevel::Avx2:
-      return {&AdjustRgb32_avx, &ApplyPlaneLut_avx2, &AdjustPacked422_avx2, &ApplyHueTable_avx2};
+      return {&AdjustRgb32_avx2, &ApplyPlaneLut_avx2, &AdjustPacked422_avx2, &ApplyHueTable_avx2};
     case CpuLevel::Avx:
       return {&AdjustRgb32_avx, &ApplyPlaneLut_avx, &AdjustPacked422_avx, &ApplyHueTable};
     case CpuLevel::Sse41:

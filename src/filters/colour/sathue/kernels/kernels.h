@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
+#include "frame/kernels/linear_fit.h"
 #include "frame/pixel_format.h"
 #include "frame/row_kernel.h"
 
@@ -37,6 +38,10 @@ struct SatHueTables {
   // and white the three coloured lanes of a channel are its luma share.
   alignas(16) int16_t rgb[3][256][4];
   alignas(16) int16_t rgbOffset[4];  // B, G, R, X
+  // rgb's tables in 16-bit lanes, [input channel][output lane B, G, R], each
+  // without constant part; set when every table has such a form.
+  linearfit::Term16 rgbForm[3][3];
+  bool rgbExact = false;
   // YCbCr: final sample values.
   uint8_t y[256], cb[256], cr[256];
   ByteForm yForm, cbForm, crForm;  // of y, cb and cr
@@ -55,6 +60,7 @@ using RgbKernel = RowKernel<RgbArgs>;
 KEVRA_ROW_KERNEL(AdjustRgb32_plain, RgbArgs);
 KEVRA_ROW_KERNEL(AdjustRgb32_sse2, RgbArgs);
 KEVRA_ROW_KERNEL(AdjustRgb32_avx, RgbArgs);
+KEVRA_ROW_KERNEL(AdjustRgb32_avx2, RgbArgs);
 
 // One output pixel in the plain arithmetic: the three lookups and the offset
 // added with 16-bit saturation, shifted by 4 and clamped to a byte.

@@ -156,6 +156,15 @@ void BuildSatHueTables(const SatHueSettings& s, FormatFamily family, SatHueTable
         t.rgb[c][i][3] = 0;
       }
     }
+    // The vector members add the entries with saturation, as plain does: an
+    // entry's constant part cannot go to the offset, so it must be none.
+    t.rgbExact = true;
+    for (int c = 0; c < 3; ++c)
+      for (int o = 0; o < 3; ++o) {
+        int16_t table[256];
+        for (int i = 0; i < 256; ++i) table[i] = t.rgb[c][i][o];
+        t.rgbExact = linearfit::Fit16(table, t.rgbForm[c][o]) && t.rgbForm[c][o].k == 0 && t.rgbExact;
+      }
     const int16_t offset = Sat16(s.blackWhite ? lumaOffset : Rnd(bv * fcon * 16 + 8));
     t.rgbOffset[0] = t.rgbOffset[1] = t.rgbOffset[2] = offset;
     t.rgbOffset[3] = 0;
@@ -188,6 +197,7 @@ void BuildSatHueTables(const SatHueSettings& s, FormatFamily family, SatHueTable
 
   t.yForm = t.cbForm = t.crForm = ByteForm{};
   if (!rgb) {
+    t.rgbExact = false;
     FitByteForm(t.y, t.yForm);
     FitByteForm(t.cb, t.cbForm);
     if (std::memcmp(t.cb, t.cr, sizeof t.cb) == 0) t.crForm = t.cbForm;
