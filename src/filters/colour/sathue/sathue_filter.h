@@ -42,7 +42,7 @@ class SatHueBrightContrFilter final : public PooledFilter<SatHueBrightContrFilte
 
   ImageDescription image_;
   CpuCaps caps_{};
-  RgbKernel rgbKernel_ = nullptr;
+  SatHueKernels kernels_{};
   std::unique_ptr<SatHueTables> tables_;
   bool started_ = false;
   SliceRecord slices_[kMaxSlices] = {};
