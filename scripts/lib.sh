@@ -1,5 +1,5 @@
 # Shared by the scripts: the Debian packages the project builds and tests with.
-PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev ffmpeg)
+PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev ffmpeg help2man parallel)
 
 ensure_packages() {
   local missing=()

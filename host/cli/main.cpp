@@ -76,14 +76,19 @@ std::string ShortName(const std::string& name) {
   return v == std::string::npos ? name : name.substr(0, v);
 }
 
+// Beside the runner as it is built, then where an install puts the module
+// (PREFIX/bin and PREFIX/lib/kevra), so that a moved prefix still works.
 std::string ModulePath(const std::string& given) {
   if (!given.empty()) return given;
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path beside = self.parent_path() / "kevra.vdf";
-  if (ec || !std::filesystem::exists(beside))
-    throw Failure("cannot find the module kevra.vdf beside " + self.string() + " (use --module PATH)");
-  return beside.string();
+  if (ec) throw Failure("cannot find where kevra-run is (use --module PATH)");
+  const std::filesystem::path places[] = {self.parent_path() / "kevra.vdf",
+                                          self.parent_path().parent_path() / "lib" / "kevra" / "kevra.vdf"};
+  for (const std::filesystem::path& place : places)
+    if (std::filesystem::exists(place, ec)) return place.string();
+  throw Failure("cannot find the module kevra.vdf beside " + self.string() + " nor in " +
+                places[1].parent_path().lexically_normal().string() + " (use --module PATH)");
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -366,6 +371,7 @@ int main(int argc, char** argv) {
   RemoveOutputOnSignals();
   Settings s;
   CLI::App app{"Runs YUV4MPEG2 or raw video through a chain of the kevra filters.", "kevra-run"};
+  app.set_version_flag("--version", "kevra-run " KEVRA_VERSION);
   app.add_flag("--list", s.list, "List the filters: index, name, script signature");
   app.add_option("-i,--input", s.input, "Input file, - for standard input");
   app.add_option("-o,--output", s.output, "Output file, - for standard output");
