@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -246,6 +247,43 @@ FilterError NamingRangeFile(const FilterError& e, const std::vector<ChainFilter>
   return e;
 }
 
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A file named for Y4M gets Y4M, and one named for a container the runner
+// does not write is refused, both before anything is written; the message says
+// what writes what the name promises.
+void CheckOutputName(const std::string& output, bool y4mOut, bool rawOutGiven, const ClipFormat& format,
+                     const FrameLayout& layout, uint32_t rateNumerator, uint32_t rateDenominator) {
+  if (output == "-") return;
+  const std::filesystem::path path(output);
+  const std::string extension = Lowered(path.extension().string());
+  const std::string pixFmt = RawFormatName(format).value_or(FormatName(format.code));
+  const std::string size = std::to_string(layout.width) + "x" + std::to_string(layout.height);
+  const std::string rate = std::to_string(rateNumerator) + "/" + std::to_string(rateDenominator);
+  const std::string ffmpegIn =
+      y4mOut ? "ffmpeg -i -" : "ffmpeg -f rawvideo -pix_fmt " + pixFmt + " -s " + size + " -r " + rate + " -i -";
+  constexpr const char* kContainers[] = {".mp4", ".mkv", ".avi", ".mov"};
+  if (std::find(std::begin(kContainers), std::end(kContainers), extension) != std::end(kContainers)) {
+    throw Failure(output + ": kevra-run writes only " + (y4mOut ? "Y4M" : "raw video") + ", no " +
+                  extension.substr(1) + " container; write to standard output and let ffmpeg encode it: -o - | " +
+                  ffmpegIn + " " + output);
+  }
+  if (extension != ".y4m" || y4mOut) return;
+  const std::string rawName = (path.parent_path() / path.stem()).string() + "." + pixFmt;
+  if (rawOutGiven)
+    throw Failure(output + ": --raw-out writes raw " + pixFmt + " without a Y4M header, which a name ending in .y4m "
+                  "does not hold; leave out --raw-out for Y4M, or name the file for raw video (" + rawName + ")");
+  std::string convert = "convert it first";
+  if (pixFmt.rfind("bgra", 0) == 0) convert = "end the chain with RGBConvert (planar YCbCr)";
+  if (pixFmt == "yuyv422" || pixFmt == "uyvy422") convert = "give AutoYUY2 output format 2 (planar 4:2:2)";
+  throw Failure(output + ": the chain gives " + pixFmt + ", which no Y4M colour space carries, so the output "
+                "would be raw video without a Y4M header; for Y4M " + convert + "; for raw video name the file "
+                "otherwise (" + rawName + "); or pipe into ffmpeg: -o - | " + ffmpegIn +" out.mp4");
+}
+
 int Run(const Settings& s) {
   HostOptions options;
   options.cpuFeatures = CpuFeaturesForLevel(s.cpu);
@@ -307,6 +345,7 @@ int Run(const Settings& s) {
                                                    : CodeDepth(outLayout.format)};
   const std::optional<std::string> y4mColour = Y4mColour(outFormat);
   const bool y4mOut = y4mColour.has_value() && !s.rawOut;
+  CheckOutputName(s.output, y4mOut, s.rawOut, outFormat, outLayout, rateNumerator, rateDenominator);
 
   OutputFile output(s.output);
   if (output.InPlace() && !s.quiet)
