@@ -244,3 +244,31 @@ TEST_F(IvtcClips, DeinterlacingAlsoChangesCleanFramesThatLookCombed) {
   EXPECT_EQ(kFilmFrames, kept);
   EXPECT_GT(changed, kFilmFrames / 2);
 }
+
+// Output mode and deinterlace mode keep their low byte, and each has one value
+// of its own: output mode 1 is progressive and any other stable telecine;
+// deinterlace mode 2 is standard and any other smart.
+TEST_F(IvtcClips, OutputAndDeinterlaceModesOutsideOneAndTwo) {
+  const Clip c{"yuv420p", 320, 240};
+  MakeFilm("film", c);
+  Telecine("film", "tc", c, "top");
+  const auto run = [&](int outputMode, int deinterlaceMode) {
+    const std::string out = "out_" + std::to_string(outputMode) + "_" + std::to_string(deinterlaceMode);
+    Kevra("tc", out, c,
+          " -f IVTC -c 'Config(" + std::to_string(outputMode) + ", 15, 2, 4, 25, 0, 0, " +
+              std::to_string(deinterlaceMode) + ", 0, 0, 0, 0, 0, 0, 0, 1, \"\")'");
+    return Read(out);
+  };
+  const auto progressive = run(1, 1), telecine = run(2, 1), standard = run(1, 2);
+  EXPECT_NE(progressive, telecine);
+  EXPECT_NE(progressive, standard);
+  const struct {
+    int outputMode, deinterlaceMode;
+    const std::vector<uint8_t>& same;
+  } cases[] = {{257, 1, progressive}, {0, 1, telecine}, {3, 1, telecine}, {1, 0, progressive},
+               {1, 3, progressive}, {1, 258, standard}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.outputMode) + ", " + std::to_string(k.deinterlaceMode));
+    EXPECT_TRUE(run(k.outputMode, k.deinterlaceMode) == k.same);
+  }
+}
