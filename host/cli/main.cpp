@@ -50,6 +50,11 @@ struct Failure : std::runtime_error {
 
 // The interface version the module's filters need at least: below it they take no format.
 constexpr int32_t kFiltersNeedVersion = 12;
+// The filters that need a later one, and Deinterlace's modes that do: their
+// Start refuses below it, with a message that names no version.
+constexpr int32_t kFrameRequestsVersion = 14;
+constexpr std::string_view kNeedFrameRequests[] = {"Correct Frame Rate Blur", "FieldShift", "RemoveFrames", "IVTC",
+                                                   "IVTC Manual"};
 
 // A run killed by one of these leaves no temporary output beside its target;
 // the process then ends by the signal as it would have, with the status a
@@ -350,6 +355,36 @@ std::string RefusalMessage(const FormatRefused& refused, const ClipFormat& input
   return text + "; in Y4M: " + join(names.y4m);
 }
 
+// The interface version a filter needs as it is configured.
+int32_t VersionNeeded(Instance& instance) {
+  const std::string name = ShortName(instance.Record()->name);
+  if (std::find(std::begin(kNeedFrameRequests), std::end(kNeedFrameRequests), name) != std::end(kNeedFrameRequests))
+    return kFrameRequestsVersion;
+  if (name == "Deinterlace") {
+    try {
+      const std::vector<ScriptValue> values =
+          ParseScriptCall(instance.ScriptCall(), instance.Record()->script->methods[0].name, instance.ScriptSignature());
+      const int32_t mode = std::get<int32_t>(values.at(0));
+      if (mode == 5 || mode == 6) return kFrameRequestsVersion;
+    } catch (const ScriptTextError&) {
+      // A call that does not read back says nothing of the mode.
+    }
+  }
+  return kFiltersNeedVersion;
+}
+
+// A filter that refused to start at a version below the one it needs (the
+// message names the filter, not which of its instances): the runner adds a
+// line naming that version.
+void NamingVersionNeeded(const FilterError& e, const std::vector<ChainFilter>& chain, int32_t hostVersion) {
+  int32_t needed = 0;
+  for (const ChainFilter& f : chain)
+    if (f.instance->Record()->name == e.filter) needed = std::max(needed, VersionNeeded(*f.instance));
+  if (hostVersion < needed)
+    throw Failure(std::string(e.what()) + "\nkevra-run: " + e.filter + " needs --host-version " +
+                  std::to_string(needed) + " or later");
+}
+
 // A range file's line messages do not say which file: the runner adds it.
 FilterError NamingRangeFile(const FilterError& e, const std::vector<ChainFilter>& chain) {
   for (const ChainFilter& f : chain) {
@@ -513,6 +548,7 @@ int Run(const Settings& s) {
   try {
     run.Start();
   } catch (const FilterError& e) {
+    NamingVersionNeeded(e, chain, s.hostVersion);
     throw NamingRangeFile(e, chain);
   }
   int64_t done = 0;

@@ -62,6 +62,30 @@ class SourceFrames final : public FrameReader {
   int64_t next_ = 0;
 };
 
+// Lays out the destination a filter negotiated, once it is one the host could
+// read back: no wider or taller than the frames it reads, nor larger than it
+// lays out. Memory that runs out names the filter and the frame.
+void LayOut(Instance& filter) {
+  const FrameLayout& d = filter.DestinationLayout();
+  const std::string name = filter.Record()->name, size = std::to_string(d.width) + "x" + std::to_string(d.height);
+  if (d.width > kMaxFrameSide || d.height > kMaxFrameSide)
+    throw FilterError(name, "its output frame would be " + size + ", larger than the host takes (at most " +
+                                std::to_string(kMaxFrameSide) + " pixels on a side)");
+  uint64_t bytes = 0;
+  for (const PlaneShape& s : PlaneShapes(d.format, d.width, d.height))
+    bytes += static_cast<uint64_t>(s.rowBytes) * static_cast<uint64_t>(s.rows);
+  const std::string frame = size + " " + RawFormatName({d.format, CodeDepth(d.format)}).value_or(FormatName(d.format)) +
+                            ", " + std::to_string(bytes) + " bytes";
+  if (bytes > kMaxFrameBytes)
+    throw FilterError(name, "its output frame would be " + frame + ": more than the " +
+                                std::to_string(kMaxFrameBytes >> 30) + " GiB a frame may hold");
+  try {
+    filter.LayOutDestination();
+  } catch (const std::bad_alloc&) {
+    throw FilterError(name, "out of memory for its output frame of " + frame);
+  }
+}
+
 }  // namespace
 
 // The input as the first filter sees it: a frame of the host's own starts
@@ -299,15 +323,18 @@ std::vector<int32_t> AcceptedCodes(Instance& instance, const FrameReader& source
   std::vector<int32_t> codes;
   for (int32_t code = 0; code < 128; ++code) {
     if (!HostKnowsFormat(code)) continue;
-    try {
-      const FrameLayout l = HostLayout(code, source.Layout().width, source.Layout().height);
-      if (instance.Negotiate(l, source.RateNumerator(), source.RateDenominator(), source.Count()) ==
-          NegotiationFlags::Refuse)
-        continue;
-    } catch (const std::exception&) {
-      continue;
-    }
-    codes.push_back(code);
+    const FrameLayout l = HostLayout(code, source.Layout().width, source.Layout().height);
+    // A probe lays out no frame. A message the filter raises refuses the code;
+    // memory that runs out says nothing about it, and ends the probing.
+    uint32_t flags = NegotiationFlags::Refuse;
+    Naming(instance, [&] {
+      try {
+        flags = instance.Probe(l, source.RateNumerator(), source.RateDenominator(), source.Count());
+      } catch (const HostError&) {
+        flags = NegotiationFlags::Refuse;
+      }
+    });
+    if (flags != NegotiationFlags::Refuse) codes.push_back(code);
   }
   return codes;
 }
@@ -344,9 +371,7 @@ void Chain::Negotiate() {
     const auto negotiate = [&](int32_t code) {
       FrameLayout offered = source->Layout();
       offered.format = code;
-      Naming(f, [&] {
-        flags = f.Negotiate(offered, source->RateNumerator(), source->RateDenominator(), source->Count());
-      });
+      Naming(f, [&] { flags = f.Probe(offered, source->RateNumerator(), source->RateDenominator(), source->Count()); });
       return flags != NegotiationFlags::Refuse;
     };
     // Interlaced frames that a stand-in carried go under their interlaced code again.
@@ -358,6 +383,7 @@ void Chain::Negotiate() {
         throw FormatRefused(f.Record()->name, offered, AcceptedCodes(f, *source));
       standIn = true;
     }
+    LayOut(f);
     const int32_t out = f.DestinationLayout().format;
     if (IsInterlacedCode(out))
       interlaced = true;

@@ -245,6 +245,13 @@ int32_t Instance::Configure(WindowHandle parent) {
 
 uint32_t Instance::Negotiate(const FrameLayout& source, uint32_t rateNumerator, uint32_t rateDenominator,
                              int64_t count) {
+  Probe(source, rateNumerator, rateDenominator, count);
+  LayOutDestination();
+  return flags_;
+}
+
+uint32_t Instance::Probe(const FrameLayout& source, uint32_t rateNumerator, uint32_t rateDenominator,
+                         int64_t count) {
   srcLayout_ = source;
   srcFrame_.rateNumerator = rateNumerator;
   srcFrame_.rateDenominator = rateDenominator;
@@ -257,26 +264,27 @@ uint32_t Instance::Negotiate(const FrameLayout& source, uint32_t rateNumerator, 
   dstFrame_.frameCount = count;
   dstFrame_.depth = -1;
   dstFrame_.offset = 0;
-  const FramePlanes planesAsked = dstPlanes_;
+  askedPlanes_ = dstPlanes_;
   flags_ = record_->negotiate(&activation_, module_.Functions());
   negotiatedDst_ = dstLayout_;
   sourceFormat_ = source.format;
-  // The host lays out the separate destination now, so that Start sees the
-  // pitches it left to the host and the frame Run will write, with the colour
-  // information the filter gave that frame.
-  if (SeparateOutput() && !PlaneShapes(dstLayout_.format, dstLayout_.width, dstLayout_.height).empty()) {
+  return flags_;
+}
+
+void Instance::LayOutDestination() {
+  // The destination with the colour information the filter gave that frame.
+  if (SeparateOutput() && !PlaneShapes(negotiatedDst_.format, negotiatedDst_.width, negotiatedDst_.height).empty()) {
     try {
       work_ = Image::FromLayout(negotiatedDst_, layoutOptions_);
     } catch (const std::runtime_error&) {
-      return flags_;  // a layout the host cannot give: Run says so
+      return;  // a layout the host cannot give: Run says so
     }
     workLayout_ = negotiatedDst_;
     dstLayout_ = work_.Layout();
     dstPlanes_ = work_.Planes();
     if (filterMod_.provider != nullptr)
-      *filterMod_.provider->Lookup(&dstPlanes_) = *filterMod_.provider->Lookup(&planesAsked);
+      *filterMod_.provider->Lookup(&dstPlanes_) = *filterMod_.provider->Lookup(&askedPlanes_);
   }
-  return flags_;
 }
 
 void Instance::Start() { record_->start(&activation_, module_.Functions()); }

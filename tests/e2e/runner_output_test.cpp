@@ -113,6 +113,33 @@ TEST(RunnerOutput, FilesAndDirectoriesOfOthers) {
   EXPECT_EQ(1u, std::distance(fs::directory_iterator(dir / "locked"), fs::directory_iterator()));
 }
 
+// A target so near the limit of a path that no temporary name fits beside it
+// is created and written itself: a run that fails on the way removes it.
+TEST(RunnerOutput, ATargetWithNoRoomForATemporaryNameGoesWhenTheRunFails) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  dir.MakeClip("in.y4m", "yuv420p", 32, 16, 3);
+  const std::string clip = ReadFile(dir / "in.y4m");
+  // Relative to the directory: 16 names of 250 characters, then a file name
+  // that brings the path to 4090 characters, 5 short of the limit of 4095.
+  std::string deep;
+  for (int k = 0; k < 16; ++k) deep += std::string(250, char('a' + k)) + "/";
+  const std::string target = deep + std::string(4090 - deep.size() - 4, 'f') + ".y4m";
+  ASSERT_EQ(4090u, target.size());
+  ASSERT_EQ(0, dir.Shell("mkdir -p " + deep).exitCode);
+  const auto entries = [&] { return dir.Shell("ls -A " + deep + " | wc -l").out; };
+
+  const auto failed = dir.Shell("head -c " + std::to_string(clip.size() - 10) + " in.y4m | " +
+                                Quote(KEVRA_RUNNER_PATH) + " -q -i - -o " + target);
+  EXPECT_EQ(1, failed.exitCode) << failed.err;
+  EXPECT_EQ("0\n", entries()) << "the failed run left a file";
+
+  const auto made = dir.Shell(Quote(KEVRA_RUNNER_PATH) + " -q -i in.y4m -o " + target);
+  ASSERT_EQ(0, made.exitCode) << made.err;
+  EXPECT_EQ("1\n", entries());
+  EXPECT_EQ(clip, dir.Shell("cat " + target).out);
+}
+
 // A run killed while it writes leaves nothing beside its target, keeps what
 // the target held, and ends with the status of the signal.
 TEST(RunnerOutput, AKilledRunLeavesNothingBehind) {
@@ -134,7 +161,7 @@ TEST(RunnerOutput, AKilledRunLeavesNothingBehind) {
 
 // The tags of a Y4M output: interlacing by the codes the chain ends in (a
 // deinterlacer's output is progressive, a field filter's keeps the field
-// order), chroma siting and range as the input had them.
+// order), chroma siting as the input had it, range as the chain leaves it.
 TEST(RunnerOutput, TagsThroughTheFilters) {
   KEVRA_REQUIRE_FFMPEG();
   ClipDir dir;
@@ -155,6 +182,11 @@ TEST(RunnerOutput, TagsThroughTheFilters) {
       {"4:2:2 keeps its tag", "It C422", "-f Deinterlace", "It C422"},
       {"range limited", "It XCOLORRANGE=LIMITED", "-f FieldShift", "It XCOLORRANGE=LIMITED"},
       {"range full", "Ib XCOLORRANGE=FULL", "-f Deinterlace", "Ip XCOLORRANGE=FULL"},
+      // A range conversion replaces the input's tag with the range it made.
+      {"full made limited", "Ip XCOLORRANGE=FULL", "-f ColorSpaceConvert -c 'Config(1, 1, 1, 0, 1)'",
+       "Ip XCOLORRANGE=LIMITED"},
+      {"limited made full", "Ip XCOLORRANGE=LIMITED", "-f ColorSpaceConvert -c 'Config(1, 1, 0, 1, 1)'",
+       "Ip XCOLORRANGE=FULL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

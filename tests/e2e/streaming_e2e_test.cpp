@@ -73,12 +73,12 @@ TEST(Streaming, AFileThatShrinksWhileItIsReadIsATruncatedInput) {
 }
 
 // RemoveFrames(1, 2147483646, 2147483647) keeps frame 0 and asks for every
-// frame within 2^31 of it: about 4.3 billion requests, of which the host keeps
-// a bounded number, clamped to the five frames there are.
+// frame of the clip within 2^31 of it: the 4999 after it, more than the host
+// hands a filter, and none of the billions past the clip.
 TEST(Streaming, HugeRemoveFramesPeriodsRunInBoundedMemory) {
   KEVRA_REQUIRE_FFMPEG();
   ClipDir dir;
-  dir.MakeClip("in.y4m", "yuv420p", 64, 48, 5);
+  dir.MakeClip("in.y4m", "yuv420p", 16, 16, 5000);
   const auto r = dir.Shell(Runner() + " -i in.y4m -o out.y4m -f RemoveFrames -c 'Config(1, 2147483646, 2147483647)'");
   ASSERT_EQ(0, r.exitCode) << r.err;
   EXPECT_GT(PeakMib(r.err), 0) << r.err;
@@ -86,8 +86,8 @@ TEST(Streaming, HugeRemoveFramesPeriodsRunInBoundedMemory) {
   EXPECT_THAT(r.err, HasSubstr("kevra-run: RemoveFrames v1.3.2 asks for more than 4096 source frames for its frame 0; "
                                "the host hands a filter the first 4096 of them\n"));
   const std::string in = ReadFile(dir / "in.y4m"), out = ReadFile(dir / "out.y4m");
-  const size_t frame = 6 + 64 * 48 * 3 / 2;
-  EXPECT_THAT(out, ::testing::StartsWith("YUV4MPEG2 W64 H48 F25:2147483647 "));
+  const size_t frame = 6 + 16 * 16 * 3 / 2;
+  EXPECT_THAT(out, ::testing::StartsWith("YUV4MPEG2 W16 H16 F25:2147483647 "));
   EXPECT_TRUE(in.substr(in.find('\n') + 1, frame) == out.substr(out.find('\n') + 1)) << "not frame 0 alone";
 }
 

@@ -54,9 +54,12 @@ class Painted final : public FrameReader {
     FrameRef frame = pool.Take(layout_);
     frame->number = next_;
     Paint(frame->image(), next_++);
+    if (keep) kept.push_back(frame);
     return frame;
   }
   FramePool pool;
+  bool keep = false;  // hold every frame handed out, as a reader that shows them elsewhere would
+  std::vector<FrameRef> kept;
 
  private:
   int64_t count_, next_ = 0;
@@ -243,6 +246,25 @@ TEST_F(Streaming, InPlaceFiltersWorkOnTheFramesThemselves) {
   }
   chain.End();
   EXPECT_GT(chain.PeakFrames(), 0u);
+}
+
+// Frames the reader still holds are its own to show: the filter works on copies.
+TEST_F(Streaming, InPlaceFiltersLeaveFramesTheReaderKeeps) {
+  g.separate = false;
+  Painted input(4);
+  input.keep = true;
+  Instance a(*module, &mark);
+  Chain chain({&a}, input);
+  chain.Negotiate();
+  chain.Start();
+  for (int64_t n = 0; n < 4; ++n) {
+    FrameRef f = chain.Next();
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(Sample(n, 0, 3, 5) + 1, f->image().Row(0, 3)[5]) << n;
+  }
+  chain.End();
+  ASSERT_EQ(4u, input.kept.size());
+  for (int64_t n = 0; n < 4; ++n) EXPECT_EQ(Of(n), Packed(input.kept[n]->image())) << n;
 }
 
 // RemoveFrames(0, 100, 101) asks for 201 frames around each frame it keeps:

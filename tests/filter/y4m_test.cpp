@@ -182,7 +182,8 @@ TEST(Formats, RawSpecReadsSizeFormatAndRate) {
   EXPECT_EQ(30000u, s.rateNumerator);
   EXPECT_EQ(1001u, s.rateDenominator);
   EXPECT_EQ(25u, ParseRawSpec("2x2:bgra", {}).rateNumerator);
-  for (const char* bad : {"2x2", "x2:bgra", "2x0:bgra", "2x2:bgra:0", "2x2:rgb24", "99999x2:bgra", "2x2:bgra:1/x"})
+  for (const char* bad : {"2x2", "x2:bgra", "2x0:bgra", "2x2:bgra:0", "2x2:bgra:0/1", "2x2:bgra:25/0", "2x2:bgra:25:0",
+                          "2x2:rgb24", "99999x2:bgra", "2x2:bgra:1/x"})
     EXPECT_THROW(ParseRawSpec(bad, {}), std::invalid_argument) << bad;
 }
 

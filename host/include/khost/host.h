@@ -176,10 +176,18 @@ class Instance {
   std::string LegacyString();
   int32_t Configure(WindowHandle parent);
 
-  // Fills the destination from the source (layout, rate, count), then negotiates.
+  // Fills the destination from the source (layout, rate, count), then negotiates
+  // and lays out the destination (LayOutDestination).
   // Run hands the filter its frames under the codes it negotiated, whatever
   // code their images carry (a host may offer a stand-in code of the same layout).
   uint32_t Negotiate(const FrameLayout& source, uint32_t rateNumerator, uint32_t rateDenominator, int64_t count);
+  // The negotiation alone: the filter's answer and the destination layout it
+  // gave, with no frame laid out, so that asking about many codes costs no memory.
+  uint32_t Probe(const FrameLayout& source, uint32_t rateNumerator, uint32_t rateDenominator, int64_t count);
+  // Lays out the separate destination the last negotiation gave, so that
+  // Start sees the pitches it left to the host and the frame Run will write.
+  // Memory that runs out comes out as std::bad_alloc.
+  void LayOutDestination();
   uint32_t Flags() const { return flags_; }
   const HostFrame& Destination() const { return dstFrame_; }
   const FrameLayout& DestinationLayout() const { return dstLayout_; }
@@ -241,6 +249,7 @@ class Instance {
   FrameLayout workLayout_{};      // the layout work_ was laid out from
   FrameLayout negotiatedDst_{};   // the destination as the last negotiation left it
   int32_t sourceFormat_ = 0;      // the source code of the last negotiation; 0 before one
+  FramePlanes askedPlanes_{};     // the destination planes the last negotiation was handed
   std::optional<uint8_t> destinationFill_;
   std::vector<const Image*> guarded_;
 };

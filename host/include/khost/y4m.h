@@ -9,7 +9,10 @@
 
 namespace khost {
 
+// The frames the host reads, and the largest it lays out for a filter: what
+// it could not read back it could not be handed either.
 inline constexpr int32_t kMaxFrameSide = 32768;
+inline constexpr uint64_t kMaxFrameBytes = uint64_t{8} << 30;  // of samples, as raw video packs them
 
 struct Y4mHeader {
   int32_t width = 0;
