@@ -32,11 +32,17 @@
 // Run. RunPass(bands, code) or RunPasses(bands, {code1, code2}) run every band
 // of one pass (or of several, in turn) under one acquisition: the job body is
 // called once per band k with job->threadIndex == k and job->code == the pass's
-// code, and a band's slot is always job slot k (JobSlots()[k]). One band runs in
-// the calling thread. When no pool can be acquired or started, the bands run
-// one after another in the calling thread, so a frame is never left
-// unprocessed. For several operations under one acquisition (IVTC) or an
-// explicit release with suspension (Median), hold a PoolRun:
+// code, and a band's slot is always job slot k (JobSlots()[k]). The thread a
+// band runs on is not fixed: the calling thread takes bands from a shared
+// count, and the workers that wake in time take the others, so no band waits
+// for a thread that is not running; a job body reads only its own band's
+// record (and per-band scratch by k). A pass whose bands, as last timed here,
+// hold too little work for the workers it would wake runs in the calling
+// thread, and so does the first pass of each code (it is the one timed). When
+// no pool can be acquired or started, the bands run one after another in the
+// calling thread, so a frame is never left unprocessed. For several operations
+// under one acquisition (IVTC) or an explicit release with suspension
+// (Median), hold a PoolRun:
 //   PoolRun run = BeginPoolRun(bands);
 //   run.Pass(code);             // all bands
 //   run.Pass(code, fewer);      // the first `fewer` bands; the other slots see code 0
@@ -45,6 +51,7 @@
 // A job body returns at once for code 0. An exception leaving Run releases the pool.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 
@@ -85,6 +92,15 @@ uint8_t ComputeBoundBands(uint8_t threads, uint64_t samples);
 // Test-only: the samples per band from now on (0: every thread a band, whatever the size).
 void SetComputeBandSamplesForTesting(uint64_t samples);
 
+// The work a worker is woken for: a pass is split between the calling thread
+// and kHelperWorkNs of its bands' work (as last timed) for each worker woken.
+// Waking one costs the caller a few microseconds and the worker tens before it
+// runs, longer on a busy machine; below that a pass runs in the calling thread.
+inline constexpr uint64_t kHelperWorkNs = 150'000;
+// Test-only: the work per worker woken from now on (0: every pass wakes a
+// worker for every band but one, timed or not).
+void SetHelperWorkForTesting(uint64_t nanoseconds);
+
 // The state a pooled filter keeps: its job slots and its pool membership.
 class PoolMembership {
  public:
@@ -104,8 +120,25 @@ class PoolMembership {
   // Runs `bands` slots with `code` one after another in the calling thread.
   void RunSerially(uint8_t bands, uint8_t code);
 
+  // The workers worth waking for `bands` bands of `code` (0: none).
+  uint8_t HelpersFor(uint8_t code, uint8_t bands) const;
+  // The slots the pool's workers are bound to: each takes bands of the round.
+  ThreadJob* HelperSlots() { return helpers_; }
+  // Opens a round of `bands` slots (their codes already written) for TakeBands.
+  void OpenRound(uint8_t bands);
+  // Runs bands of the open round until none is left untaken; `timed`: in the
+  // calling thread, which times them.
+  void TakeBands(bool timed);
+
  private:
+  static void HelpWithBands(ThreadJob* job);
+  void RunBand(int k, bool timed);
+
   ThreadJob jobs_[kMaxThreadJobs]{};
+  ThreadJob helpers_[kMaxThreadJobs]{};
+  std::atomic<uint32_t> nextBand_{0};
+  uint8_t roundBands_ = 0;
+  uint32_t bandNs_[256]{};  // by code: a band's time as last run in the calling thread (0: never)
   ThreadPoolManager* manager_ = nullptr;
   uint32_t userId_ = 0;
   uint8_t threadCount_ = 0;
@@ -129,9 +162,13 @@ class PoolRun {
   bool Pooled() const { return acquired_; }
 
  private:
+  // Binds a pool on the first pass that wakes workers; false when none can be had.
+  bool Acquire();
+
   PoolMembership* membership_;
   uint8_t bands_;
   bool acquired_ = false;
+  bool released_ = false;  // no pool from now on
 };
 
 template <class Derived>
