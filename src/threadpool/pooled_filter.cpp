@@ -99,7 +99,9 @@ uint8_t PoolMembership::HelpersFor(uint8_t code, uint8_t bands) const {
   if (bands < 2) return 0;
   const uint64_t per = g_helperWork.load(std::memory_order_relaxed);
   if (per == 0) return static_cast<uint8_t>(bands - 1);
-  return static_cast<uint8_t>(std::min<uint64_t>(bands - 1, uint64_t{bandNs_[code]} * bands / per));
+  const uint64_t work = uint64_t{bandNs_[code]} * bands;
+  if (work < kPooledPassNs) return 0;
+  return static_cast<uint8_t>(std::min<uint64_t>(bands - 1, work / per));
 }
 
 void PoolMembership::OpenRound(uint8_t bands) {

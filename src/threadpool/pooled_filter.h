@@ -92,11 +92,16 @@ uint8_t ComputeBoundBands(uint8_t threads, uint64_t samples);
 // Test-only: the samples per band from now on (0: every thread a band, whatever the size).
 void SetComputeBandSamplesForTesting(uint64_t samples);
 
-// The work a worker is woken for: a pass is split between the calling thread
-// and kHelperWorkNs of its bands' work (as last timed) for each worker woken.
-// Waking one costs the caller a few microseconds and the worker tens before it
-// runs, longer on a busy machine; below that a pass runs in the calling thread.
+// The work a worker is woken for: a pass whose bands (as last timed) hold
+// kPooledPassNs of work or more is split between the calling thread and a
+// worker for each kHelperWorkNs of it; a smaller one runs in the calling
+// thread. Waking a worker costs the caller a few microseconds and the worker
+// tens before it runs, far more on a busy machine, and the caller then waits
+// for the last band a worker took: with one or two workers that wait eats the
+// gain (measured whole-process on 1080p, Median 3x3 and IVTC took longer
+// pooled than on one thread).
 inline constexpr uint64_t kHelperWorkNs = 150'000;
+inline constexpr uint64_t kPooledPassNs = 300'000;
 // Test-only: the work per worker woken from now on (0: every pass wakes a
 // worker for every band but one, timed or not).
 void SetHelperWorkForTesting(uint64_t nanoseconds);
