@@ -14,9 +14,10 @@
 // Membership. The constructor and the copy constructor both run the set-up (a
 // copy is a user of its own and starts a fresh FilterBase): the 128 job slots
 // get RunJob and the object, code 0 and their own index as thread index; the
-// pools are grown to one worker per logical processor (at most 128) and a user
-// is registered. The destructor unregisters the user and, when it was the last,
-// stops every worker thread. A derived copy constructor (defaulted or its own)
+// thread count is one per logical processor (at most 128) and a user is
+// registered. No worker is made here: a pool grows when a pass first binds it,
+// to the workers that pass's bands use. The destructor unregisters the user
+// and, when it was the last, stops every worker thread. A derived copy constructor (defaulted or its own)
 // goes through PooledFilter's; one of its own leaves Start buffers behind.
 //
 // Start, in this order:

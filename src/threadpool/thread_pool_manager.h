@@ -1,6 +1,7 @@
 // The module-wide manager of eight worker pools. Filter instances register as
-// users; for a frame a user acquires a pool, binding as many workers as it has
-// bands to its job slots, starts them, waits for them and releases the pool.
+// users; for a frame a user acquires a pool, binding the workers it asks for
+// to its job slots (a pool with fewer grows to that count as it is bound),
+// starts them, waits for them and releases the pool.
 //
 // Lock order: the mutex (structural changes, acquisitions) before the critical
 // section (the tables). Every wait releases the critical section; the mutex is
