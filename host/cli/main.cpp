@@ -47,6 +47,11 @@ struct Failure : std::runtime_error {
 
 // The interface version the module's filters need at least: below it they take no format.
 constexpr int32_t kFiltersNeedVersion = 12;
+// The filters that need a later one, and Deinterlace's modes that do: their
+// Start refuses below it, with a message that names no version.
+constexpr int32_t kFrameRequestsVersion = 14;
+constexpr std::string_view kNeedFrameRequests[] = {"Correct Frame Rate Blur", "FieldShift", "RemoveFrames", "IVTC",
+                                                   "IVTC Manual"};
 
 // A run killed by one of these leaves no temporary output beside its target;
 // the process then ends by the signal as it would have, with the status a
@@ -231,6 +236,36 @@ std::string RefusalMessage(const FormatRefused& refused, const ClipFormat& input
   return text + "; in Y4M: " + join(names.y4m);
 }
 
+// The interface version a filter needs as it is configured.
+int32_t VersionNeeded(Instance& instance) {
+  const std::string name = ShortName(instance.Record()->name);
+  if (std::find(std::begin(kNeedFrameRequests), std::end(kNeedFrameRequests), name) != std::end(kNeedFrameRequests))
+    return kFrameRequestsVersion;
+  if (name == "Deinterlace") {
+    try {
+      const std::vector<ScriptValue> values =
+          ParseScriptCall(instance.ScriptCall(), instance.Record()->script->methods[0].name, instance.ScriptSignature());
+      const int32_t mode = std::get<int32_t>(values.at(0));
+      if (mode == 5 || mode == 6) return kFrameRequestsVersion;
+    } catch (const ScriptTextError&) {
+      // A call that does not read back says nothing of the mode.
+    }
+  }
+  return kFiltersNeedVersion;
+}
+
+// A filter that refused to start at a version below the one it needs (the
+// message names the filter, not which of its instances): the runner adds a
+// line naming that version.
+void NamingVersionNeeded(const FilterError& e, const std::vector<ChainFilter>& chain, int32_t hostVersion) {
+  int32_t needed = 0;
+  for (const ChainFilter& f : chain)
+    if (f.instance->Record()->name == e.filter) needed = std::max(needed, VersionNeeded(*f.instance));
+  if (hostVersion < needed)
+    throw Failure(std::string(e.what()) + "\nkevra-run: " + e.filter + " needs --host-version " +
+                  std::to_string(needed) + " or later");
+}
+
 // A range file's line messages do not say which file: the runner adds it.
 FilterError NamingRangeFile(const FilterError& e, const std::vector<ChainFilter>& chain) {
   for (const ChainFilter& f : chain) {
@@ -322,16 +357,15 @@ int Run(const Settings& s) {
     // The range tag follows the destination code: set when it is full, replaced when the input had one.
     std::optional<bool> fullRange = CodeRange(outFormat.code);
     if (fullRange && !*fullRange && !(input->IsY4m() && input->Header().fullRange)) fullRange.reset();
-    // Interlaced input came in the interlaced codes: the chain's codes tell whether it still is.
+    // Interlaced input came in the interlaced codes: the chain's codes tell whether it still is,
+    // and a filter that builds its own field order says which.
     char interlacing = 0;
-    if (input->IsY4m() && IsInterlacedCode(inFormat.code))
+    if (run.TopFieldFirst())
+      interlacing = 't';
+    else if (input->IsY4m() && IsInterlacedCode(inFormat.code))
       interlacing = run.Interlaced() ? input->Header().interlacing : 'p';
     header = WriteY4mHeader(input->IsY4m() ? input->Header() : Y4mHeader{}, outLayout.width, outLayout.height,
                             rateNumerator, rateDenominator, tag, fullRange, interlacing);
-  } else if (!s.quiet) {
-    std::fprintf(stderr, "kevra-run: writing raw video %dx%d %s at %u/%u\n", outLayout.width, outLayout.height,
-                 RawFormatName(outFormat).value_or(FormatName(outFormat.code)).c_str(), rateNumerator,
-                 rateDenominator);
   }
   const FrameWriter::Lines lines =
       !y4mOut ? FrameWriter::Lines::None : asRead ? FrameWriter::Lines::AsRead : FrameWriter::Lines::Plain;
@@ -339,8 +373,13 @@ int Run(const Settings& s) {
   try {
     run.Start();
   } catch (const FilterError& e) {
+    NamingVersionNeeded(e, chain, s.hostVersion);
     throw NamingRangeFile(e, chain);
   }
+  if (!y4mOut && !s.quiet)
+    std::fprintf(stderr, "kevra-run: writing raw video %dx%d %s at %u/%u\n", outLayout.width, outLayout.height,
+                 RawFormatName(outFormat).value_or(FormatName(outFormat.code)).c_str(), rateNumerator,
+                 rateDenominator);
   int64_t done = 0;
   try {
     FrameWriter writer(output, header, lines);

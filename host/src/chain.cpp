@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "khost/formats.h"
 
@@ -61,6 +63,38 @@ class SourceFrames final : public FrameReader {
   FramePool pool_;
   int64_t next_ = 0;
 };
+
+// The inverse telecines' stable telecine weaves the top field of one film
+// frame with the bottom field of the next, whatever the source's field order.
+bool BuildsTopFieldFirst(const Instance& filter) {
+  const std::string_view name = filter.Record()->name;
+  const std::string_view shortName = name.substr(0, name.rfind(" v"));
+  return shortName == "IVTC" || shortName == "IVTC Manual";
+}
+
+// Lays out the destination a filter negotiated, once it is one the host could
+// read back: no wider or taller than the frames it reads, nor larger than it
+// lays out. Memory that runs out names the filter and the frame.
+void LayOut(Instance& filter) {
+  const FrameLayout& d = filter.DestinationLayout();
+  const std::string name = filter.Record()->name, size = std::to_string(d.width) + "x" + std::to_string(d.height);
+  if (d.width > kMaxFrameSide || d.height > kMaxFrameSide)
+    throw FilterError(name, "its output frame would be " + size + ", larger than the host takes (at most " +
+                                std::to_string(kMaxFrameSide) + " pixels on a side)");
+  uint64_t bytes = 0;
+  for (const PlaneShape& s : PlaneShapes(d.format, d.width, d.height))
+    bytes += static_cast<uint64_t>(s.rowBytes) * static_cast<uint64_t>(s.rows);
+  const std::string frame = size + " " + RawFormatName({d.format, CodeDepth(d.format)}).value_or(FormatName(d.format)) +
+                            ", " + std::to_string(bytes) + " bytes";
+  if (bytes > kMaxFrameBytes)
+    throw FilterError(name, "its output frame would be " + frame + ": more than the " +
+                                std::to_string(kMaxFrameBytes >> 30) + " GiB a frame may hold");
+  try {
+    filter.LayOutDestination();
+  } catch (const std::bad_alloc&) {
+    throw FilterError(name, "out of memory for its output frame of " + frame);
+  }
+}
 
 }  // namespace
 
@@ -154,6 +188,7 @@ class Chain::Link final : public FrameReader {
   FrameRef lastPulled_;  // held too: the last frame, once the end is known, is where later requests land
   int64_t upNext_ = 0;   // the next source frame to pull
   int64_t upCount_;      // the source's count, -1 until known
+  std::exception_ptr pullFailed_;  // a failure of the source put off past the frame being made
   int64_t next_ = 0;     // the next output frame
   std::vector<FrameRef> got_;
   std::vector<SourceFrame> sources_;
@@ -194,6 +229,7 @@ bool Chain::Link::Wanted(int64_t frame, int64_t from) {
 }
 
 void Chain::Link::Pull() {
+  if (pullFailed_) std::rethrow_exception(pullFailed_);
   FrameRef frame = up_.Next();
   if (!frame) {
     upCount_ = upNext_;
@@ -228,8 +264,17 @@ FrameRef Chain::Link::Destination() {
   const FrameRef first = got_[0];
   const int64_t number = sources_[0].number;
   bool alone = first->Writable() && std::count(got_.begin(), got_.end(), first) == 1;
-  // Whether it is the last frame decides whether later requests past the end land on it.
-  if (alone && upCount_ < 0 && number == upNext_ - 1) Pull();
+  // Whether it is the last frame decides whether later requests past the end
+  // land on it. A source that fails to say (an input cut inside the next
+  // frame) does not cost this frame, which was made whole: the failure comes
+  // with the next pull, or at the end.
+  if (alone && upCount_ < 0 && number == upNext_ - 1) {
+    try {
+      Pull();
+    } catch (...) {
+      pullFailed_ = std::current_exception();
+    }
+  }
   if (alone && !Wanted(number, output + 1)) {
     window_.erase(number);
     if (lastPulled_ == first) lastPulled_.reset();
@@ -243,7 +288,10 @@ FrameRef Chain::Link::Destination() {
 
 FrameRef Chain::Link::Next() {
   const int64_t m = next_;
-  if (count_ >= 0 && m >= count_) return nullptr;
+  if (count_ >= 0 && m >= count_) {
+    if (pullFailed_) std::rethrow_exception(pullFailed_);
+    return nullptr;
+  }
   Plan& plan = PlanOf(m);
   const int64_t high = plan.wanted.back();
   while (upNext_ <= high && (upCount_ < 0 || upNext_ < upCount_)) Pull();
@@ -299,15 +347,18 @@ std::vector<int32_t> AcceptedCodes(Instance& instance, const FrameReader& source
   std::vector<int32_t> codes;
   for (int32_t code = 0; code < 128; ++code) {
     if (!HostKnowsFormat(code)) continue;
-    try {
-      const FrameLayout l = HostLayout(code, source.Layout().width, source.Layout().height);
-      if (instance.Negotiate(l, source.RateNumerator(), source.RateDenominator(), source.Count()) ==
-          NegotiationFlags::Refuse)
-        continue;
-    } catch (const std::exception&) {
-      continue;
-    }
-    codes.push_back(code);
+    const FrameLayout l = HostLayout(code, source.Layout().width, source.Layout().height);
+    // A probe lays out no frame. A message the filter raises refuses the code;
+    // memory that runs out says nothing about it, and ends the probing.
+    uint32_t flags = NegotiationFlags::Refuse;
+    Naming(instance, [&] {
+      try {
+        flags = instance.Probe(l, source.RateNumerator(), source.RateDenominator(), source.Count());
+      } catch (const HostError&) {
+        flags = NegotiationFlags::Refuse;
+      }
+    });
+    if (flags != NegotiationFlags::Refuse) codes.push_back(code);
   }
   return codes;
 }
@@ -337,16 +388,14 @@ void Chain::Negotiate() {
   links_.clear();
   FrameReader* source = entry_.get();
   const int32_t inputCode = source->Layout().format;
-  bool interlaced = IsInterlacedCode(inputCode);
+  bool interlaced = IsInterlacedCode(inputCode), topFieldFirst = false;
   for (Instance* filter : filters_) {
     Instance& f = *filter;
     uint32_t flags = NegotiationFlags::Refuse;
     const auto negotiate = [&](int32_t code) {
       FrameLayout offered = source->Layout();
       offered.format = code;
-      Naming(f, [&] {
-        flags = f.Negotiate(offered, source->RateNumerator(), source->RateDenominator(), source->Count());
-      });
+      Naming(f, [&] { flags = f.Probe(offered, source->RateNumerator(), source->RateDenominator(), source->Count()); });
       return flags != NegotiationFlags::Refuse;
     };
     // Interlaced frames that a stand-in carried go under their interlaced code again.
@@ -358,16 +407,21 @@ void Chain::Negotiate() {
         throw FormatRefused(f.Record()->name, offered, AcceptedCodes(f, *source));
       standIn = true;
     }
+    LayOut(f);
     const int32_t out = f.DestinationLayout().format;
-    if (IsInterlacedCode(out))
+    if (IsInterlacedCode(out)) {
       interlaced = true;
-    else if (!standIn && IsInterlacedCode(offered) && InterlacedCode(out, offered))
+      topFieldFirst = topFieldFirst || BuildsTopFieldFirst(f);
+    } else if (!standIn && IsInterlacedCode(offered) && InterlacedCode(out, offered)) {
       interlaced = false;  // it could have said interlaced, and did not
+    }
+    topFieldFirst = topFieldFirst && interlaced;
     links_.push_back(std::make_unique<Link>(f, *source, pool_, colour_, notice));
     source = links_.back().get();
   }
   last_ = source;
   interlaced_ = interlaced;
+  topFieldFirst_ = topFieldFirst;
   layout_ = last_->Layout();
   count_ = last_->Count();
   rateNumerator_ = last_->RateNumerator();

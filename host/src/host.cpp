@@ -245,6 +245,13 @@ int32_t Instance::Configure(WindowHandle parent) {
 
 uint32_t Instance::Negotiate(const FrameLayout& source, uint32_t rateNumerator, uint32_t rateDenominator,
                              int64_t count) {
+  Probe(source, rateNumerator, rateDenominator, count);
+  LayOutDestination();
+  return flags_;
+}
+
+uint32_t Instance::Probe(const FrameLayout& source, uint32_t rateNumerator, uint32_t rateDenominator,
+                         int64_t count) {
   srcLayout_ = source;
   srcFrame_.rateNumerator = rateNumerator;
   srcFrame_.rateDenominator = rateDenominator;
@@ -257,26 +264,27 @@ uint32_t Instance::Negotiate(const FrameLayout& source, uint32_t rateNumerator, 
   dstFrame_.frameCount = count;
   dstFrame_.depth = -1;
   dstFrame_.offset = 0;
-  const FramePlanes planesAsked = dstPlanes_;
+  askedPlanes_ = dstPlanes_;
   flags_ = record_->negotiate(&activation_, module_.Functions());
   negotiatedDst_ = dstLayout_;
   sourceFormat_ = source.format;
-  // The host lays out the separate destination now, so that Start sees the
-  // pitches it left to the host and the frame Run will write, with the colour
-  // information the filter gave that frame.
-  if (SeparateOutput() && !PlaneShapes(dstLayout_.format, dstLayout_.width, dstLayout_.height).empty()) {
+  return flags_;
+}
+
+void Instance::LayOutDestination() {
+  // The destination with the colour information the filter gave that frame.
+  if (SeparateOutput() && !PlaneShapes(negotiatedDst_.format, negotiatedDst_.width, negotiatedDst_.height).empty()) {
     try {
       work_ = Image::FromLayout(negotiatedDst_, layoutOptions_);
     } catch (const std::runtime_error&) {
-      return flags_;  // a layout the host cannot give: Run says so
+      return;  // a layout the host cannot give: Run says so
     }
     workLayout_ = negotiatedDst_;
     dstLayout_ = work_.Layout();
     dstPlanes_ = work_.Planes();
     if (filterMod_.provider != nullptr)
-      *filterMod_.provider->Lookup(&dstPlanes_) = *filterMod_.provider->Lookup(&planesAsked);
+      *filterMod_.provider->Lookup(&dstPlanes_) = *filterMod_.provider->Lookup(&askedPlanes_);
   }
-  return flags_;
 }
 
 void Instance::Start() { record_->start(&activation_, module_.Functions()); }
@@ -290,6 +298,22 @@ void Instance::CheckGuards(const char* stage, const Image& destination) const {
       throw std::logic_error(std::string(record_->name) + " wrote outside a frame's planes during " + stage);
   if (!destination.Empty() && !destination.GuardsIntact())
     throw std::logic_error(std::string(record_->name) + " wrote outside the destination's planes during " + stage);
+}
+
+void Instance::KeepSources(const Image& destination) {
+  kept_.resize(guarded_.size());
+  for (size_t e = 0; e < guarded_.size(); ++e)
+    if (guarded_[e] != &destination) guarded_[e]->SaveRows(kept_[e]);
+}
+
+void Instance::CheckSourcesKept(const Image& destination) const {
+  for (size_t e = 0; e < guarded_.size(); ++e) {
+    if (guarded_[e] == &destination) continue;
+    const std::string where = guarded_[e]->FirstChange(kept_[e]);
+    if (!where.empty())
+      throw std::logic_error(std::string(record_->name) + " changed its source frame " +
+                             std::to_string(sourceFrames_[e].frameNumber) + " during Run: " + where);
+  }
 }
 
 void Instance::Ask(int64_t outputFrame, FrameRequests& into) {
@@ -352,8 +376,12 @@ void Instance::RunOn(int64_t outputFrame, const std::vector<SourceFrame>& source
   activation_.sources = sourcePointers_.data();
   activation_.sourceCount = static_cast<int32_t>(n);
 
+  // An in-place filter's destination is its first source frame: every other frame it is handed stays as it was.
+  const bool checked = module_.Checked();
+  if (checked) KeepSources(destination);
   record_->run(&activation_, module_.Functions());
   CheckGuards("Run", destination);
+  if (checked) CheckSourcesKept(destination);
 }
 
 const Image& Instance::Run(int64_t outputFrame, FrameSource& source) {

@@ -31,6 +31,12 @@ void Shell(const ClipDir& dir, const std::string& command) {
 
 // ffmpeg's colorspace converts planar frames only: the packed ones are
 // compared in their planar form, which the repacking does not change.
+// The second luma sample of a pair takes the mean of its own and the next
+// chroma here, the pair's own chroma there, so one code holds only where
+// neighbouring chroma differ by a few codes. The gradients source draws its
+// colours and their positions at random unless seeded, and about one clip in
+// a hundred has a chroma edge steep enough for two; this seed gives gentle
+// ones in every frame.
 TEST(ColorSpaceConvertRunner, WithinOneOfFfmpegOnSmoothColour) {
   KEVRA_REQUIRE_FFMPEG();
   ClipDir dir;
@@ -42,7 +48,7 @@ TEST(ColorSpaceConvertRunner, WithinOneOfFfmpegOnSmoothColour) {
                  {"yuyv422", "yuv422p"}, {"uyvy422", "yuv422p"}};
   for (const auto& l : layouts) {
     SCOPED_TRACE(l.pixFmt);
-    dir.MakeClip("in.raw", l.pixFmt, 352, 288, 3, "rawvideo", "gradients");
+    dir.MakeClip("in.raw", l.pixFmt, 352, 288, 3, "rawvideo", "gradients=seed=1");
     const std::string raw = std::string(" -f rawvideo -pix_fmt ") + l.pixFmt + " -s 352x288 -r 25 -i ";
     Shell(dir, "ffmpeg -v error -nostdin -y" + raw + "in.raw -pix_fmt " + l.planar + " -f rawvideo in_planar.raw");
     Shell(dir, "ffmpeg -v error -nostdin -y -f rawvideo -pix_fmt " + std::string(l.planar) +

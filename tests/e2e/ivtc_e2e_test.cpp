@@ -54,10 +54,13 @@ TEST_F(IvtcClips, InverseTelecineAndRemoveFramesGiveTheFilmBack) {
       // Large 4:2:0 frames are measured on their 720x480 copies.
       {{"yuv420p", 1280, 720}, "top", 0, "native", 1, 3},
       {{"yuv420p", 1280, 720}, "bottom", 0, "sse2", 0, 3},
-      // Trimmed clips start the pattern elsewhere in the first group.
+      // Trimmed clips start the pattern elsewhere in the first group. Three
+      // trimmed, each group's fourth output is its last frame woven with the
+      // next group's first, two frames ahead: seen where position 4 is dropped.
       {{"yuv420p", 320, 240}, "top", 1, "native", 1, 3},
       {{"yuv420p", 320, 240}, "top", 2, "avx", 0, 3},
       {{"yuyv422", 320, 240}, "top", 3, "native", 1, 3},
+      {{"yuv420p", 320, 240}, "bottom", 3, "native", 1, 4},
       {{"bgra", 320, 240}, "bottom", 4, "sse2", 1, 3},
   };
   for (const auto& c : cases) {

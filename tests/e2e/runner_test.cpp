@@ -198,6 +198,12 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
       {"host version too old", "--host-version 11 -i in.y4m -o out.y4m -f RemoveFrames",
        "RemoveFrames v1.3.2 takes no pixel format at host interface version 11: the filters need --host-version 12 "
        "or later"},
+      // Below the version a filter needs it refuses to start, and the runner names the version.
+      {"host version below what RemoveFrames needs", "--host-version 13 -i in.y4m -o out.y4m -f RemoveFrames",
+       "!\nkevra-run: RemoveFrames v1.3.2 needs --host-version 14 or later\n"},
+      {"host version below what Deinterlace's mode 5 needs",
+       "--host-version 12 -i in.y4m -o out.y4m -f Deinterlace -c 'Config(0, 0, 1, \"\")' -f Deinterlace -c 'Config(5, 0, 1, \"\")'",
+       "!\nkevra-run: Deinterlace v6.1.3 needs --host-version 14 or later\n"},
       {"refused format, raw only", "-i in.y4m -o out.y4m -f InterlaceMotion",
        "InterlaceMotion v2.4.1 does not take yuv420p; it takes bgra, uyvy422, yuyv422, which no Y4M colour space "
        "carries (give raw video with --raw)"},
@@ -205,6 +211,11 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
        "Cross-Conversion Correction v1.4.2 does not take bgra; it takes gray, uyvy422, yuyv422, yuv444p, yuv422p, "
        "yuv420p, yuv411p, yuv410p, yuvj444p, yuvj422p, yuvj420p, yuvj411p; in Y4M: C420jpeg, C420mpeg2, C420paldv, "
        "C420, C422, C444, C411, Cmono"},
+      {"an output frame the runner could not read back", "-i in.y4m -o out.y4m -f AddBorder -c 'Config(0, 32753, 0, 0, 0, 0, 0)'",
+       "kevra-run: AddBorder v1.4.3: its output frame would be 32x32770, larger than the host takes (at most 32768 "
+       "pixels on a side)\n"},
+      {"a border below 0", "-i in.y4m -o out.y4m -f AddBorder -c 'Config(0, -2, 0, 0, 0, 0, 0)'",
+       "kevra-run: AddBorder v1.4.3: The bottom border (-2) is below 0!\n"},
       {"option parser", "-i in.y4m -o out.y4m --host-version 2147483648", "kevra-run: Could not convert"},
       {"option parser, unknown option", "-i in.y4m -o out.y4m --fast", "kevra-run: The following argument"},
       {"path longer than the filter keeps",

@@ -234,27 +234,49 @@ TEST(AddBorder, FormatsAndFlags) {
   EXPECT_EQ(9, f.Instance().DestinationLayout().width);
 }
 
-// Borders below 0 or making a frame past 32-bit sizes are refused, and
-// nothing runs on them.
-TEST(AddBorder, SizesNoFrameCanHoldAreRefused) {
+// Borders below 0 or making a frame past 32-bit sizes: the format is taken,
+// at the source's size, and Start refuses naming the borders; nothing runs on them.
+TEST(AddBorder, SizesNoFrameCanHoldAreRefusedByStart) {
   constexpr int kMax = std::numeric_limits<int32_t>::max();
+  const std::string wide = " make rows longer than 2147483647 bytes!", tall = " make a frame taller than 2147483647 rows!";
   const struct {
     int format;
     Borders b;
+    std::string message;
   } cases[] = {
-      {15, {-2, 0, 0, 0}}, {15, {0, 0, 0, -1}}, {8, {0, 0, -64, 64}}, {15, {0, 0, kMax, 0}},
-      {15, {kMax, 0, 0, 0}}, {8, {0, 0, kMax / 4, 0}}, {11, {0, 0, kMax - 20, 0}}, {17, {0, kMax - 2, 0, 0}},
-      {9, {0, 0, kMax - 10, 0}}, {9, {kMax - 7, 0, 0, 0}},
+      {15, {-2, 0, 0, 0}, "The top border (-2) is below 0!"},
+      {15, {0, 0, 0, -1}, "The right border (-1) is below 0!"},
+      {8, {0, 0, -64, 64}, "The left border (-64) is below 0!"},
+      {9, {0, -1, kMax, 0}, "The bottom border (-1) is below 0!"},
+      {15, {0, 0, kMax, 0}, "The left and right borders (2147483647, 0)" + wide},
+      {15, {kMax, 0, 0, 0}, "The top and bottom borders (2147483647, 0)" + tall},
+      {8, {0, 0, kMax / 4, 0}, "The left and right borders (536870911, 0)" + wide},
+      {11, {0, 0, kMax - 20, 0}, "The left and right borders (2147483627, 0)" + wide},
+      {17, {0, kMax - 2, 0, 0}, "The top and bottom borders (0, 2147483645)" + tall},
+      {9, {0, 0, kMax - 10, 0}, "The left and right borders (2147483637, 0)" + wide},
+      {9, {kMax - 7, 0, 0, 0}, "The top and bottom borders (2147483640, 0)" + tall},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("format " + std::to_string(c.format) + " borders " + std::to_string(c.b.top) + " " +
-                 std::to_string(c.b.bottom) + " " + std::to_string(c.b.left) + " " + std::to_string(c.b.right));
+    SCOPED_TRACE(c.message);
     Bordered f(SeededImage(16, 8, c.format, 2), c.b, 1, 2, 3);
-    EXPECT_EQ(NegotiationFlags::Refuse, f.flags);
-    // A host that starts and runs it anyway gets nothing written.
-    f.Instance().Start();
+    EXPECT_EQ(0x1Du, f.flags);
+    EXPECT_EQ(16, f.Instance().DestinationLayout().width);
+    EXPECT_EQ(8, f.Instance().DestinationLayout().height);
+    try {
+      f.Instance().Start();
+      ADD_FAILURE() << "started";
+    } catch (const khost::HostError& e) {
+      EXPECT_EQ(c.message, e.what());
+    }
+    // A host that runs it anyway: Run does nothing (it reads no border).
     f.Instance().Record()->run(&f.Instance().Activation(), f.rig.Module().Functions());
   }
+  // Borders that fit again, after a refusal, are taken.
+  Bordered f(SeededImage(16, 8, 15, 2), {-2, 0, 0, 0}, 1, 2, 3);
+  f.Instance().Script({2, 0, 0, 0, 0, 0, 0});
+  f.Instance().Negotiate(f.rig.Clip().Layout(), 25, 1, 1);
+  EXPECT_EQ(10, f.Instance().DestinationLayout().height);
+  EXPECT_NO_THROW(f.Instance().Start());
 }
 
 // Negotiating again, without the host laying out the destination afresh in
@@ -328,9 +350,10 @@ TEST(AddBorder, Dialog651) {
   });
   EXPECT_EQ(0, inst.Configure(desktop.Parent()));
   EXPECT_EQ("Config(10, 2, -1, 4, 44, 6, 7)", inst.ScriptCall());
-  // The border typed past the signed range is refused at negotiation.
+  // The border typed past the signed range is refused by Start.
   FrameLayout layout = khost::Image(16, 8, 15).Layout();
-  EXPECT_EQ(NegotiationFlags::Refuse, inst.Negotiate(layout, 25, 1, 1));
+  inst.Negotiate(layout, 25, 1, 1);
+  EXPECT_THROW(inst.Start(), khost::HostError);
 
   desktop.OnDialog(651, [](khost::DialogDriver& d) {
     d.Type(6053, "8");

@@ -20,6 +20,7 @@ struct Behaviour {
   bool refuseStart = false;
   int64_t failAt = -1;
   int32_t accepted[2] = {15, 15};
+  int32_t width = 0, height = 0, format = 0;  // of the destination, where not 0
   enum class Overrun { None, Destination, Source } overrun = Overrun::None;
   std::vector<int32_t> seen;  // the source code Run was handed, per call
 };
@@ -33,6 +34,11 @@ uint32_t Negotiate(HostActivation* a, const HostFunctions*) {
   if (format != g.accepted[0] && format != g.accepted[1]) return NegotiationFlags::Refuse;
   a->dst->frameCount = a->src->frameCount / 2;
   a->dst->rateDenominator = a->src->rateDenominator * 2;
+  FrameLayout& d = *a->dst->layout;
+  if (g.width != 0) d.width = g.width;
+  if (g.height != 0) d.height = g.height;
+  if (g.format != 0) d.format = g.format;
+  d.pitch = d.pitch2 = d.pitch3 = d.pitch4 = 0;
   return NegotiationFlags::SeparateOutput;
 }
 
@@ -228,6 +234,63 @@ TEST_F(ChainTest, RefusalNamesFilterFormatAndWhatItTakes) {
         "Pairs v1.0 does not accept pixel format 15 (YUV 4:2:0 planar, BT.601, limited); it accepts: "
         "13 (YUV 4:4:4 planar, BT.601, limited), 28 (YUV 4:2:0 planar, BT.709, limited)",
         e.what());
+  }
+}
+
+// Asking a filter which codes it takes lays out no frame: a destination no
+// memory could hold leaves the list what the filter says.
+TEST_F(ChainTest, TheCodesAFilterTakesAreItsAnswersWhateverTheirFrames) {
+  g.accepted[0] = 13;
+  g.accepted[1] = 28;
+  g.width = g.height = 1 << 30;
+  Chain chain({&first}, clip);
+  try {
+    chain.Negotiate();
+    ADD_FAILURE() << "negotiated";
+  } catch (const FormatRefused& e) {
+    EXPECT_EQ((std::vector<int32_t>{13, 28}), e.accepted);
+  }
+}
+
+// An output frame the host could not read back is refused before any is laid
+// out; one it takes but cannot lay out names the filter and the frame.
+TEST_F(ChainTest, OutputFramesStayWithinWhatTheHostTakes) {
+  const struct {
+    int32_t width, height, format;
+    LayoutOptions options;
+    const char* message;  // none: negotiated
+  } cases[] = {
+      {32769, 5, 15, {}, "its output frame would be 32769x5, larger than the host takes (at most 32768 pixels on a side)"},
+      {7, 32769, 15, {}, "its output frame would be 7x32769, larger than the host takes (at most 32768 pixels on a side)"},
+      {32768, 2, 15, {}, nullptr},
+      {2, 32768, 15, {}, nullptr},
+      // 16 bytes a pixel: 16 GiB.
+      {32768, 32768, 85, {}, "its output frame would be 32768x32768 85 (RGBA planar, float), 17179869184 bytes: "
+                             "more than the 8 GiB a frame may hold"},
+      // Rows 2 GiB apart: no memory holds the frame.
+      {16, 32768, 15, {false, 1 << 30}, "out of memory for its output frame of 16x32768 yuv420p, 786432 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+#ifdef __SANITIZE_ADDRESS__
+    if (c.options.extraPitch != 0) continue;  // the sanitizer ends the process on an allocation it cannot make
+#endif
+    g.width = c.width;
+    g.height = c.height;
+    g.format = c.format;
+    Instance filter(*module, &record, c.options);
+    Chain chain({&filter}, clip);
+    if (c.message == nullptr) {
+      EXPECT_NO_THROW(chain.Negotiate());
+      continue;
+    }
+    try {
+      chain.Negotiate();
+      ADD_FAILURE() << "negotiated";
+    } catch (const FilterError& e) {
+      EXPECT_EQ("Pairs v1.0", e.filter);
+      EXPECT_EQ(c.message, e.message);
+    }
   }
 }
 

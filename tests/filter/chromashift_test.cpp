@@ -154,6 +154,34 @@ TEST(ChromaShift, GreyXrgbRoundTrip) {
   }
 }
 
+// Colours through the conversion both ways with no move, each step by the
+// BT.601 full-range formulas rounded to nearest (none of them near a half):
+// (R, G, B) (80, 70, 45) is Y 70, Cb 114, Cr 135 and back (79.814, 69.819,
+// 45.192); (135, 50, 40) is 74, 109, 171 and back (134.286, 49.831, 40.332);
+// (160, 55, 210) is 104, 188, 168 and back (160.080, 54.786, 210.320).
+TEST(ChromaShift, XrgbColoursRoundToNearestBothWays) {
+  const uint8_t in[3][3] = {{80, 70, 45}, {135, 50, 40}, {160, 55, 210}};  // R, G, B
+  const uint8_t want[3][3] = {{80, 70, 45}, {134, 50, 40}, {160, 55, 210}};
+  khost::Image src(9, 2, 8);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 9; ++x) {
+      uint8_t* p = src.Row(0, y) + 4 * x;
+      for (int c = 0; c < 3; ++c) p[c] = in[x % 3][2 - c];
+      p[3] = 0;
+    }
+  for (const char* level : {"plain", "sse2", "native"}) {
+    Shifted f(src, {0, 1, 7, 0, 1, 7, 0, 1, 0, 0, 1, 0}, level);
+    const khost::Image& out = f.Run();
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 9; ++x) {
+        const uint8_t* b = out.Row(0, y) + 4 * x;
+        EXPECT_EQ((std::vector<int>{want[x % 3][0], want[x % 3][1], want[x % 3][2]}),
+                  (std::vector<int>{b[2], b[1], b[0]}))
+            << level << " x " << x << " y " << y;
+      }
+  }
+}
+
 double Cb601(const uint8_t* p) { return -0.168736 * p[2] - 0.331264 * p[1] + 0.5 * p[0] + 128; }
 double Cr601(const uint8_t* p) { return 0.5 * p[2] - 0.418688 * p[1] - 0.081312 * p[0] + 128; }
 double Y601(const uint8_t* p) { return 0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]; }

@@ -120,6 +120,9 @@ TEST_F(ColorSpaceConvert, ScriptCallAndSettingsText) {
   } cases[] = {
       {{2, 4, 1, 1, 0}, "Config(2, 4, 1, 1, 0)", " Input : SMPTE 240M Full Range YCbCr Output : BT.2020 Full Range YCbCr"},
       {{3, 0, 7, 0, 5}, "Config(3, 0, 1, 0, 1)", " Input : FCC Full Range YCbCr Output : BT.709"},
+      // The codes are bytes: 261 is 5, the automatic input, and 260 is 4.
+      {{261, 260, 0, 0, 1}, "Config(5, 4, 0, 0, 1)", " Input : BT.601 Output : BT.2020"},
+      {{3, 0, 7, 0, 5}, "Config(3, 0, 1, 0, 1)", " Input : FCC Full Range YCbCr Output : BT.709"},
       // Before any source is negotiated, an automatic input reads as BT.601 limited.
       {{5, 2, 1, 0, 1}, "Config(5, 2, 1, 0, 1)", " Input : BT.601 Output : SMPTE 240M"},
       // Codes past the matrices leave the settings as they were.

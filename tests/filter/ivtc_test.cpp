@@ -127,7 +127,7 @@ TEST(Ivtc, StartMessagesInTheirOrder) {
       {13, 15, 3, 6, 200, kOld},     {20, 15, 720, 482, 0, k420}, {20, 15, 3, 6, 200, k420},
       {20, 11, 720, 481, 0, kEven},  {20, 8, 2, 7, 200, kEven},   {20, 15, 3, 100, 0, kSize},
       {20, 11, 4, 6, 200, kSize},    {20, 8, 3, 8, 0, kSize},     {20, 11, 4, 8, 0, nullptr},
-      {20, 11, 32, 120, 30, kLines}, {20, 11, 32, 120, 29, nullptr},
+      {20, 11, 32, 120, 30, kLines}, {20, 11, 32, 120, 29, nullptr}, {20, 11, 32, 122, 30, kLines},
       // Large 4:2:0 is measured on 480 rows: 255 lines of 1024 rows are 120 of
       // them, which leave none; 254 are 119. Other families keep their rows.
       {20, 15, 1920, 1024, 255, kLines}, {20, 15, 1920, 1024, 254, nullptr}, {20, 11, 1920, 1024, 255, nullptr},

@@ -93,6 +93,10 @@ TEST(Median, StartFitsTheRadiusToEachPlane) {
       {15, 41, 200, {50, 50, 5}, "Config(19, 9, 5, 17, 11, 8, 0, 1, 0, 0, 0, 0, 1)"},
       {8, 64, 1, {1, 0, -4}, "Config(0, 0, -4, 17, 11, 8, 0, 1, 0, 0, 0, 0, 1)"},
       {11, 5, 40, {3, 3, 3}, "Config(1, 0, 0, 17, 11, 8, 0, 1, 0, 0, 0, 0, 1)"},
+      // Half the height or width is one too many: the window would cover the
+      // whole plane and filter nothing.
+      {9, 64, 8, {4, 4, 4}, "Config(3, 4, 4, 17, 11, 8, 0, 1, 0, 0, 0, 0, 1)"},
+      {9, 8, 64, {4, 4, 4}, "Config(3, 4, 4, 17, 11, 8, 0, 1, 0, 0, 0, 0, 1)"},
   };
   for (const auto& c : cases) {
     FrameSettings s;

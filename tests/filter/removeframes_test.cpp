@@ -121,7 +121,8 @@ TEST_F(RemoveFrames, SourceMappingAndRequests) {
     std::vector<int64_t> requests;
   };
   const Case cases[] = {
-      {{3, 1, 5}, 0, {0, -1, 1}},  {{3, 1, 5}, 2, {2, 1, 3}},  {{3, 1, 5}, 3, {4, 3, 5}},
+      // Requests stay within the clip's 40 frames (the host would clamp them onto frames asked for anyway).
+      {{3, 1, 5}, 0, {0, 1}},      {{3, 1, 5}, 31, {39, 38}},  {{3, 1, 5}, 2, {2, 1, 3}},  {{3, 1, 5}, 3, {4, 3, 5}},
       {{3, 1, 5}, 4, {5, 4, 6}},   {{3, 1, 5}, 7, {9, 8, 10}}, {{0, 2, 10}, 0, {2, 0, 1, 3, 4}},
       {{0, 0, 2}, 5, {5}},
       // No drop pattern: the frame itself (no division by a zero run of kept frames).
@@ -134,6 +135,18 @@ TEST_F(RemoveFrames, SourceMappingAndRequests) {
     i->Negotiate(clip.Layout(), 30000, 1001, clip.Count());
     EXPECT_EQ(c.requests, Requests(*i, c.output, clip));
   }
+  // A huge removed count asks only for the frames the clip has, before and after the frame shown.
+  std::vector<int64_t> whole{2147483646};
+  for (int64_t f = 0; f < 40; ++f) whole.push_back(f);
+  auto i = Make({0, 2147483646, 2147483647});
+  i->Negotiate(clip.Layout(), 30000, 1001, clip.Count());
+  EXPECT_EQ(whole, Requests(*i, 0, clip));
+  // Past the clip: none of the frames around it either.
+  EXPECT_EQ(std::vector<int64_t>{int64_t{5} * 2147483647 + 2147483646}, Requests(*i, 5, clip));
+  // A clip of unknown length may have every frame after the one shown.
+  auto open = Make({3, 1, 5});
+  open->Negotiate(clip.Layout(), 30000, 1001, -1);
+  EXPECT_EQ((std::vector<int64_t>{39, 38, 40}), Requests(*open, 31, clip));
 }
 
 // Every output frame is the source frame it maps to, untouched, and the count

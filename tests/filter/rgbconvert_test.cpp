@@ -160,6 +160,22 @@ TEST(RGBConvert, WorkedValuesOfBt601Limited) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(want[x], out.Row(0, 0)[4 * x + c]) << "pixel " << x;
 }
 
+// Full-range BT.601 at 16 bits, chroma 125 and 250 above its zero: B gains
+// 1.772 x 125 = 221.5 and R 1.402 x 250 = 350.5, halves that round up; G
+// loses 0.344136 x 125 = 43.017 and 0.714136 x 250 = 178.534.
+TEST(RGBConvert, DeepSamplesOnTheRoundingHalf) {
+  khost::Image yuv(2, 1, PixelFormat::Yuv444P16);
+  const uint16_t samples[3][2] = {{32768, 32768}, {32893, 32768}, {32768, 33018}};
+  for (int p = 0; p < 3; ++p) std::memcpy(yuv.Row(p, 0), samples[p], sizeof samples[p]);
+  Rig rig("RGBConvert", {1, 1, 0, 0, 0});
+  rig.Add(std::move(yuv)).Started();
+  const khost::Image& out = rig.Run(0);
+  const uint16_t want[2][4] = {{32990, 32725, 32768, 0}, {32768, 32589, 33119, 0}};  // B, G, R, X
+  for (int x = 0; x < 2; ++x)
+    for (int c = 0; c < 4; ++c)
+      EXPECT_EQ(want[x][c], At<uint16_t>(out, 0, 0, 4 * x + c)) << "pixel " << x << " word " << c;
+}
+
 // 16-bit RGB to 4:4:4 at depth 16 and back, against the formulas on the
 // filter's scale: a 16-bit RGB sample is the 8-bit one times 256.
 TEST(RGBConvert, DeepPathsFollowTheTimes256Convention) {
@@ -416,23 +432,35 @@ TEST(RGBConvert, SubsampledWaysAreThe444ConversionAndTheStatedChromaSteps) {
       }
 }
 
+// The destination code and, for a host that keeps colour information, the
+// destination's matrix group (BT.709 and SMPTE 240M: 2, the others: 1) and
+// range (full: 2, limited: 1); an RGB destination has neither (0).
 TEST(RGBConvert, NegotiatedCodes) {
   struct Row {
     int32_t source;
     int matrix, full, output;
     int32_t want;
+    int32_t space, range;
   };
   const Row rows[] = {
-      {PixelFormat::Rgb32, 0, 1, 2, 39}, {PixelFormat::Rgb64, 0, 1, 2, 78}, {PixelFormat::Rgb32, 2, 0, 3, 28},
-      {PixelFormat::Rgb32, 4, 1, 0, 33}, {PixelFormat::Rgb32, 3, 0, 1, 14}, {PixelFormat::Rgb64, 1, 0, 3, 60},
-      {15, 1, 0, 0, PixelFormat::Rgb32}, {42, 0, 0, 1, PixelFormat::Rgb32}, {59, 1, 0, 0, PixelFormat::Rgb64},
+      {PixelFormat::Rgb32, 0, 1, 2, 39, 2, 2}, {PixelFormat::Rgb64, 0, 1, 2, 78, 2, 2},
+      {PixelFormat::Rgb32, 2, 0, 3, 28, 2, 1}, {PixelFormat::Rgb32, 4, 1, 0, 33, 1, 2},
+      {PixelFormat::Rgb32, 3, 0, 1, 14, 1, 1}, {PixelFormat::Rgb64, 1, 0, 3, 60, 1, 1},
+      {15, 1, 0, 0, PixelFormat::Rgb32, 0, 0}, {42, 0, 0, 1, PixelFormat::Rgb32, 0, 0},
+      {59, 1, 0, 0, PixelFormat::Rgb64, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.source);
+    khost::ColorInfoProvider provider;
+    provider.defaults = FrameColorInfo{{255, 255, 255, 255}, 3, 3};
     Rig rig("RGBConvert", {row.matrix, row.full, row.output, 0, 1});
+    rig.Instance().ActivateFilterMod(&provider);
     rig.Add(khost::Image(16, 8, row.source));
     rig.Negotiate();
     EXPECT_EQ(row.want, rig.Instance().DestinationLayout().format);
+    const FrameColorInfo& info = *provider.Lookup(rig.Instance().Destination().planes);
+    EXPECT_EQ(row.space, info.colorSpace);
+    EXPECT_EQ(row.range, info.colorRange);
   }
 }
 
@@ -444,6 +472,9 @@ TEST(RGBConvert, ScriptCallAndSettingsText) {
   Rig bounded("RGBConvert", {9, 0, 7, 1, 0});
   EXPECT_EQ("Config(1, 0, 0, 1, 0)", bounded.Instance().ScriptCall());
   EXPECT_EQ(" Color matrix : BT.601 Autodetec Output YV24", bounded.Instance().Describe());
+  // The codes are bytes: a script value keeps its low byte before the check.
+  Rig low("RGBConvert", {256 + 2, 0, -256 + 3, 0, 0});
+  EXPECT_EQ("Config(2, 0, 3, 0, 0)", low.Instance().ScriptCall());
 }
 
 }  // namespace

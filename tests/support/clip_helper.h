@@ -78,14 +78,16 @@ class ClipDir {
   }
 
   // ffmpeg's test source as a file in the directory: `format` is "y4m" or
-  // "rawvideo", `pixFmt` an ffmpeg pix_fmt name. Odd sizes are scaled to, as
-  // the test sources themselves make even ones.
+  // "rawvideo", `pixFmt` an ffmpeg pix_fmt name, `source` a source name with
+  // or without options of its own ("gradients=seed=1"). Odd sizes are scaled
+  // to, as the test sources themselves make even ones.
   std::filesystem::path MakeClip(const std::string& name, const std::string& pixFmt, int width = 64, int height = 48,
                                  int frames = 5, const std::string& format = "y4m",
                                  const std::string& source = "testsrc2") const {
     const std::string container = format == "y4m" ? "yuv4mpegpipe" : format;
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const Result r = Shell("ffmpeg -v error -nostdin -y -f lavfi -i " + source + "=size=" + size +
+    const char* join = source.find('=') == std::string::npos ? "=" : ":";
+    const Result r = Shell("ffmpeg -v error -nostdin -y -f lavfi -i " + source + join + "size=" + size +
                            ":rate=25 -vf scale=" + std::to_string(width) + ":" + std::to_string(height) +
                            " -frames " + std::to_string(frames) + " -pix_fmt " + pixFmt + " -strict -1 -f " +
                            container + " " + Quote(name));

@@ -103,8 +103,22 @@ TEST(IvtcDetect, FlagTable) {
     w.MaskSad(-1, 200000);
     w.MaskSad(0, 200000);
   };
+  // The second field repeated across the pair before n and the first field
+  // across the pair after it, every other field pair `others` apart.
+  const auto pattern = [](uint32_t others, uint32_t repeated) {
+    return [=](Window& w) {
+      for (int b = -3; b <= 2; ++b) w.Pair(b, others, others);
+      w.Pair(-1, repeated, others);
+      w.Pair(1, others, repeated);
+    };
+  };
   const Case cases[] = {
       {"the neutral window", [](Window&) {}, plain, 0, {13, 14}},
+      // A repeat is a SAD below 0.8 of the other three of its entry, which exceed 30000.
+      {"repeats at 0.79 of the other SADs", pattern(100000, 79000), plain, 0, {6, 10, 12, 13, 14}},
+      {"repeats at 0.81 of the other SADs", pattern(100000, 81000), plain, 0, {13, 14}},
+      {"repeats among SADs of 30001", pattern(30001, 20000), plain, 0, {6, 10, 12, 13, 14}},
+      {"repeats among SADs of 30000", pattern(30000, 20000), plain, 0, {13, 14}},
       // Comb sums of 0 all round: the second way to flag 1 needs K above 1000.
       {"no comb at all", combSums(0, 0, 0), plain, 0, {13, 14}},
       {"combed alone, not woven", combSums(1001, 0, 0), plain, 0, {1, 10, 13, 14}},

@@ -48,6 +48,16 @@ TEST(IvtcPlan, GroupTable) {
       {"following a kept pattern",
        {{}, {}, {13}, {13}, {}},
        0, {2, 3, 3, kNone, 0}, plain, true, 3, {0x100, 0x101, 0x32, 0x104, 0x104}, {2, 3, 3, kNone, 0}, {2}},
+      // Nothing of its own and no pattern: the drop memory decides, the later
+      // of two adjacent drops and 0 of the pair 0 and 4, whichever came last.
+      {"drops alternating 1 and 2, 2 last", {{}, {}, {}, {}, {}}, 0, {kNone, kNone, 2, 1, 0}, plain, true, 2,
+       {0x100, 0x101, 0x103, 0x104, 0x104}, {kNone, kNone, 2, 1, 0}, {}},
+      {"drops alternating 1 and 2, 1 last", {{}, {}, {}, {}, {}}, 0, {kNone, kNone, 1, 2, 0}, plain, true, 2,
+       {0x100, 0x101, 0x103, 0x104, 0x104}, {kNone, kNone, 1, 2, 0}, {}},
+      {"drops alternating 4 and 0, 0 last", {{}, {}, {}, {}, {}}, 3, {kNone, kNone, 0, 4, 0}, plain, true, 0,
+       {0x101, 0x102, 0x103, 0x104, 0x104}, {kNone, kNone, 0, 4, 0}, {}},
+      {"drops alternating 4 and 0, 4 last", {{}, {}, {}, {}, {}}, 3, {kNone, kNone, 4, 0, 0}, plain, true, 0,
+       {0x101, 0x102, 0x103, 0x104, 0x104}, {kNone, kNone, 4, 0, 0}, {}},
       // Motion forgets the pattern and the drop memory; the largest difference decides.
       {"motion",
        {{8}, {}, {}, {}, {}},

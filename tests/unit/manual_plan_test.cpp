@@ -111,6 +111,20 @@ TEST(ManualPlan, RangesThatChangeInsideAGroup) {
        {{0, {1, "10 22 33 33 44", ""}}, {5, {1, "10 32 43 43 44", ""}}}},
       {"a gap at a group's start, IVTC's rules", "0 4 0\n7 99 2\n", false, kIvtc,
        {{0, {1, "10 22 33 33 44", ""}}, {5, {3, "10 11 32 32 44", ""}}}},
+      // A phase-3 range starting at each later position of a group after a
+      // phase-1 range: position 4, the one after the new phase, is woven with
+      // the next group's first frame once the new range has begun by it
+      // (with the range from position 1 it is the frame dropped).
+      {"code 3 from position 1", "0 5 1\n6 99 3\n", false, kManual,
+       {{5, {4, "00 11 22 22 43", "00 11 12 23 43"}}}},
+      {"code 3 from position 2", "0 6 1\n7 99 3\n", false, kManual,
+       {{5, {1, "00 22 43 43 54", "00 22 23 44 54"}}}},
+      {"code 3 from position 3", "0 7 1\n8 99 3\n", false, kManual,
+       {{5, {2, "00 21 43 43 54", "00 21 23 44 54"}}}},
+      {"code 3 from position 4", "0 8 1\n9 99 3\n", false, kManual,
+       {{5, {2, "00 21 33 33 54", "00 21 23 34 54"}}}},
+      {"code 3 from position 4, IVTC's rules", "0 8 1\n9 99 3\n", false, kIvtc,
+       {{5, {2, "00 21 33 33 54", "00 21 23 34 54"}}}},
       // The last frame of a group weaves with the frame before it when the next group starts another range.
       {"code 4 before another range", "0 9 4\n10 99 2\n", false, kManual, {{5, {0, "11 22 33 33 43", ""}}}},
       {"code 9 before another range", "0 9 9\n10 99 2\n", false, kManual, {{5, {0, "11 22 33 33 34", ""}}}},

@@ -55,6 +55,11 @@ class Module {
   // By display name or the part of it before " v".
   const FilterDefinitionRecord* Find(std::string_view name) const;
   HostOptions& Options() { return state_->options; }
+  // Checked mode, the filter tests': after every Run the host also compares
+  // each source frame that is not the filter's destination with a copy taken
+  // before, and names the filter, frame and plane that changed.
+  void SetChecked(bool on) { checked_ = on; }
+  bool Checked() const { return checked_; }
   const HostFunctions* Functions() const { return &state_->table; }
   void* Symbol(const char* name) const;
 
@@ -76,6 +81,7 @@ class Module {
   Module() = default;
   void* handle_ = nullptr;
   std::unique_ptr<State> state_;
+  bool checked_ = false;
 };
 
 // Source frames for an instance, by frame number.
@@ -176,10 +182,18 @@ class Instance {
   std::string LegacyString();
   int32_t Configure(WindowHandle parent);
 
-  // Fills the destination from the source (layout, rate, count), then negotiates.
+  // Fills the destination from the source (layout, rate, count), then negotiates
+  // and lays out the destination (LayOutDestination).
   // Run hands the filter its frames under the codes it negotiated, whatever
   // code their images carry (a host may offer a stand-in code of the same layout).
   uint32_t Negotiate(const FrameLayout& source, uint32_t rateNumerator, uint32_t rateDenominator, int64_t count);
+  // The negotiation alone: the filter's answer and the destination layout it
+  // gave, with no frame laid out, so that asking about many codes costs no memory.
+  uint32_t Probe(const FrameLayout& source, uint32_t rateNumerator, uint32_t rateDenominator, int64_t count);
+  // Lays out the separate destination the last negotiation gave, so that
+  // Start sees the pitches it left to the host and the frame Run will write.
+  // Memory that runs out comes out as std::bad_alloc.
+  void LayOutDestination();
   uint32_t Flags() const { return flags_; }
   const HostFrame& Destination() const { return dstFrame_; }
   const FrameLayout& DestinationLayout() const { return dstLayout_; }
@@ -217,6 +231,8 @@ class Instance {
   struct Requester;
   Instance(Module& module, const FilterDefinitionRecord* record, LayoutOptions layout, bool construct);
   void CheckGuards(const char* stage, const Image& destination) const;
+  void KeepSources(const Image& destination);
+  void CheckSourcesKept(const Image& destination) const;
 
   Module& module_;
   const FilterDefinitionRecord* record_;
@@ -241,8 +257,10 @@ class Instance {
   FrameLayout workLayout_{};      // the layout work_ was laid out from
   FrameLayout negotiatedDst_{};   // the destination as the last negotiation left it
   int32_t sourceFormat_ = 0;      // the source code of the last negotiation; 0 before one
+  FramePlanes askedPlanes_{};     // the destination planes the last negotiation was handed
   std::optional<uint8_t> destinationFill_;
   std::vector<const Image*> guarded_;
+  std::vector<std::vector<uint8_t>> kept_;  // checked mode: the bytes of guarded_ before Run
 };
 
 }  // namespace khost

@@ -1,5 +1,8 @@
 #include "filters/interlace/removeframes/removeframes_filter.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "filters/interlace/removeframes/removeframes_dialog.h"
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
@@ -68,9 +71,15 @@ bool RemoveFramesFilter::RequestSourceFrames(int64_t n, FrameRequester* requeste
   const int64_t s = MapSourceFrame(n);
   requester->RequestFrame(0, s, 0);
   if (!Processable()) return true;
-  const int64_t removed = params_.removed;
-  for (int64_t f = s - removed; f < s; ++f) requester->RequestFrame(0, f, 0);
-  for (int64_t f = s + 1; f <= s + removed; ++f) requester->RequestFrame(0, f, 0);
+  // The frames around s that the clip has: a host gives a request before the
+  // first frame the first, and past the last the last, which s or the frames
+  // asked for already are. A huge removed count would otherwise make billions
+  // of calls for each frame of a short clip.
+  const int64_t removed = params_.removed, count = activation_->src->frameCount;
+  const int64_t end = count >= 0 ? count : std::numeric_limits<int64_t>::max();  // past the last frame
+  const int64_t before = std::min(s, end), after = std::min(s + removed, end - 1);
+  for (int64_t f = std::max<int64_t>(s - removed, 0); f < before; ++f) requester->RequestFrame(0, f, 0);
+  for (int64_t f = s + 1; f <= after; ++f) requester->RequestFrame(0, f, 0);
   return true;
 }
 

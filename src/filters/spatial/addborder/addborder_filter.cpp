@@ -76,6 +76,7 @@ uint32_t Bytes(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
 
 uint32_t AddBorderFilter::NegotiateFormat() {
   working_ = Borders{};
+  unfit_ = Unfit::None;
   const HostFrame& srcFrame = *activation_->src;
   const FrameLayout& src = *srcFrame.layout;
   const uint32_t stateless = HostApiVersion() >= HostVersion::FrameRequests ? NegotiationFlags::StatelessTransform : 0;
@@ -87,24 +88,31 @@ uint32_t AddBorderFilter::NegotiateFormat() {
     return NegotiationFlags::ExtendedFormats | stateless;
   }
   if (!AcceptSource(Formats::FieldFormats8())) return NegotiationFlags::Refuse;
-  // A border below 0 would leave the picture larger than the frame that holds it.
-  if (p.top < 0 || p.bottom < 0 || p.left < 0 || p.right < 0) return NegotiationFlags::Refuse;
   const FormatFamily family = GetFormatFamily(src.format);
   const Grid grid = BorderGrid(family, GetInterlaceLayout(srcFrame));
   const int64_t top = RoundUp(p.top, grid.y), bottom = RoundUp(p.bottom, grid.y);
   const int64_t left = RoundUp(p.left, grid.x), right = RoundUp(p.right, grid.x);
   const int64_t width = int64_t{src.width} + left + right, height = int64_t{src.height} + top + bottom;
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  if (height > kMax || LumaBytes(RowOf(family).layout, width) > kMax) return NegotiationFlags::Refuse;
+  // A border below 0 would leave the picture larger than the frame that holds
+  // it, and no frame is wider or taller than 32-bit sizes. The format is
+  // taken all the same, so that Start can say which border it refuses.
+  unfit_ = p.top < 0 || p.bottom < 0 || p.left < 0 || p.right < 0 ? Unfit::Negative
+           : LumaBytes(RowOf(family).layout, width) > kMax        ? Unfit::Wide
+           : height > kMax                                          ? Unfit::Tall
+                                                                    : Unfit::None;
 
-  working_ = Borders{static_cast<int32_t>(top), static_cast<int32_t>(bottom), static_cast<int32_t>(left),
-                     static_cast<int32_t>(right)};
+  if (unfit_ == Unfit::None)
+    working_ = Borders{static_cast<int32_t>(top), static_cast<int32_t>(bottom), static_cast<int32_t>(left),
+                       static_cast<int32_t>(right)};
   image_.sourceFamily = family;
   RecordSourceColour(image_);
   CopyLayoutToDestination();
   FrameLayout& dst = *activation_->dst->layout;
-  dst.width = static_cast<int32_t>(width);
-  dst.height = static_cast<int32_t>(height);
+  if (unfit_ == Unfit::None) {
+    dst.width = static_cast<int32_t>(width);
+    dst.height = static_cast<int32_t>(height);
+  }
   // The source's pitches do not hold the enlarged rows: the host lays out every plane.
   dst.pitch = dst.pitch2 = dst.pitch3 = dst.pitch4 = 0;
   image_.destinationFamily = GetFormatFamily(dst.format);
@@ -115,6 +123,7 @@ uint32_t AddBorderFilter::NegotiateFormat() {
 
 void AddBorderFilter::Start() {
   started_ = false;
+  if (unfit_ != Unfit::None) RefuseBorders();
   if (working_.None()) return;
   RequireHostVersion(HostVersion::Minimum);
   DescribeImages(image_, false);
@@ -140,6 +149,29 @@ void AddBorderFilter::Start() {
   const Grid sub = Subsampling(image_.sourceFamily);
   chroma_ = Borders{working_.top / sub.y, working_.bottom / sub.y, working_.left / sub.x, working_.right / sub.x};
   started_ = true;
+}
+
+void AddBorderFilter::RefuseBorders() const {
+  const AddBorderParams& p = params_;
+  char text[160];
+  if (unfit_ == Unfit::Negative) {
+    const struct {
+      const char* name;
+      int32_t value;
+    } sides[] = {{"top", p.top}, {"bottom", p.bottom}, {"left", p.left}, {"right", p.right}};
+    for (const auto& side : sides)
+      if (side.value < 0) {
+        FormatString(text, sizeof text, "The %s border (%d) is below 0!", side.name, side.value);
+        break;
+      }
+  } else if (unfit_ == Unfit::Wide) {
+    FormatString(text, sizeof text, "The left and right borders (%d, %d) make rows longer than %d bytes!", p.left,
+                 p.right, std::numeric_limits<int32_t>::max());
+  } else {
+    FormatString(text, sizeof text, "The top and bottom borders (%d, %d) make a frame taller than %d rows!", p.top,
+                 p.bottom, std::numeric_limits<int32_t>::max());
+  }
+  RaiseError(text);
 }
 
 void AddBorderFilter::Run() {

@@ -17,11 +17,16 @@ class AddBorderFilter final : public FilterImpl<AddBorderFilter> {
   };
 
  private:
+  // Borders no frame can have: below 0, or past 32-bit sizes.
+  enum class Unfit : uint8_t { None, Negative, Wide, Tall };
+  [[noreturn]] void RefuseBorders() const;
+
   ImageDescription image_;
   Borders working_;  // the settings on the chroma grid, from the last negotiation
   Borders chroma_;   // the same in chroma samples, from Start
   uint32_t fillWord_ = 0;
   uint8_t fillY_ = 0, fillCb_ = 0, fillCr_ = 0;
   bool started_ = false;
+  Unfit unfit_ = Unfit::None;  // from the last negotiation
   alignas(8) AddBorderParams params_{};  // its fields at their natural alignment
 };
