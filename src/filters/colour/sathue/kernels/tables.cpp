@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 
 #include "filters/colour/matrix/color_matrix.h"
 #include "filters/colour/sathue/sathue_params.h"
@@ -34,7 +36,93 @@ RangeRow RowFor(bool full, uint8_t mode) {
   }
 }
 
+// floor(a / b) and ceil(a / b) for b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// The value the vector kernels compute for v with a form, step by step.
+int32_t FormValue(const ByteForm& form, int32_t v) {
+  const int64_t h = ((256 * v + form.c) * int64_t{form.f}) >> 16;
+  const int64_t sum = static_cast<int16_t>(static_cast<uint16_t>((h + form.d) & 0xFFFF));
+  const int64_t y = std::clamp<int64_t>(FloorDiv(sum, int64_t{1} << form.shift), 0, 255);
+  return static_cast<int32_t>(std::clamp<int64_t>(y, form.lo, form.hi));
+}
+
 }  // namespace
+
+ByteForm ConstantForm(uint8_t value) {
+  ByteForm form;
+  form.lo = form.hi = value;
+  form.exact = true;
+  return form;
+}
+
+bool FitByteForm(const uint8_t (&t)[256], ByteForm& form) {
+  const uint8_t lo = *std::min_element(t, t + 256), hi = *std::max_element(t, t + 256);
+  if (lo == hi) {
+    form = ConstantForm(lo);
+    return true;
+  }
+  form = ByteForm{};
+  // The clamp to the table's own extremes frees the entries at them from one
+  // side: one at lo needs a value at most lo, one at hi at least hi. The
+  // line's slope, in entries per input code, is bounded by each pair of an
+  // entry bounded below (at i) and one bounded above (at j).
+  double slopeLo = 0, slopeHi = 256;
+  for (int i = 0; i < 256; ++i) {
+    if (t[i] == lo) continue;
+    for (int j = 0; j < 256; ++j) {
+      if (t[j] == hi || j == i) continue;
+      if (j > i) slopeHi = std::min(slopeHi, double(t[j] + 1 - t[i]) / (j - i));
+      else slopeLo = std::max(slopeLo, double(t[i] - t[j] - 1) / (i - j));
+    }
+  }
+  if (slopeLo >= slopeHi) return false;
+  for (int shift = 8; shift >= 2; --shift) {
+    const int64_t one = int64_t{1} << (16 + shift);  // a unit of the value, in the sum's steps
+    const double scale = std::ldexp(1.0, 8 + shift);
+    const int64_t fLo = std::max<int64_t>(0, static_cast<int64_t>(std::floor(slopeLo * scale)));
+    const int64_t fHi = std::min<int64_t>(65535, static_cast<int64_t>(std::ceil(slopeHi * scale)));
+    if (fLo > fHi) continue;
+    const int64_t mid = (fLo + fHi) / 2;
+    // From the window's middle outwards; a few hundred slopes at most.
+    for (int64_t k = 0; k < 512; ++k) {
+      const int64_t f = (k & 1) == 0 ? mid + k / 2 : mid - (k + 1) / 2;
+      if (f < fLo || f > fHi) {
+        if (mid + k / 2 > fHi && mid - (k + 1) / 2 < fLo) break;
+        continue;
+      }
+      // The sum is (256 f) v + (c f + 65536 d), in steps of 1 / one.
+      int64_t bLo = INT64_MIN, bHi = INT64_MAX;
+      for (int v = 0; v < 256; ++v) {
+        if (t[v] > lo) bLo = std::max(bLo, t[v] * one - 256 * f * v);
+        if (t[v] < hi) bHi = std::min(bHi, (t[v] + 1) * one - 1 - 256 * f * v);
+      }
+      if (bLo > bHi) continue;
+      for (int64_t c = 0; c < 256; ++c) {
+        // d within the window, and the sum within signed 16 bits at v = 0 and 255.
+        const int64_t h0 = (c * f) >> 16, h255 = ((65280 + c) * f) >> 16;
+        const int64_t dLo = std::max(CeilDiv(bLo - c * f, 65536), -32768 - h0);
+        const int64_t dHi = std::min(FloorDiv(bHi - c * f, 65536), 32767 - h255);
+        if (dLo > dHi) continue;
+        ByteForm found;
+        found.f = static_cast<uint16_t>(f);
+        found.d = static_cast<uint16_t>(dLo & 0xFFFF);
+        found.c = static_cast<uint8_t>(c);
+        found.shift = static_cast<uint8_t>(shift);
+        found.lo = lo;
+        found.hi = hi;
+        bool same = true;
+        for (int v = 0; v < 256 && same; ++v) same = FormValue(found, v) == t[v];
+        if (!same) continue;
+        found.exact = true;
+        form = found;
+        return true;
+      }
+    }
+  }
+  return false;
+}
 
 void BuildSatHueTables(const SatHueSettings& s, FormatFamily family, SatHueTables& t) {
   // RGB frames have one range: a manual conversion would shift the grey of
@@ -68,6 +156,15 @@ void BuildSatHueTables(const SatHueSettings& s, FormatFamily family, SatHueTable
         t.rgb[c][i][3] = 0;
       }
     }
+    // The vector members add the entries with saturation, as plain does: an
+    // entry's constant part cannot go to the offset, so it must be none.
+    t.rgbExact = true;
+    for (int c = 0; c < 3; ++c)
+      for (int o = 0; o < 3; ++o) {
+        int16_t table[256];
+        for (int i = 0; i < 256; ++i) table[i] = t.rgb[c][i][o];
+        t.rgbExact = linearfit::Fit16(table, t.rgbForm[c][o]) && t.rgbForm[c][o].k == 0 && t.rgbExact;
+      }
     const int16_t offset = Sat16(s.blackWhite ? lumaOffset : Rnd(bv * fcon * 16 + 8));
     t.rgbOffset[0] = t.rgbOffset[1] = t.rgbOffset[2] = offset;
     t.rgbOffset[3] = 0;
@@ -96,5 +193,14 @@ void BuildSatHueTables(const SatHueSettings& s, FormatFamily family, SatHueTable
       const double ncr = std::clamp(radius * fsat * std::sin(a) * 0.5 / 0.615 * r.outScale + 128, lo, hi);
       t.hue[cb * 256 + cr] = static_cast<uint16_t>(Rnd(ncb) * 256 + Rnd(ncr));
     }
+  }
+
+  t.yForm = t.cbForm = t.crForm = ByteForm{};
+  if (!rgb) {
+    t.rgbExact = false;
+    FitByteForm(t.y, t.yForm);
+    FitByteForm(t.cb, t.cbForm);
+    if (std::memcmp(t.cb, t.cr, sizeof t.cb) == 0) t.crForm = t.cbForm;
+    else FitByteForm(t.cr, t.crForm);
   }
 }
