@@ -19,13 +19,13 @@ struct SatHueSettings {
 };
 
 // A byte table as the vector kernels compute it, exactly for every input v:
-//   clamp((((256 v + c) * f) >> 16) + d) >> shift, lo, hi)
+//   clamp(((((256 v + c) * f) >> 16) + d) >> shift, lo, hi)
 // the product's high half unsigned, the sum signed and within 16 bits for
 // every v, the shift (by 2 to 8) flooring. FitByteForm finds one entry by
 // entry, or none.
 struct ByteForm {
   uint16_t f = 0, d = 0;
-  uint8_t c = 0, shift = 1, lo = 0, hi = 255;
+  uint8_t c = 0, shift = 2, lo = 0, hi = 255;
   bool exact = false;  // a form was found; without one the lookups run
 };
 bool FitByteForm(const uint8_t (&table)[256], ByteForm& form);
