@@ -67,7 +67,7 @@ KEVRA_ROW_KERNEL(AdjustRgb32_avx2, RgbArgs);
 uint8_t RgbLane(const SatHueTables& t, const uint8_t* px, int lane);
 
 // A lookup per sample; the vector members compute the tables' forms
-// instead, and look up where a table has none.
+// instead, and look up where a table has none (AVX2 planes: in registers).
 struct LutArgs {
   const uint8_t* lut;  // for the luma samples (packed: both of a pair; planes: every sample)
   const uint8_t* cb;   // packed 4:2:2: the Cb and Cr lookups, or null to write the chroma value
