@@ -24,6 +24,7 @@ namespace {
 constexpr std::string_view kFrameTag = "FRAME";
 constexpr std::string_view kPlainLine = "FRAME\n";
 constexpr size_t kMaxLine = 64 * 1024;
+constexpr const char* kMaxLineText = "64 KiB";
 // Read beside a frame's samples to catch the next frame line: small, as what
 // lands here is copied once more into the next frame.
 constexpr size_t kTail = 4096;
@@ -43,7 +44,7 @@ size_t FrameLineLength(std::string_view bytes, bool last, int64_t frame, uint64_
   const size_t eol = bytes.find('\n');
   if (eol != std::string_view::npos) return eol + 1;
   if (bytes.size() >= kMaxLine)
-    throw std::runtime_error("frame " + std::to_string(frame) + ": the FRAME line has no end");
+    throw std::runtime_error("frame " + std::to_string(frame) + ": the FRAME line is longer than " + kMaxLineText);
   if (last) truncated();
   return 0;
 }
@@ -139,7 +140,8 @@ RawSpec ParseRawSpec(const std::string& text, const ColourChoice& choice) {
   RawSpec spec;
   const size_t x = text.find('x');
   const size_t colon = text.find(':');
-  if (x == std::string::npos || colon == std::string::npos || x > colon) bad("no size");
+  if (x != std::string::npos && colon == std::string::npos) bad("the pixel format is missing after the size");
+  if (x == std::string::npos || x > colon) bad("no size");
   char* end = nullptr;
   const long w = std::strtol(text.c_str(), &end, 10);
   if (end != text.c_str() + x || w < 1 || w > kMaxFrameSide) bad("width must be 1 to 32768");
@@ -227,13 +229,15 @@ std::unique_ptr<InputClip> InputClip::OpenY4m(const std::string& path, bool bt70
   clip->y4m_ = true;
   constexpr std::string_view kSignature = "YUV4MPEG2";
   clip->Fill(kSignature.size());
+  if (clip->Buffered().empty()) throw InputMismatch(InputMismatch::Kind::Empty, "the input is empty");
   if (clip->Buffered().substr(0, kSignature.size()) != kSignature)
-    throw std::runtime_error("not a Y4M stream (no YUV4MPEG2 signature)");
+    throw InputMismatch(InputMismatch::Kind::NotY4m, "not a Y4M stream (no YUV4MPEG2 signature)");
   size_t eol;
   while ((eol = clip->Buffered().find('\n')) == std::string_view::npos) {
     const size_t have = clip->Buffered().size();
-    if (have >= kMaxLine || clip->Fill(have + 1) == have)
-      throw std::runtime_error("not a Y4M stream (the header line has no end)");
+    if (have >= kMaxLine)
+      throw std::runtime_error("not a Y4M stream (the header line is longer than " + std::string(kMaxLineText) + ")");
+    if (clip->Fill(have + 1) == have) throw std::runtime_error("not a Y4M stream (the header line has no end)");
   }
   clip->headerLine_ = std::string(clip->Buffered().substr(0, eol + 1));
   clip->header_ = ParseY4mHeader(std::string_view(clip->headerLine_).substr(0, eol));
@@ -263,6 +267,12 @@ std::unique_ptr<InputClip> InputClip::OpenRaw(const std::string& path, const Raw
   clip->rateNumerator_ = spec.rateNumerator;
   clip->rateDenominator_ = spec.rateDenominator;
   clip->layout_ = HostLayout(spec.format.code, spec.width, spec.height);
+  // The bytes looked at stay buffered: the first frame is read from them.
+  constexpr std::string_view kY4m = "YUV4MPEG2 ";
+  clip->Fill(kY4m.size());
+  if (clip->Buffered().empty()) throw InputMismatch(InputMismatch::Kind::Empty, "the input is empty");
+  if (clip->Buffered().substr(0, kY4m.size()) == kY4m)
+    throw InputMismatch(InputMismatch::Kind::Y4mAsRaw, "a Y4M stream read as raw video");
   clip->CountFrames();
   return clip;
 }
@@ -488,6 +498,8 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   target_ = FollowLinks(path);
   struct stat st{};
   existed_ = stat(target_.c_str(), &st) == 0;
+  // A loop of links names no file: the rename would put one in place of the link.
+  if (!existed_ && errno == ELOOP) SystemError("cannot write " + path);
   if (existed_ && !S_ISREG(st.st_mode)) {
     fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) SystemError("cannot open " + path);

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// The level is chosen by the host's AVX2 flag alone, which says nothing of
+// FMA: a fused multiply-add here could both fault and round unlike the plain code.
+#ifdef __FMA__
+#error "AVX2 kernel files are compiled without FMA"
+#endif
+
 namespace simd {
 namespace {
 

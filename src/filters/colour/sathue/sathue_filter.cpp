@@ -143,7 +143,12 @@ void SatHueBrightContrFilter::RunBand(uint8_t code, int band) const {
 
 void SatHueBrightContrFilter::RunJob(ThreadJob* job) {
   if (job->code == kNone) return;
-  JobOwner(job).RunBand(job->code, job->threadIndex);
+  const SatHueBrightContrFilter& self = JobOwner(job);
+  if (job->code != kFrame) {
+    self.RunBand(job->code, job->threadIndex);
+    return;
+  }
+  for (int i = 0; i < self.frameCodeCount_; ++i) self.RunBand(self.frameCodes_[i], job->threadIndex);
 }
 
 void SatHueBrightContrFilter::Run() {
@@ -191,8 +196,11 @@ void SatHueBrightContrFilter::Run() {
     for (int k = 0; k < count; ++k) RunBand(codes[k], 0);
     return;
   }
-  PoolRun run = BeginPoolRun(bands_);
-  for (int k = 0; k < count; ++k) run.Pass(codes[k]);
+  // One round for the frame: a round costs the waking of its workers, and the
+  // luma and chroma passes of a band touch no other band's rows.
+  for (int k = 0; k < count; ++k) frameCodes_[k] = codes[k];
+  frameCodeCount_ = static_cast<uint8_t>(count);
+  RunPass(bands_, count == 1 ? codes[0] : static_cast<uint8_t>(kFrame));
 }
 
 bool SatHueBrightContrFilter::Configure(WindowHandle parent) {
