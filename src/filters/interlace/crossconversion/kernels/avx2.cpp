@@ -2,6 +2,7 @@
 
 #include "filters/interlace/crossconversion/kernels/kernels.h"
 #include "filters/interlace/crossconversion/kernels/packed_forms.h"
+#include "frame/kernels/vector128.h"
 #include "frame/kernels/vector256.h"
 
 namespace {
@@ -11,45 +12,23 @@ namespace {
 // bytes by signed ones; no sum comes near the 16-bit limits, so the result is
 // the saturating SSE2 arithmetic's.
 //
-// A width supplies whole vectors of bytes (Load, Store), their low and high
-// halves as byte pairs (Lo, Hi) and the 16-bit lane operations.
-struct Wide {
-  using R = __m256i;
-  static R Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const R*>(p)); }
-  static void Store(uint8_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<R*>(p), v); }
+// A width supplies the shared vector's operations (Load, Store, Set, Set8,
+// Add, Mul, Sar, MinU8, MaxU8) and the low and high halves of two vectors of
+// bytes as byte pairs (Lo, Hi), the pairs' multiply-add (MulPairs) and the
+// narrowing of two vectors of 16-bit lanes to bytes in the order they were
+// unpacked from (Narrow).
+struct Wide : simd::V256 {
   static R Lo(R a, R b) { return _mm256_unpacklo_epi8(a, b); }
   static R Hi(R a, R b) { return _mm256_unpackhi_epi8(a, b); }
-  static R Set(int16_t v) { return _mm256_set1_epi16(v); }
-  static R Set8(uint8_t v) { return _mm256_set1_epi8(static_cast<char>(v)); }
   static R MulPairs(R bytes, R weights) { return _mm256_maddubs_epi16(bytes, weights); }
-  static R Mul(R a, R b) { return _mm256_mullo_epi16(a, b); }
-  static R Add(R a, R b) { return _mm256_add_epi16(a, b); }
-  template <int k>
-  static R Sar(R v) {
-    return _mm256_srai_epi16(v, k);
-  }
-  // The lanes of lo and hi narrowed to bytes in the order they were unpacked from.
   static R Narrow(R lo, R hi) { return _mm256_packus_epi16(lo, hi); }
-  static R Limit(R v, R low, R high) { return _mm256_min_epu8(_mm256_max_epu8(v, low), high); }
 };
 
-struct Narrow16 {
-  using R = __m128i;
-  static R Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const R*>(p)); }
-  static void Store(uint8_t* p, R v) { _mm_storeu_si128(reinterpret_cast<R*>(p), v); }
+struct Narrow16 : simd::V128 {
   static R Lo(R a, R b) { return _mm_unpacklo_epi8(a, b); }
   static R Hi(R a, R b) { return _mm_unpackhi_epi8(a, b); }
-  static R Set(int16_t v) { return _mm_set1_epi16(v); }
-  static R Set8(uint8_t v) { return _mm_set1_epi8(static_cast<char>(v)); }
   static R MulPairs(R bytes, R weights) { return _mm_maddubs_epi16(bytes, weights); }
-  static R Mul(R a, R b) { return _mm_mullo_epi16(a, b); }
-  static R Add(R a, R b) { return _mm_add_epi16(a, b); }
-  template <int k>
-  static R Sar(R v) {
-    return _mm_srai_epi16(v, k);
-  }
   static R Narrow(R lo, R hi) { return _mm_packus_epi16(lo, hi); }
-  static R Limit(R v, R low, R high) { return _mm_min_epu8(_mm_max_epu8(v, low), high); }
 };
 
 // Eight samples: the low half only.
@@ -103,7 +82,7 @@ void Block(const uint8_t* s, uint8_t* d, int64_t sp, int64_t dp, typename W::R l
   const Rebuilt<W> hi = Rebuild(rows, [](R x, R y) { return W::Hi(x, y); });
   const auto put = [&](int k, R l, R h) {
     R v = W::Narrow(l, h);
-    if constexpr (kLimit) v = W::Limit(v, low, high);
+    if constexpr (kLimit) v = W::MinU8(W::MaxU8(v, low), high);
     W::Store(d + k * dp, v);
   };
   put(1, lo.o1, hi.o1);

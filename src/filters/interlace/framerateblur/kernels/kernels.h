@@ -21,7 +21,7 @@ KEVRA_ROW_KERNEL(AverageDown_u8_plain, BlendParams);
 // XRGB without SSE2: bytes 0 to 2 of each pixel (a + b) >> 1, byte 3 from b.
 KEVRA_ROW_KERNEL(AverageDownXrgb_u8_plain, BlendParams);
 // Whole 16-byte (SSE2) or 32-byte (AVX2) blocks unaligned, the rest of the row
-// in smaller steps, all rounded up: AverageUp's result.
+// byte by byte, all rounded up: AverageUp's result.
 KEVRA_ROW_KERNEL(AverageUp_u8_sse2, BlendParams);
 KEVRA_ROW_KERNEL(AverageUp_u8_avx2, BlendParams);
 

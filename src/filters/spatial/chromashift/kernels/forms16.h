@@ -175,23 +175,14 @@ struct XrgbForms16 {
   }
 };
 
-// The kernels for the tables' whole steps where they have them all.
-template <class V>
-void UnpackXrgb16(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& args,
-                  int32_t width, int32_t rows) {
-  if (WholeFullRange(*args.tables))
-    XrgbForms16<V, kWholeFullRange>::Unpack(src, srcPitch, y, planePitch, args, width, rows);
+// body(forms) with the forms for the tables: their whole steps left out where
+// they have them all.
+template <class V, class Body>
+void WithForms(const ConversionTables& t, Body body) {
+  if (WholeFullRange(t))
+    body(XrgbForms16<V, kWholeFullRange>{});
   else
-    XrgbForms16<V, 0>::Unpack(src, srcPitch, y, planePitch, args, width, rows);
-}
-
-template <class V>
-void PackXrgb16(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& args,
-                int32_t width, int32_t rows) {
-  if (WholeFullRange(*args.tables))
-    XrgbForms16<V, kWholeFullRange>::Pack(y, planePitch, dst, dstPitch, args, width, rows);
-  else
-    XrgbForms16<V, 0>::Pack(y, planePitch, dst, dstPitch, args, width, rows);
+    body(XrgbForms16<V, 0>{});
 }
 
 }  // namespace

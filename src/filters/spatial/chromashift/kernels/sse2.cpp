@@ -45,12 +45,12 @@ void MovePackedAcross_u8_sse2(const uint8_t* src, int64_t srcPitch, uint8_t* dst
 
 void UnpackXrgb16_u8_sse2(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
                           int32_t width, int32_t rows) {
-  UnpackXrgb16<Pixels16x8>(src, srcPitch, y, planePitch, p, width, rows);
+  WithForms<Pixels16x8>(*p.tables, [&](auto forms) { forms.Unpack(src, srcPitch, y, planePitch, p, width, rows); });
 }
 
 void PackXrgb16_u8_sse2(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& p,
                         int32_t width, int32_t rows) {
-  PackXrgb16<Pixels16x8>(y, planePitch, dst, dstPitch, p, width, rows);
+  WithForms<Pixels16x8>(*p.tables, [&](auto forms) { forms.Pack(y, planePitch, dst, dstPitch, p, width, rows); });
 }
 
 }  // namespace cshift
