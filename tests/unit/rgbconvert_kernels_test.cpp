@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "filters/colour/matrix/color_matrix.h"
 #include "filters/colour/rgbconvert/kernels/kernels.h"
 #include "filters/colour/rgbconvert/rgbconvert_tables.h"
+#include "frame/colour/color_matrix.h"
 #include "kernel_checker.h"
 #include "test_images.h"
 

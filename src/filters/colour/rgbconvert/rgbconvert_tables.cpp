@@ -4,7 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
-#include "filters/colour/matrix/color_matrix.h"
+#include "frame/colour/color_matrix.h"
 
 namespace rgbconv {
 namespace {

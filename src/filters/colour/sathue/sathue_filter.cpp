@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "filters/colour/matrix/color_matrix.h"
 #include "filters/colour/sathue/sathue_dialog.h"
+#include "frame/colour/color_matrix.h"
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
@@ -64,8 +64,7 @@ SatHueSettings SatHueBrightContrFilter::Resolved() const {
   if (params_.automatic) {
     s.fullRange = image_.source.fullRange != 0;
     s.rangeMode = s.fullRange ? SatHueRange::InputOutput : SatHueRange::Input;
-    s.matrix = static_cast<uint8_t>(image_.source.matrix == ImageMatrix::Bt709 ? colour::ColorMatrix::Bt709
-                                                                               : colour::ColorMatrix::Bt601);
+    s.matrix = static_cast<uint8_t>(ColorMatrixOf(image_.source.matrix));
   }
   return s;
 }

@@ -39,6 +39,38 @@ __m256i Gather8(const uint16_t* table, const uint8_t* cb, const uint8_t* cr, __m
   return _mm256_srli_epi32(_mm256_mask_i32gather_epi32(first, words, index, inside, 2), 16);
 }
 
+// A byte table in registers, for tables without a form: sixteen rows of
+// sixteen entries, each shuffled by the low nibble. The shuffle gives 0 where
+// bit 7 of the index is set, so the index keeps it clear only in the row the
+// high nibble names: v ^ 16 k is below 16 there alone, and adding 0x70 with
+// saturation sets bit 7 everywhere else.
+struct RegisterTable {
+  __m256i rows[16];
+  explicit RegisterTable(const uint8_t* table) {
+    for (int k = 0; k < 16; ++k)
+      rows[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
+  }
+  __m256i Look(__m256i v) const {
+    const __m256i keep = _mm256_set1_epi8(0x70);
+    __m256i out = _mm256_setzero_si256();
+    for (int k = 0; k < 16; ++k) {
+      const __m256i index = _mm256_adds_epu8(_mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(16 * k))), keep);
+      out = _mm256_or_si256(out, _mm256_shuffle_epi8(rows[k], index));
+    }
+    return out;
+  }
+};
+
+void RegisterRows(uint8_t* dst, int64_t pitch, const LutArgs& a, int32_t width, int32_t height) {
+  const RegisterTable table(a.lut);
+  const int32_t whole = width / 32 * 32;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* p = dst + pitch * y;
+    for (int32_t x = 0; x < whole; x += 32) O256::Store(p + x, table.Look(O256::Load(p + x)));
+  }
+  if (whole < width) ApplyPlaneLut(dst + whole, pitch, dst + whole, pitch, a, width - whole, height);
+}
+
 }  // namespace
 }  // namespace sathue
 
@@ -51,7 +83,8 @@ KEVRA_ROW_KERNEL(AdjustRgb32_avx2, RgbArgs) {
 KEVRA_ROW_KERNEL(ApplyPlaneLut_avx2, LutArgs) {
   (void)src;
   (void)srcPitch;
-  sathue::PlaneRows<sathue::O256>(dst, dstPitch, params, width, height);
+  if (sathue::Exact(params.lutForm)) sathue::PlaneRows<sathue::O256>(dst, dstPitch, params, width, height);
+  else sathue::RegisterRows(dst, dstPitch, params, width, height);
 }
 
 KEVRA_ROW_KERNEL(AdjustPacked422_avx2, LutArgs) {

@@ -1,6 +1,6 @@
 // The RGB32 adjustment in vectors, compiled once per level by the level's
 // file, in the plain kernel's saturating arithmetic: two pixels a step from
-// the tables, or a vector's worth from the tables' forms.
+// the tables, or (AVX2) a vector's worth from the tables' forms.
 #pragma once
 
 #include <emmintrin.h>
@@ -44,7 +44,9 @@ inline void AdjustRgbRows(uint8_t* dst, int64_t dstPitch, const SatHueTables& t,
 // V::kSamples pixels a step in V's 16-bit lanes, each table computed from
 // its form and the entries added with saturation as plain adds them; the
 // pixels read and written by P (frame/kernels/pixels16.h). A row's last
-// pixels, and tables without forms, go the two-pixel way.
+// pixels, and tables without forms, go the two-pixel way. Only the 256-bit
+// vectors gain by it: eight pixels of 128 bits cost more than four pairs of
+// lookups.
 template <class V, class P>
 void AdjustRgbRows16(uint8_t* dst, int64_t dstPitch, const SatHueTables& t, int32_t width, int32_t height) {
   using R = typename V::R;

@@ -19,13 +19,13 @@ struct SatHueSettings {
 };
 
 // A byte table as the vector kernels compute it, exactly for every input v:
-//   clamp((((256 v + c) * f) >> 16) + d) >> shift, lo, hi)
+//   clamp(((((256 v + c) * f) >> 16) + d) >> shift, lo, hi)
 // the product's high half unsigned, the sum signed and within 16 bits for
 // every v, the shift (by 2 to 8) flooring. FitByteForm finds one entry by
 // entry, or none.
 struct ByteForm {
   uint16_t f = 0, d = 0;
-  uint8_t c = 0, shift = 1, lo = 0, hi = 255;
+  uint8_t c = 0, shift = 2, lo = 0, hi = 255;
   bool exact = false;  // a form was found; without one the lookups run
 };
 bool FitByteForm(const uint8_t (&table)[256], ByteForm& form);
@@ -67,7 +67,7 @@ KEVRA_ROW_KERNEL(AdjustRgb32_avx2, RgbArgs);
 uint8_t RgbLane(const SatHueTables& t, const uint8_t* px, int lane);
 
 // A lookup per sample; the vector members compute the tables' forms
-// instead, and look up where a table has none.
+// instead, and look up where a table has none (AVX2 planes: in registers).
 struct LutArgs {
   const uint8_t* lut;  // for the luma samples (packed: both of a pair; planes: every sample)
   const uint8_t* cb;   // packed 4:2:2: the Cb and Cr lookups, or null to write the chroma value

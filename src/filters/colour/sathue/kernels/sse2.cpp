@@ -1,11 +1,10 @@
 #include "filters/colour/sathue/kernels/forms.h"
 #include "filters/colour/sathue/kernels/lut_forms.h"
-#include "frame/kernels/vector128.h"
 
 KEVRA_ROW_KERNEL(AdjustRgb32_sse2, RgbArgs) {
   (void)src;
   (void)srcPitch;
-  sathue::AdjustRgbRows16<simd::V128, simd::Pixels128>(dst, dstPitch, *params.tables, width, height);
+  sathue::AdjustRgbRows(dst, dstPitch, *params.tables, width, height);
 }
 
 KEVRA_ROW_KERNEL(ApplyPlaneLut_sse2, LutArgs) {

@@ -104,7 +104,7 @@ void MovePlane(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const M
 
 void BuildConversionTables(const ImageSide& s, ConversionTables& out) {
   const double ys = s.scaleY, cs = s.scaleCb, crs = s.scaleCr;
-  const LumaWeights& k = s.weights;
+  const colour::LumaWeights& k = s.weights;
   for (int i = 0; i < 256; ++i) {
     const double v = i;
     const double e[kTables] = {

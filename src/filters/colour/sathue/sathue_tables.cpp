@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstring>
 
-#include "filters/colour/matrix/color_matrix.h"
-#include "filters/colour/sathue/sathue_params.h"
 #include "filters/colour/sathue/kernels/kernels.h"
+#include "filters/colour/sathue/sathue_params.h"
+#include "frame/colour/color_matrix.h"
 
 namespace {
 
