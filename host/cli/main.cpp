@@ -531,16 +531,15 @@ int Run(const Settings& s) {
     // The range tag follows the destination code: set when it is full, replaced when the input had one.
     std::optional<bool> fullRange = CodeRange(outFormat.code);
     if (fullRange && !*fullRange && !(input->IsY4m() && input->Header().fullRange)) fullRange.reset();
-    // Interlaced input came in the interlaced codes: the chain's codes tell whether it still is.
+    // Interlaced input came in the interlaced codes: the chain's codes tell whether it still is,
+    // and a filter that builds its own field order says which.
     char interlacing = 0;
-    if (input->IsY4m() && IsInterlacedCode(inFormat.code))
+    if (run.TopFieldFirst())
+      interlacing = 't';
+    else if (input->IsY4m() && IsInterlacedCode(inFormat.code))
       interlacing = run.Interlaced() ? input->Header().interlacing : 'p';
     header = WriteY4mHeader(input->IsY4m() ? input->Header() : Y4mHeader{}, outLayout.width, outLayout.height,
                             rateNumerator, rateDenominator, tag, fullRange, interlacing);
-  } else if (!s.quiet) {
-    std::fprintf(stderr, "kevra-run: writing raw video %dx%d %s at %u/%u\n", outLayout.width, outLayout.height,
-                 RawFormatName(outFormat).value_or(FormatName(outFormat.code)).c_str(), rateNumerator,
-                 rateDenominator);
   }
   const FrameWriter::Lines lines =
       !y4mOut ? FrameWriter::Lines::None : asRead ? FrameWriter::Lines::AsRead : FrameWriter::Lines::Plain;
@@ -551,6 +550,10 @@ int Run(const Settings& s) {
     NamingVersionNeeded(e, chain, s.hostVersion);
     throw NamingRangeFile(e, chain);
   }
+  if (!y4mOut && !s.quiet)
+    std::fprintf(stderr, "kevra-run: writing raw video %dx%d %s at %u/%u\n", outLayout.width, outLayout.height,
+                 RawFormatName(outFormat).value_or(FormatName(outFormat.code)).c_str(), rateNumerator,
+                 rateDenominator);
   int64_t done = 0;
   try {
     FrameWriter writer(output, header, lines);

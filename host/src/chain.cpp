@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "khost/formats.h"
 
@@ -61,6 +63,14 @@ class SourceFrames final : public FrameReader {
   FramePool pool_;
   int64_t next_ = 0;
 };
+
+// The inverse telecines' stable telecine weaves the top field of one film
+// frame with the bottom field of the next, whatever the source's field order.
+bool BuildsTopFieldFirst(const Instance& filter) {
+  const std::string_view name = filter.Record()->name;
+  const std::string_view shortName = name.substr(0, name.rfind(" v"));
+  return shortName == "IVTC" || shortName == "IVTC Manual";
+}
 
 // Lays out the destination a filter negotiated, once it is one the host could
 // read back: no wider or taller than the frames it reads, nor larger than it
@@ -178,6 +188,7 @@ class Chain::Link final : public FrameReader {
   FrameRef lastPulled_;  // held too: the last frame, once the end is known, is where later requests land
   int64_t upNext_ = 0;   // the next source frame to pull
   int64_t upCount_;      // the source's count, -1 until known
+  std::exception_ptr pullFailed_;  // a failure of the source put off past the frame being made
   int64_t next_ = 0;     // the next output frame
   std::vector<FrameRef> got_;
   std::vector<SourceFrame> sources_;
@@ -218,6 +229,7 @@ bool Chain::Link::Wanted(int64_t frame, int64_t from) {
 }
 
 void Chain::Link::Pull() {
+  if (pullFailed_) std::rethrow_exception(pullFailed_);
   FrameRef frame = up_.Next();
   if (!frame) {
     upCount_ = upNext_;
@@ -252,8 +264,17 @@ FrameRef Chain::Link::Destination() {
   const FrameRef first = got_[0];
   const int64_t number = sources_[0].number;
   bool alone = first->Writable() && std::count(got_.begin(), got_.end(), first) == 1;
-  // Whether it is the last frame decides whether later requests past the end land on it.
-  if (alone && upCount_ < 0 && number == upNext_ - 1) Pull();
+  // Whether it is the last frame decides whether later requests past the end
+  // land on it. A source that fails to say (an input cut inside the next
+  // frame) does not cost this frame, which was made whole: the failure comes
+  // with the next pull, or at the end.
+  if (alone && upCount_ < 0 && number == upNext_ - 1) {
+    try {
+      Pull();
+    } catch (...) {
+      pullFailed_ = std::current_exception();
+    }
+  }
   if (alone && !Wanted(number, output + 1)) {
     window_.erase(number);
     if (lastPulled_ == first) lastPulled_.reset();
@@ -267,7 +288,10 @@ FrameRef Chain::Link::Destination() {
 
 FrameRef Chain::Link::Next() {
   const int64_t m = next_;
-  if (count_ >= 0 && m >= count_) return nullptr;
+  if (count_ >= 0 && m >= count_) {
+    if (pullFailed_) std::rethrow_exception(pullFailed_);
+    return nullptr;
+  }
   Plan& plan = PlanOf(m);
   const int64_t high = plan.wanted.back();
   while (upNext_ <= high && (upCount_ < 0 || upNext_ < upCount_)) Pull();
@@ -364,7 +388,7 @@ void Chain::Negotiate() {
   links_.clear();
   FrameReader* source = entry_.get();
   const int32_t inputCode = source->Layout().format;
-  bool interlaced = IsInterlacedCode(inputCode);
+  bool interlaced = IsInterlacedCode(inputCode), topFieldFirst = false;
   for (Instance* filter : filters_) {
     Instance& f = *filter;
     uint32_t flags = NegotiationFlags::Refuse;
@@ -385,15 +409,19 @@ void Chain::Negotiate() {
     }
     LayOut(f);
     const int32_t out = f.DestinationLayout().format;
-    if (IsInterlacedCode(out))
+    if (IsInterlacedCode(out)) {
       interlaced = true;
-    else if (!standIn && IsInterlacedCode(offered) && InterlacedCode(out, offered))
+      topFieldFirst = topFieldFirst || BuildsTopFieldFirst(f);
+    } else if (!standIn && IsInterlacedCode(offered) && InterlacedCode(out, offered)) {
       interlaced = false;  // it could have said interlaced, and did not
+    }
+    topFieldFirst = topFieldFirst && interlaced;
     links_.push_back(std::make_unique<Link>(f, *source, pool_, colour_, notice));
     source = links_.back().get();
   }
   last_ = source;
   interlaced_ = interlaced;
+  topFieldFirst_ = topFieldFirst;
   layout_ = last_->Layout();
   count_ = last_->Count();
   rateNumerator_ = last_->RateNumerator();

@@ -24,6 +24,7 @@ namespace {
 constexpr std::string_view kFrameTag = "FRAME";
 constexpr std::string_view kPlainLine = "FRAME\n";
 constexpr size_t kMaxLine = 64 * 1024;
+constexpr const char* kMaxLineText = "64 KiB";
 // Read beside a frame's samples to catch the next frame line: small, as what
 // lands here is copied once more into the next frame.
 constexpr size_t kTail = 4096;
@@ -43,7 +44,7 @@ size_t FrameLineLength(std::string_view bytes, bool last, int64_t frame, uint64_
   const size_t eol = bytes.find('\n');
   if (eol != std::string_view::npos) return eol + 1;
   if (bytes.size() >= kMaxLine)
-    throw std::runtime_error("frame " + std::to_string(frame) + ": the FRAME line has no end");
+    throw std::runtime_error("frame " + std::to_string(frame) + ": the FRAME line is longer than " + kMaxLineText);
   if (last) truncated();
   return 0;
 }
@@ -234,8 +235,9 @@ std::unique_ptr<InputClip> InputClip::OpenY4m(const std::string& path, bool bt70
   size_t eol;
   while ((eol = clip->Buffered().find('\n')) == std::string_view::npos) {
     const size_t have = clip->Buffered().size();
-    if (have >= kMaxLine || clip->Fill(have + 1) == have)
-      throw std::runtime_error("not a Y4M stream (the header line has no end)");
+    if (have >= kMaxLine)
+      throw std::runtime_error("not a Y4M stream (the header line is longer than " + std::string(kMaxLineText) + ")");
+    if (clip->Fill(have + 1) == have) throw std::runtime_error("not a Y4M stream (the header line has no end)");
   }
   clip->headerLine_ = std::string(clip->Buffered().substr(0, eol + 1));
   clip->header_ = ParseY4mHeader(std::string_view(clip->headerLine_).substr(0, eol));
@@ -496,6 +498,8 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   target_ = FollowLinks(path);
   struct stat st{};
   existed_ = stat(target_.c_str(), &st) == 0;
+  // A loop of links names no file: the rename would put one in place of the link.
+  if (!existed_ && errno == ELOOP) SystemError("cannot write " + path);
   if (existed_ && !S_ISREG(st.st_mode)) {
     fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) SystemError("cannot open " + path);

@@ -300,6 +300,22 @@ void Instance::CheckGuards(const char* stage, const Image& destination) const {
     throw std::logic_error(std::string(record_->name) + " wrote outside the destination's planes during " + stage);
 }
 
+void Instance::KeepSources(const Image& destination) {
+  kept_.resize(guarded_.size());
+  for (size_t e = 0; e < guarded_.size(); ++e)
+    if (guarded_[e] != &destination) guarded_[e]->SaveRows(kept_[e]);
+}
+
+void Instance::CheckSourcesKept(const Image& destination) const {
+  for (size_t e = 0; e < guarded_.size(); ++e) {
+    if (guarded_[e] == &destination) continue;
+    const std::string where = guarded_[e]->FirstChange(kept_[e]);
+    if (!where.empty())
+      throw std::logic_error(std::string(record_->name) + " changed its source frame " +
+                             std::to_string(sourceFrames_[e].frameNumber) + " during Run: " + where);
+  }
+}
+
 void Instance::Ask(int64_t outputFrame, FrameRequests& into) {
   into.frames.clear();
   into.more = false;
@@ -360,8 +376,12 @@ void Instance::RunOn(int64_t outputFrame, const std::vector<SourceFrame>& source
   activation_.sources = sourcePointers_.data();
   activation_.sourceCount = static_cast<int32_t>(n);
 
+  // An in-place filter's destination is its first source frame: every other frame it is handed stays as it was.
+  const bool checked = module_.Checked();
+  if (checked) KeepSources(destination);
   record_->run(&activation_, module_.Functions());
   CheckGuards("Run", destination);
+  if (checked) CheckSourcesKept(destination);
 }
 
 const Image& Instance::Run(int64_t outputFrame, FrameSource& source) {

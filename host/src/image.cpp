@@ -180,6 +180,42 @@ bool Image::GuardsIntact() const {
   return true;
 }
 
+void Image::SaveRows(std::vector<uint8_t>& into) const {
+  size_t size = 0;
+  for (const Storage& st : storage_) size += st.bodySize;
+  into.resize(size);
+  uint8_t* out = into.data();
+  for (const Storage& st : storage_) {
+    std::memcpy(out, st.bytes.get() + st.body, st.bodySize);
+    out += st.bodySize;
+  }
+}
+
+std::string Image::FirstChange(const std::vector<uint8_t>& saved) const {
+  const uint8_t* kept = saved.data();
+  size_t left = saved.size();
+  for (size_t p = 0; p < storage_.size(); ++p) {
+    const Storage& st = storage_[p];
+    if (left < st.bodySize) return "plane " + std::to_string(p) + " (not saved)";
+    const uint8_t* now = st.bytes.get() + st.body;
+    if (std::memcmp(now, kept, st.bodySize) != 0) {
+      const size_t at = static_cast<size_t>(std::mismatch(now, now + st.bodySize, kept).first - now);
+      // The block runs from the plane's lowest row in memory.
+      const int64_t pitch = Pitch(static_cast<int>(p));
+      const int32_t rows = shapes_[p].rows;
+      const int32_t low = static_cast<int32_t>(std::min<size_t>(at / static_cast<size_t>(std::llabs(pitch)),
+                                                                static_cast<size_t>(rows - 1)));
+      const int32_t row = pitch < 0 ? rows - 1 - low : low;
+      const bool inRow = at - static_cast<size_t>(low) * static_cast<size_t>(std::llabs(pitch)) <
+                         static_cast<size_t>(shapes_[p].rowBytes);
+      return "plane " + std::to_string(p) + " row " + std::to_string(row) + (inRow ? "" : ", past its end");
+    }
+    kept += st.bodySize;
+    left -= st.bodySize;
+  }
+  return "";
+}
+
 void Image::Fill(uint8_t value) {
   for (int p = 0; p < PlaneCount(); ++p)
     for (int32_t y = 0; y < shapes_[p].rows; ++y) std::memset(Row(p, y), value, static_cast<size_t>(shapes_[p].rowBytes));

@@ -89,11 +89,14 @@ FrameRef ReadAhead::Next() {
 FrameWriter::FrameWriter(OutputFile& file, std::string header, Lines lines, size_t depth)
     : file_(file), header_(std::move(header)), lines_(lines), depth_(depth < 1 ? 1 : depth) {}
 
+// Left while a failure unwinds (the input cut mid-frame, a filter's message):
+// the frames pushed were made from whole input, and a pipe reading the output
+// is owed them. Only a failed write, which empties the queue, stops it short.
 FrameWriter::~FrameWriter() {
   if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+    finishing_ = true;
   }
   changed_.notify_all();
   thread_.join();
@@ -120,8 +123,8 @@ void FrameWriter::Loop() {
       FrameRef frame;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return stopping_ || finishing_ || !queue_.empty(); });
-        if (stopping_ || queue_.empty()) return;
+        changed_.wait(lock, [this] { return finishing_ || !queue_.empty(); });
+        if (queue_.empty()) return;
         frame = std::move(queue_.front());
         queue_.pop_front();
       }

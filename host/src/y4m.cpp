@@ -21,6 +21,12 @@ bool Ratio(std::string_view text, char separator, uint32_t& numerator, uint32_t&
   return Number(text.substr(0, at), numerator) && Number(text.substr(at + 1), denominator);
 }
 
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
 [[noreturn]] void Bad(const std::string& what) { throw std::runtime_error("bad Y4M header: " + what); }
 
 std::string Quoted(std::string_view value) {
@@ -124,6 +130,9 @@ std::string WriteY4mHeader(const Y4mHeader& original, int32_t width, int32_t hei
     line += token;
   };
   const std::string rangeTag = fullRange ? (*fullRange ? "XCOLORRANGE=FULL" : "XCOLORRANGE=LIMITED") : "";
+  // The sampling tag that some writers add beside C names the same sampling in
+  // capitals (grey has none).
+  const bool resampled = !colour.empty() && colour != original.colour;
   for (const std::string& token : original.tokens) {
     switch (token[0]) {
       case 'W': add("W" + std::to_string(width)); break;
@@ -144,6 +153,8 @@ std::string WriteY4mHeader(const Y4mHeader& original, int32_t width, int32_t hei
         if (fullRange && token.rfind("XCOLORRANGE=", 0) == 0) {
           add(rangeTag);
           wroteRange = true;
+        } else if (resampled && token.rfind("XYSCSS=", 0) == 0) {
+          if (colour.rfind("mono", 0) != 0) add("XYSCSS=" + Upper(colour));
         } else {
           add(token);
         }

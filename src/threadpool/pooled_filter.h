@@ -14,9 +14,10 @@
 // Membership. The constructor and the copy constructor both run the set-up (a
 // copy is a user of its own and starts a fresh FilterBase): the 128 job slots
 // get RunJob and the object, code 0 and their own index as thread index; the
-// pools are grown to one worker per logical processor (at most 128) and a user
-// is registered. The destructor unregisters the user and, when it was the last,
-// stops every worker thread. A derived copy constructor (defaulted or its own)
+// thread count is one per logical processor (at most 128) and a user is
+// registered. No worker is made here: a pool grows when a pass first binds it,
+// to the workers that pass's bands use. The destructor unregisters the user
+// and, when it was the last, stops every worker thread. A derived copy constructor (defaulted or its own)
 // goes through PooledFilter's; one of its own leaves Start buffers behind.
 //
 // Start, in this order:
@@ -32,11 +33,17 @@
 // Run. RunPass(bands, code) or RunPasses(bands, {code1, code2}) run every band
 // of one pass (or of several, in turn) under one acquisition: the job body is
 // called once per band k with job->threadIndex == k and job->code == the pass's
-// code, and a band's slot is always job slot k (JobSlots()[k]). One band runs in
-// the calling thread. When no pool can be acquired or started, the bands run
-// one after another in the calling thread, so a frame is never left
-// unprocessed. For several operations under one acquisition (IVTC) or an
-// explicit release with suspension (Median), hold a PoolRun:
+// code, and a band's slot is always job slot k (JobSlots()[k]). The thread a
+// band runs on is not fixed: the calling thread takes bands from a shared
+// count, and the workers that wake in time take the others, so no band waits
+// for a thread that is not running; a job body reads only its own band's
+// record (and per-band scratch by k). A pass whose bands, as last timed here,
+// hold too little work for the workers it would wake runs in the calling
+// thread, and so does the first pass of each code (it is the one timed). When
+// no pool can be acquired or started, the bands run one after another in the
+// calling thread, so a frame is never left unprocessed. For several operations
+// under one acquisition (IVTC) or an explicit release with suspension
+// (Median), hold a PoolRun:
 //   PoolRun run = BeginPoolRun(bands);
 //   run.Pass(code);             // all bands
 //   run.Pass(code, fewer);      // the first `fewer` bands; the other slots see code 0
@@ -45,6 +52,7 @@
 // A job body returns at once for code 0. An exception leaving Run releases the pool.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 
@@ -85,6 +93,20 @@ uint8_t ComputeBoundBands(uint8_t threads, uint64_t samples);
 // Test-only: the samples per band from now on (0: every thread a band, whatever the size).
 void SetComputeBandSamplesForTesting(uint64_t samples);
 
+// The work a worker is woken for: a pass whose bands (as last timed) hold
+// kPooledPassNs of work or more is split between the calling thread and a
+// worker for each kHelperWorkNs of it; a smaller one runs in the calling
+// thread. Waking a worker costs the caller a few microseconds and the worker
+// tens before it runs, far more on a busy machine, and the caller then waits
+// for the last band a worker took: with one or two workers that wait eats the
+// gain (measured whole-process on 1080p, Median 3x3 and IVTC took longer
+// pooled than on one thread).
+inline constexpr uint64_t kHelperWorkNs = 150'000;
+inline constexpr uint64_t kPooledPassNs = 300'000;
+// Test-only: the work per worker woken from now on (0: every pass wakes a
+// worker for every band but one, timed or not).
+void SetHelperWorkForTesting(uint64_t nanoseconds);
+
 // The state a pooled filter keeps: its job slots and its pool membership.
 class PoolMembership {
  public:
@@ -104,8 +126,25 @@ class PoolMembership {
   // Runs `bands` slots with `code` one after another in the calling thread.
   void RunSerially(uint8_t bands, uint8_t code);
 
+  // The workers worth waking for `bands` bands of `code` (0: none).
+  uint8_t HelpersFor(uint8_t code, uint8_t bands) const;
+  // The slots the pool's workers are bound to: each takes bands of the round.
+  ThreadJob* HelperSlots() { return helpers_; }
+  // Opens a round of `bands` slots (their codes already written) for TakeBands.
+  void OpenRound(uint8_t bands);
+  // Runs bands of the open round until none is left untaken; `timed`: in the
+  // calling thread, which times them.
+  void TakeBands(bool timed);
+
  private:
+  static void HelpWithBands(ThreadJob* job);
+  void RunBand(int k, bool timed);
+
   ThreadJob jobs_[kMaxThreadJobs]{};
+  ThreadJob helpers_[kMaxThreadJobs]{};
+  std::atomic<uint32_t> nextBand_{0};
+  uint8_t roundBands_ = 0;
+  uint32_t bandNs_[256]{};  // by code: a band's time as last run in the calling thread (0: never)
   ThreadPoolManager* manager_ = nullptr;
   uint32_t userId_ = 0;
   uint8_t threadCount_ = 0;
@@ -129,9 +168,13 @@ class PoolRun {
   bool Pooled() const { return acquired_; }
 
  private:
+  // Binds a pool on the first pass that wakes workers; false when none can be had.
+  bool Acquire();
+
   PoolMembership* membership_;
   uint8_t bands_;
   bool acquired_ = false;
+  bool released_ = false;  // no pool from now on
 };
 
 template <class Derived>

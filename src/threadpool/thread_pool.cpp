@@ -9,6 +9,9 @@ uint32_t WorkerThreadMain(void* argument) {
   auto* record = static_cast<WorkerRecord*>(argument);
   for (;;) {
     plat::WaitOne(record->start);
+    uint8_t waiting = kWorkerWaiting;
+    // Withdrawn before it woke: the start was reset first, so this wait sleeps.
+    if (!record->state.compare_exchange_strong(waiting, kWorkerRunning, std::memory_order_acq_rel)) continue;
     if (record->command == kWorkerRun) {
       if (ThreadJob* job = record->job) {
         job->threadIndex = record->threadIndex;
@@ -20,6 +23,7 @@ uint32_t WorkerThreadMain(void* argument) {
     // Start is reset before done is signalled, so a suspended idle worker is
     // always one that waits for its next start.
     plat::ResetEvent(record->start);
+    record->state.store(kWorkerWaiting, std::memory_order_release);
     plat::SetEvent(record->done);
   }
 }
@@ -47,7 +51,6 @@ ThreadPool::ThreadPool() : ThreadPool(ReadTopology()) {}
 
 ThreadPool::ThreadPool(const CpuTopology& topology) : topology_(topology) {
   for (int i = 0; i < kMaxThreads; ++i) {
-    workers_[i] = WorkerRecord{};
     workers_[i].threadIndex = static_cast<uint8_t>(i);
     suspended_[i] = 1;
   }
@@ -70,11 +73,13 @@ void ThreadPool::EndThread(int i) {
   plat::SetThreadPriority(threads_[i], plat::Priority::AboveNormal);
   if (suspended_[i]) plat::ResumeThread(threads_[i]);
   workers_[i].command = kWorkerExit;
+  workers_[i].state.store(kWorkerWaiting, std::memory_order_release);
   plat::SetEvent(workers_[i].start);
   plat::JoinThread(threads_[i]);
   threads_[i] = nullptr;
   threadIds_[i] = 0;
   workers_[i].command = kWorkerIdle;
+  workers_[i].state.store(kWorkerWaiting, std::memory_order_relaxed);
   workers_[i].job = nullptr;
   workers_[i].start = nullptr;
   workers_[i].done = nullptr;
@@ -162,7 +167,22 @@ void ThreadPool::StartBound(uint8_t count) {
   for (int i = 0; i < started_; ++i) {
     workers_[i].command = kWorkerRun;
     plat::ResetEvent(workers_[i].done);
+    workers_[i].state.store(kWorkerWaiting, std::memory_order_release);
     plat::SetEvent(workers_[i].start);
+  }
+}
+
+void ThreadPool::WithdrawUnwoken() {
+  for (int i = 0; i < started_; ++i) {
+    WorkerRecord& w = workers_[i];
+    if (plat::IsSignalled(w.done)) continue;  // it ran its round already
+    // The start goes first, so that a worker losing the swap below finds no
+    // start when it waits again.
+    plat::ResetEvent(w.start);
+    uint8_t waiting = kWorkerWaiting;
+    if (w.state.compare_exchange_strong(waiting, kWorkerWithdrawn, std::memory_order_acq_rel)) {
+      plat::SetEvent(w.done);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // under whose locks every field here changes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/threads.h"
@@ -19,10 +20,18 @@ inline constexpr uint8_t kWorkerIdle = 0;
 inline constexpr uint8_t kWorkerRun = 1;
 inline constexpr uint8_t kWorkerExit = 0xFF;
 
+// Where a worker is in a round. A woken worker takes its round by swapping
+// Waiting for Running; a round withdrawn from it before that (Withdrawn) is
+// not run. One of the two compare-and-swaps wins; a start puts Waiting back.
+inline constexpr uint8_t kWorkerWaiting = 0;
+inline constexpr uint8_t kWorkerRunning = 1;
+inline constexpr uint8_t kWorkerWithdrawn = 2;
+
 struct WorkerRecord {
   ThreadJob* job = nullptr;  // null while unbound
   uint8_t command = kWorkerIdle;
   uint8_t threadIndex = 0;   // the record's own number
+  std::atomic<uint8_t> state{kWorkerWaiting};
   plat::Event* start = nullptr;
   plat::Event* done = nullptr;
 };
@@ -72,6 +81,10 @@ class ThreadPool {
   // A worker left out of a round keeps waiting for its start, so a round of
   // few bands pays for waking no more threads than it uses.
   void StartBound(uint8_t count = 0xFF);
+  // Takes the round back from every started worker that has not woken for it
+  // yet: such a worker stays asleep and counts as done. For rounds whose
+  // workers only help the caller, which does whatever they leave.
+  void WithdrawUnwoken();
   bool WaitBound();
 
  private:

@@ -166,18 +166,20 @@ bool ThreadPoolManager::GrowPoolsLocked(uint8_t count) {
       WaitOutside(freeEvents_[p]);
       if (!IsUsable()) return false;
     }
-    if (!pool->Sound()) {
-      EnterErrorState();
-      return false;
-    }
-    pool->SetRequestedCount(count);
-    pool->CreateThreads();
-    if (!pool->Sound()) {
-      EnterErrorState();
-      return false;
-    }
+    if (!GrowOnePool(p, count)) return false;
   }
   return true;
+}
+
+bool ThreadPoolManager::GrowOnePool(int p, uint8_t count) {
+  ThreadPool* pool = pools_[p];
+  if (pool->Sound()) {
+    pool->SetRequestedCount(count);
+    pool->CreateThreads();
+  }
+  if (pool->Sound()) return true;
+  EnterErrorState();
+  return false;
 }
 
 bool ThreadPoolManager::RegisterUser(uint32_t* id) {
@@ -265,13 +267,7 @@ bool ThreadPoolManager::AcquirePool(uint32_t id, uint8_t* slot, uint8_t count, T
     }
   }
 
-  if (asked >= 0) {
-    if (pools_[asked]->CreatedCount() < count) return fail();
-  } else {
-    bool any = false;
-    for (int p = 0; p < PoolCount(); ++p) any = any || pools_[p]->CreatedCount() >= count;
-    if (!any) return fail();
-  }
+  if (count > ThreadPool::kMaxThreads) return fail();
 
   if (users_[static_cast<size_t>(u)].heldCount > 0) {
     cs_->Leave();
@@ -281,6 +277,8 @@ bool ThreadPoolManager::AcquirePool(uint32_t id, uint8_t* slot, uint8_t count, T
     if (!released || !IsUsable() || u < 0) return fail();
   }
 
+  // Workers are made when a pool is first bound for them, and only as many
+  // as the binding uses: a run that never pools creates none.
   int chosen = -1;
   if (asked >= 0) {
     while (flags_[asked].bound) {
@@ -290,25 +288,24 @@ bool ThreadPoolManager::AcquirePool(uint32_t id, uint8_t* slot, uint8_t count, T
     }
     chosen = asked;
   } else {
-    int candidates[kMaxPools];
-    plat::Event* events[kMaxPools];
-    int n = 0;
-    for (int p = 0; p < PoolCount(); ++p) {
-      if (pools_[p]->CreatedCount() < count) continue;
-      candidates[n] = p;
-      events[n++] = freeEvents_[p];
-    }
-    for (int i = n - 1; i >= 0 && chosen < 0; --i) {
-      if (!flags_[candidates[i]].bound) chosen = candidates[i];
-    }
+    chosen = FreePoolFor(count);
     if (chosen < 0) {
+      plat::Event* events[kMaxPools];
+      const int n = PoolCount();
+      for (int p = 0; p < n; ++p) events[p] = freeEvents_[p];
       cs_->Leave();
       const int fired = plat::WaitAny(events, n);
       cs_->Enter();
       u = FindUser(id);
       if (fired < 0 || !IsUsable() || u < 0) return fail();
-      chosen = candidates[fired];
+      chosen = fired;
     }
+  }
+  if (flags_[chosen].bound) return fail();
+  if (pools_[chosen]->CreatedCount() < count) {
+    if (!GrowOnePool(chosen, count)) return fail();
+    u = FindUser(id);
+    if (u < 0) return fail();
   }
 
   ThreadPool* target = pools_[chosen];
@@ -327,6 +324,16 @@ bool ThreadPoolManager::AcquirePool(uint32_t id, uint8_t* slot, uint8_t count, T
   *pool = static_cast<int8_t>(chosen);
   *slot = static_cast<uint8_t>(entry);
   return true;
+}
+
+int ThreadPoolManager::FreePoolFor(uint8_t count) const {
+  int most = -1;
+  for (int p = PoolCount() - 1; p >= 0; --p) {
+    if (flags_[p].bound) continue;
+    if (pools_[p]->CreatedCount() >= count) return p;
+    if (most < 0 || pools_[p]->CreatedCount() > pools_[most]->CreatedCount()) most = p;
+  }
+  return most;
 }
 
 bool ThreadPoolManager::AcquireAnyPool(uint32_t id, uint8_t count, ThreadJob* jobs) {
@@ -369,20 +376,21 @@ bool ThreadPoolManager::StartPoolJobs(int p, uint8_t workers) {
   return true;
 }
 
-bool ThreadPoolManager::WaitForJobs(uint32_t id) {
+bool ThreadPoolManager::WaitForJobs(uint32_t id, bool withdrawUnwoken) {
   if (!IsOk() || id == 0) return false;
   return ForOwnedPools(
-      id, [this](int p, int) { return WaitForPoolJobs(p); },
+      id, [this, withdrawUnwoken](int p, int) { return WaitForPoolJobs(p, withdrawUnwoken); },
       [this](const PoolUser& user) { return IsOk() && user.heldCount > 0; });
 }
 
-bool ThreadPoolManager::WaitForPoolJobs(int p) {
+bool ThreadPoolManager::WaitForPoolJobs(int p, bool withdrawUnwoken) {
   PoolFlags& f = flags_[p];
   if (!f.bound || f.waitingForEnd) return false;
   if (!f.running) return true;
   f.waitingForEnd = 1;
   ThreadPool* pool = pools_[p];
   cs_->Leave();
+  if (withdrawUnwoken) pool->WithdrawUnwoken();
   const bool ok = pool->WaitBound();
   cs_->Enter();
   f.waitingForEnd = 0;

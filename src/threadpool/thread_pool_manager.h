@@ -1,6 +1,7 @@
 // The module-wide manager of eight worker pools. Filter instances register as
-// users; for a frame a user acquires a pool, binding as many workers as it has
-// bands to its job slots, starts them, waits for them and releases the pool.
+// users; for a frame a user acquires a pool, binding the workers it asks for
+// to its job slots (a pool with fewer grows to that count as it is bound),
+// starts them, waits for them and releases the pool.
 //
 // Lock order: the mutex (structural changes, acquisitions) before the critical
 // section (the tables). Every wait releases the critical section; the mutex is
@@ -70,7 +71,10 @@ class ThreadPoolManager {
   bool AcquireAnyPool(uint32_t id, uint8_t count, ThreadJob* jobs);
   // Starts the first `workers` bound workers of each held pool (all by default).
   bool StartJobs(uint32_t id, uint8_t workers = 0xFF);
-  bool WaitForJobs(uint32_t id);
+  // With `withdrawUnwoken`, the workers that have not woken for the round yet
+  // are taken out of it rather than waited for (their jobs do not run): for
+  // rounds whose workers only help the caller through work it takes itself.
+  bool WaitForJobs(uint32_t id, bool withdrawUnwoken = false);
   bool ReleasePools(uint32_t id, bool suspend);
 
   // Read-outs for tests and benchmarks; take the critical section.
@@ -96,13 +100,20 @@ class ThreadPoolManager {
   void StopAllThreads();
   void FreePools(bool closeEvents);
   bool GrowPoolsLocked(uint8_t count);
+  // Both locks held, the pool unbound: brings it to `count` workers, or enters
+  // the error state.
+  bool GrowOnePool(int pool, uint8_t count);
   bool RegisterUserLocked(uint32_t* id);
   // Under the critical section: step(pool, entry) for every held entry of
   // the user naming a pool it owns; fails at once when still(user) stops holding.
   template <class Step, class Still>
   bool ForOwnedPools(uint32_t id, Step step, Still still);
   bool StartPoolJobs(int pool, uint8_t workers);
-  bool WaitForPoolJobs(int pool);
+  bool WaitForPoolJobs(int pool, bool withdrawUnwoken);
+  // The pool an acquisition of `count` workers by any pool binds, -1 when
+  // every pool is bound: the highest-numbered free one with enough workers,
+  // else the free one with the most (it grows on binding).
+  int FreePoolFor(uint8_t count) const;
   bool ReleaseOnePool(uint32_t id, bool suspend, int pool, int entry);
   // Releases the critical section around one wait and takes it again.
   bool WaitOutside(plat::Event* event);

@@ -29,8 +29,9 @@ std::string HeaderOf(const fs::path& file) {
 
 fs::perms Mode(const fs::path& file) { return fs::status(file).permissions(); }
 
-// A symlink is written through and stays a link; a file keeps its mode; a
-// name at the length limit is written; an earlier longer file is cut to the new content.
+// A symlink is written through and stays a link, and a loop of links is
+// refused as `>` refuses it; a file keeps its mode; a name at the length limit
+// is written; an earlier longer file is cut to the new content.
 TEST(RunnerOutput, TheTargetKeepsWhatItWas) {
   KEVRA_REQUIRE_FFMPEG();
   ClipDir dir;
@@ -48,6 +49,16 @@ TEST(RunnerOutput, TheTargetKeepsWhatItWas) {
   EXPECT_TRUE(fs::is_symlink(dir / "dangling.y4m"));
   EXPECT_EQ(clip, ReadFile(dir / "absent.y4m"));
 
+  fs::create_symlink("self.y4m", dir / "self.y4m");
+  fs::create_symlink("there.y4m", dir / "back.y4m");
+  fs::create_symlink("back.y4m", dir / "there.y4m");
+  for (const char* loop : {"self.y4m", "back.y4m"}) {
+    const auto r = RunRunner(dir, std::string("-q -i in.y4m -o ") + loop);
+    EXPECT_EQ(1, r.exitCode);
+    EXPECT_EQ(std::string("kevra-run: cannot write ") + loop + ": Too many levels of symbolic links\n", r.err);
+    EXPECT_TRUE(fs::is_symlink(dir / loop)) << loop;
+  }
+
   for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0755)}) {
     WriteFile(dir / "kept.y4m", "earlier");
     fs::permissions(dir / "kept.y4m", mode);
@@ -63,7 +74,7 @@ TEST(RunnerOutput, TheTargetKeepsWhatItWas) {
     EXPECT_EQ(clip, ReadFile(dir / longName));
   }
   const std::vector<std::string> files = dir.Files();
-  EXPECT_EQ(7u, files.size()) << "a temporary file stayed behind";
+  EXPECT_EQ(10u, files.size()) << "a temporary file stayed behind";
 }
 
 // As a user other than the owner: a file that user may not write is refused
@@ -111,6 +122,23 @@ TEST(RunnerOutput, FilesAndDirectoriesOfOthers) {
   EXPECT_EQ(1, dir.Shell(as + "-q -i in.y4m -o locked/new.y4m").exitCode);
   fs::permissions(dir / "locked", fs::perms(0755));
   EXPECT_EQ(1u, std::distance(fs::directory_iterator(dir / "locked"), fs::directory_iterator()));
+}
+
+// The runner says which raw video it writes once the chain has started, not
+// before a filter refuses to start.
+TEST(RunnerOutput, TheRawVideoNoticeFollowsAStartedChain) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  dir.MakeClip("in.y4m", "yuv420p", 32, 16, 3);
+  WriteFile(dir / "bad.txt", "0 10 1\n\n");
+  WriteFile(dir / "good.txt", "0 10 1\n");
+  const std::string run = "-i in.y4m -o out.yuv --raw-out -f FieldShift -c 'Config(1, 1, \"";
+  const auto refused = RunRunner(dir, run + "bad.txt\")'");
+  EXPECT_EQ(1, refused.exitCode);
+  EXPECT_EQ("kevra-run: FieldShift v3.2.2: Error in file on line 2. (range file bad.txt)\n", refused.err);
+  const auto started = RunRunner(dir, run + "good.txt\")'");
+  ASSERT_EQ(0, started.exitCode) << started.err;
+  EXPECT_THAT(started.err, ::testing::StartsWith("kevra-run: writing raw video 32x16 yuv420p at 25/1\n"));
 }
 
 // A target so near the limit of a path that no temporary name fits beside it
@@ -166,6 +194,9 @@ TEST(RunnerOutput, TagsThroughTheFilters) {
   KEVRA_REQUIRE_FFMPEG();
   ClipDir dir;
   const std::string frame(64 * 48 * 3 / 2, '\x50');
+  // IVTC's output mode 2 and 1, its other settings the defaults.
+  const std::string telecine = "Config(2, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, \"\")";
+  const std::string progressive = "Config(1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, \"\")";
   const struct {
     const char* name;
     std::string tags;
@@ -182,12 +213,22 @@ TEST(RunnerOutput, TagsThroughTheFilters) {
       {"4:2:2 keeps its tag", "It C422", "-f Deinterlace", "It C422"},
       {"range limited", "It XCOLORRANGE=LIMITED", "-f FieldShift", "It XCOLORRANGE=LIMITED"},
       {"range full", "Ib XCOLORRANGE=FULL", "-f Deinterlace", "Ip XCOLORRANGE=FULL"},
+      // Stable telecine is top field first, whatever the input said; inverse telecine is progressive.
+      {"stable telecine of Ip", "Ip C420jpeg", "-f IVTC -c '" + telecine + "'", "It C420jpeg"},
+      {"stable telecine of Ib", "Ib C420mpeg2", "-f IVTC -c '" + telecine + "'", "It C420mpeg2"},
+      {"then a field filter", "Ib", "-f IVTC -c '" + telecine + "' -f FieldShift", "It"},
+      {"then deinterlaced", "Ib", "-f IVTC -c '" + telecine + "' -f Deinterlace", "Ip"},
+      {"manual stable telecine", "C420paldv", "-f 'IVTC Manual' -c 'Config(0, 2, \"ranges.txt\")'", "C420paldv It"},
+      {"inverse telecine", "Ib", "-f IVTC -c '" + progressive + "'", "Ip"},
+      // A new sampling: the XYSCSS tag follows C.
+      {"up-sampled", "Ip C420jpeg XYSCSS=420JPEG", "-f AutoYUY2", "Ip C422 XYSCSS=422"},
       // A range conversion replaces the input's tag with the range it made.
       {"full made limited", "Ip XCOLORRANGE=FULL", "-f ColorSpaceConvert -c 'Config(1, 1, 1, 0, 1)'",
        "Ip XCOLORRANGE=LIMITED"},
       {"limited made full", "Ip XCOLORRANGE=LIMITED", "-f ColorSpaceConvert -c 'Config(1, 1, 0, 1, 1)'",
        "Ip XCOLORRANGE=FULL"},
   };
+  WriteFile(dir / "ranges.txt", "0 99999 2\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const bool wide = c.tags.find("C422") != std::string::npos;
@@ -200,6 +241,10 @@ TEST(RunnerOutput, TagsThroughTheFilters) {
     const std::string header = HeaderOf(dir / "out.y4m");
     EXPECT_EQ(c.expected, header.substr(header.find(' ', header.find(" F") + 1) + 1, c.expected.size())) << header;
   }
+  // Raw video in, Y4M out: the stable telecine's order is named.
+  WriteFile(dir / "in.yuv", frame + frame);
+  ASSERT_EQ(0, RunRunner(dir, "-q --raw 64x48:yuv420p -i in.yuv -o out.y4m -f IVTC -c '" + telecine + "'").exitCode);
+  EXPECT_THAT(HeaderOf(dir / "out.y4m"), HasSubstr(" It "));
   // What a reader makes of a deinterlaced clip, and of a FieldShift one.
   dir.MakeClip("made.y4m", "yuv420p", 64, 48, 4);
   ASSERT_EQ(0, dir.Shell("ffmpeg -v error -nostdin -i made.y4m -vf tinterlace=interleave_top -f yuv4mpegpipe it.y4m")

@@ -1,6 +1,7 @@
 // kevra-run as a stream: memory that stays flat with the clip's length, an
-// endless pipe that gets filtered as it comes, a file that shrinks while it is
-// read, and filters that ask for billions of frames.
+// endless pipe that gets filtered as it comes, a pipe cut inside a frame, a
+// file that shrinks while it is read, and filters that ask for billions of
+// frames.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -55,6 +56,36 @@ TEST(Streaming, AnEndlessPipeWritesFramesUntilItIsStopped) {
                            " -q --raw 64x48:yuv420p -i - -o - -f Deinterlace -f RemoveFrames > out.yuv; echo $?");
   EXPECT_EQ("124\n", r.out) << r.err;
   EXPECT_GT(std::filesystem::file_size(dir / "out.yuv"), 100u * 64 * 48 * 3 / 2);
+}
+
+// A pipe cut inside frame 5: the output pipe gets the five whole frames
+// through the empty chain, an in-place filter and one that asks for the frame
+// before; through one that asks for the frame after, the frames whose requests
+// the cut spares. Then the run fails.
+TEST(Streaming, AnOutputPipeGetsEveryFrameBeforeACut) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  dir.MakeClip("in.y4m", "yuv420p", 64, 48, 8);
+  const std::string in = ReadFile(dir / "in.y4m");
+  const size_t header = in.find('\n') + 1, per = 6 + 64 * 48 * 3 / 2;
+  const struct {
+    const char* chain;
+    size_t frames;
+  } chains[] = {{"", 5}, {" -f 'Sat/Hue/Bright/Contr' -c 'Config(30, 45, 10, 20, 0, 0, 1, 1, 1, 0)'", 5},
+                {" -f FieldShift -c 'Config(1, 0, \"\")'", 5}, {" -f RemoveFrames -c 'Config(1, 1, 2)'", 2}};
+  for (const auto& c : chains) {
+    SCOPED_TRACE(c.chain);
+    const auto whole = dir.Shell(kRunner + " -q -i in.y4m -o whole.y4m" + c.chain);
+    ASSERT_EQ(0, whole.exitCode) << whole.err;
+    const std::string expected = ReadFile(dir / "whole.y4m").substr(0, header + c.frames * per);
+    for (int run = 0; run < 3; ++run) {
+      const auto r = dir.Shell("head -c " + std::to_string(header + 5 * per + 1000) + " in.y4m | " + kRunner +
+                               " -q -i - -o - " + c.chain + " > out.y4m");
+      EXPECT_EQ(1, r.exitCode);
+      EXPECT_EQ("kevra-run: truncated frame 5: the input ends 994 bytes into its 4608 bytes\n", r.err);
+      EXPECT_TRUE(expected == ReadFile(dir / "out.y4m")) << ReadFile(dir / "out.y4m").size() << " bytes";
+    }
+  }
 }
 
 // The file is cut to a third while the runner waits on a full output pipe:

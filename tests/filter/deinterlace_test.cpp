@@ -95,8 +95,8 @@ TEST_F(Deinterlace, FlagsByModeFileModeMtVersionAndFilterMod) {
     bool filterMod;
     uint32_t flags;
   } const cases[] = {
-      {20, 1, 0, 1, false, 0x1D}, {20, 1, 0, 0, false, 0x1C}, {20, 2, 0, 0, false, 0x1D},
-      {20, 3, 0, 1, false, 0x1C}, {20, 4, 0, 1, false, 0x1C}, {13, 1, 0, 1, false, 0x0D},
+      {20, 1, 0, 1, false, 0x1C}, {20, 1, 0, 0, false, 0x1C}, {20, 2, 0, 0, false, 0x1D},
+      {20, 3, 0, 1, false, 0x1C}, {20, 4, 0, 1, false, 0x1C}, {13, 1, 0, 1, false, 0x0C},
       {13, 3, 0, 1, false, 0x0C}, {13, 3, 0, 1, true, 0x5C},  {20, 2, 0, 1, true, 0x5D},
       {20, 1, 1, 1, false, 0x0C}, {20, 1, 1, 1, true, 0x4C},  {20, 0, 0, 1, false, 0x1C},
   };
@@ -108,6 +108,13 @@ TEST_F(Deinterlace, FlagsByModeFileModeMtVersionAndFilterMod) {
     i->Script({c.mode, c.file, c.mt, ""});
     EXPECT_EQ(c.flags, i->Negotiate(khost::Image(720, 480, 15).Layout(), 30, 1, 10))
         << "v" << c.version << " mode " << c.mode << " file " << c.file << " mt " << c.mt << " fm " << c.filterMod;
+  }
+  // Mode 1 asks for a separate destination only for a frame that runs in
+  // several bands (720x480 runs in one, rebuilt in place).
+  for (int mt : {0, 1}) {
+    auto i = Make();
+    i->Script({1, 0, mt, ""});
+    EXPECT_EQ(mt ? 0x1Du : 0x1Cu, i->Negotiate(khost::Image(3840, 2160, 15).Layout(), 30, 1, 10)) << "mt " << mt;
   }
 }
 

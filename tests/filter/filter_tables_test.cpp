@@ -28,7 +28,8 @@ std::vector<Accepting> AcceptingRows() {
   constexpr uint32_t kSeparate = NegotiationFlags::SeparateOutput, kExtended = NegotiationFlags::ExtendedFormats,
                      kAligned = NegotiationFlags::AlignedRows, kStateless = NegotiationFlags::StatelessTransform;
   return {
-      {"Deinterlace", Formats::FieldFormats(), kSeparate | kExtended | kAligned | kStateless},
+      // Mode 1 rebuilds a frame that runs in one band in place.
+      {"Deinterlace", Formats::FieldFormats(), kExtended | kAligned | kStateless},
       {"FieldShift", Formats::FieldFormats8(), kSeparate | kExtended | kAligned},
       {"Cross-Conversion Correction",
        Formats::FieldFormats8().Keep([](const PixelFormatInfo& f) { return f.family != FormatFamily::Rgb; }),

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "khost/host.h"
@@ -151,18 +153,24 @@ int32_t RunLayout(HostActivation* a, const HostFunctions*) {
   return 0;
 }
 
-TEST(HostFrames, StartAndRunSeeTheDestinationAsLastNegotiated) {
-  g_seen = Seen{};
-  FilterModDefinitionRecord extension{&Activate, nullptr};
+// The record of a filter of the test's own.
+FilterDefinitionRecord RecordOf(const char* name, NegotiateEntry negotiate, StartEndEntry start, RunEntry run) {
   FilterDefinitionRecord record{};
-  record.name = "Layout v1.0";
+  record.name = name;
   record.instanceSize = 16;
   record.init = &Init;
   record.deinit = &Deinit;
-  record.negotiate = &Negotiate;
-  record.start = &StartLayout;
+  record.negotiate = negotiate;
+  record.start = start;
   record.end = &End;
-  record.run = &RunLayout;
+  record.run = run;
+  return record;
+}
+
+TEST(HostFrames, StartAndRunSeeTheDestinationAsLastNegotiated) {
+  g_seen = Seen{};
+  FilterModDefinitionRecord extension{&Activate, nullptr};
+  FilterDefinitionRecord record = RecordOf("Layout v1.0", &Negotiate, &StartLayout, &RunLayout);
   record.extension = &extension;
   auto module = LoadModule();
   khost::Instance inst(*module, &record);
@@ -197,6 +205,75 @@ TEST(HostFrames, StartAndRunSeeTheDestinationAsLastNegotiated) {
     if (c.colourInfo) {
       EXPECT_EQ(2, g_seen.startedRange);
       EXPECT_EQ(2, g_seen.runRange);
+    }
+    inst.End();
+  }
+}
+
+// A filter of the test's own that asks for frames n, n - 1 and n + 1, writes
+// the first row of its destination, and then one byte of the frame it was
+// handed at `source` (its destination when that is 0 and it works in place).
+struct Stray {
+  bool separate = true;
+  int source = 0, plane = 0, row = 0;
+  bool pastTheRow = false;
+};
+Stray g_stray;
+
+uint32_t NegotiateStray(HostActivation*, const HostFunctions*) {
+  return g_stray.separate ? NegotiationFlags::SeparateOutput : 0;
+}
+bool AskNeighbours(HostActivation*, const HostFunctions*, int64_t frame, FrameRequester* requester) {
+  for (const int64_t n : {frame, frame - 1, frame + 1}) requester->RequestFrame(0, n, 0);
+  return true;
+}
+int32_t RunStray(HostActivation* a, const HostFunctions*) {
+  const FrameLayout& d = *a->dst->layout;
+  std::memset(a->dst->planes->data[0], 0, static_cast<size_t>(d.width));
+  const HostFrame& f = *a->sources[g_stray.source];
+  const int64_t pitch[] = {f.layout->pitch, f.layout->pitch2, f.layout->pitch3};
+  uint8_t* row = static_cast<uint8_t*>(f.planes->data[g_stray.plane]) + pitch[g_stray.plane] * g_stray.row;
+  row[g_stray.pastTheRow ? (g_stray.plane == 0 ? f.layout->width : f.layout->width / 2) : 1] ^= 1;
+  return 0;
+}
+
+// The checked host names a filter that writes a source frame it was handed
+// beside its destination, the frame and the plane; an in-place filter may
+// write the one it works on.
+TEST(HostFrames, AFilterThatWritesItsSourceFramesIsNamed) {
+  FilterDefinitionRecord record = RecordOf("Stray v1.0", &NegotiateStray, &End, &RunStray);
+  record.requestSourceFrames = &AskNeighbours;
+  auto module = LoadModule();
+  khost::LayoutOptions bottomUp;
+  bottomUp.bottomUp = true;
+  const struct {
+    const char* name;
+    Stray stray;
+    khost::LayoutOptions layout;
+    const char* message;  // empty: no fault
+  } cases[] = {
+      {"the next frame", {true, 2, 1, 3, false}, {}, "Stray v1.0 changed its source frame 3 during Run: plane 1 row 3"},
+      {"its own frame", {true, 0, 0, 0, false}, {}, "Stray v1.0 changed its source frame 2 during Run: plane 0 row 0"},
+      {"rows bottom up", {true, 1, 2, 5, false}, bottomUp,
+       "Stray v1.0 changed its source frame 1 during Run: plane 2 row 5"},
+      {"padding", {true, 0, 0, 4, true}, {}, "Stray v1.0 changed its source frame 2 during Run: plane 0 row 4, past its end"},
+      {"in place, the frame before", {false, 1, 0, 7, false}, {},
+       "Stray v1.0 changed its source frame 1 during Run: plane 0 row 7"},
+      {"in place, its destination", {false, 0, 1, 2, false}, {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_stray = c.stray;
+    khost::MemoryClip clip(25, 1);
+    for (int i = 0; i < 4; ++i) clip.Add(khost::Image(40, 16, 15, c.layout));
+    khost::Instance inst(*module, &record);
+    inst.Negotiate(clip.Layout(), 25, 1, clip.Count());
+    inst.Start();
+    try {
+      inst.Run(2, clip);
+      EXPECT_STREQ("", c.message);
+    } catch (const std::logic_error& e) {
+      EXPECT_STREQ(c.message, e.what());
     }
     inst.End();
   }

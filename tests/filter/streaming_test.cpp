@@ -1,7 +1,7 @@
 // The streaming chain with small filters of the test's own and the module's:
 // the order each filter runs its frames in, the window of source frames the
-// host holds, in-place filters working on the frames themselves, and Y4M
-// frames read from a pipe as from a file.
+// host holds, in-place filters working on the frames themselves, Y4M
+// frames read from a pipe as from a file, and a pipe cut inside a frame.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -72,6 +72,7 @@ struct Steering {
   std::vector<int64_t> offsets{0};
   int64_t strayAt = -1, strayTo = 0;  // output strayAt also asks for source frame strayTo
   bool separate = true;
+  int64_t count = -1;                 // set: the filter says how many frames it makes
   std::vector<int64_t> ran;           // output numbers in the order Run made them
   std::vector<const void*> planes;    // the luma plane each Run wrote
 };
@@ -82,6 +83,7 @@ void Deinit(HostActivation*, const HostFunctions*) {}
 int32_t StartEnd(HostActivation*, const HostFunctions*) { return 0; }
 uint32_t Negotiate(HostActivation* a, const HostFunctions*) {
   if (a->src->layout->format != kYuv420) return NegotiationFlags::Refuse;
+  if (g.count >= 0) a->dst->frameCount = g.count;
   return g.separate ? NegotiationFlags::SeparateOutput : 0;
 }
 bool Request(HostActivation*, const HostFunctions*, int64_t n, FrameRequester* requester) {
@@ -354,6 +356,92 @@ TEST_F(Streaming, APipeGivesWhatTheFileGivesInFramesIndependentOfItsLength) {
   EXPECT_LE(held[1], held[0] + 2);
   EXPECT_LT(held[1], 40u);
   std::filesystem::remove_all(dir);
+}
+
+// The stream through a pipe, the chain and the writer as the runner drives
+// them, into a file: what the file got, and the message of the failure.
+struct CutRun {
+  std::string out, error;
+};
+CutRun RunThrough(const std::string& bytes, const std::vector<Instance*>& filters, const std::string& path) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("no pipe");
+  const bool fed = write(fds[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(fds[1]);
+  std::unique_ptr<InputClip> clip;
+  if (fed) clip = InputClip::OpenY4m("/dev/fd/" + std::to_string(fds[0]), false, std::nullopt);
+  close(fds[0]);
+  if (!fed) throw std::runtime_error("the stream does not fit the pipe");
+  CutRun run;
+  ReadAhead reader(*clip);
+  Chain chain(filters, reader);
+  chain.Negotiate();
+  chain.Start();
+  {
+    OutputFile out(path);
+    try {
+      FrameWriter writer(out, clip->HeaderLine(), FrameWriter::Lines::Plain);
+      while (FrameRef frame = chain.Next()) writer.Push(std::move(frame));
+      writer.Finish();
+    } catch (const std::runtime_error& e) {
+      run.error = e.what();
+    }
+    out.Commit();
+  }
+  chain.Abandon();
+  FILE* f = std::fopen(path.c_str(), "rb");
+  for (int c; (c = std::fgetc(f)) != EOF;) run.out += static_cast<char>(c);
+  std::fclose(f);
+  return run;
+}
+
+// Cut in a frame line, in the samples, before the first frame or at a frame's
+// end: every frame made from whole frames reaches the output, then the cut is
+// reported. A frame that asks for a frame past the cut is the only one left
+// out; an in-place filter does not lose the last whole frame to learning that
+// it is the last, nor the cut when it makes fewer frames than the input has.
+// Run over and over, as the writer thread races the failure.
+TEST_F(Streaming, FramesBeforeACutAllReachTheOutput) {
+  const std::string whole = Y4m(6);
+  const size_t header = whole.find('\n') + 1, per = 6 + kWidth * kHeight * 3 / 2;
+  const struct {
+    size_t bytes;
+    int64_t frames;  // whole frames before the cut
+    const char* error;
+  } cuts[] = {
+      {header + 4 * per + 3, 4, "truncated frame 4: the input ends 0 bytes into its 192 bytes"},
+      {header + 4 * per + 6 + 100, 4, "truncated frame 4: the input ends 100 bytes into its 192 bytes"},
+      {header + 3, 0, "truncated frame 0: the input ends 0 bytes into its 192 bytes"},
+      {header + 6 * per, 6, ""},
+  };
+  enum Kind { kNone, kNeighbours, kInPlace, kFourInPlace };
+  const std::string path = (std::filesystem::temp_directory_path() / ("kevra-cut-" + std::to_string(getpid()))).string();
+  const auto run = [&](Kind kind, const std::string& bytes) {
+    g = Steering{};
+    g.separate = kind < kInPlace;
+    if (kind == kNeighbours) g.offsets = {0, -1, 1};
+    if (kind == kFourInPlace) g.count = 4;
+    Instance filter(*module, g.separate ? &gather : &mark);
+    return RunThrough(bytes, kind == kNone ? std::vector<Instance*>{} : std::vector<Instance*>{&filter}, path);
+  };
+  std::string uncut[4];
+  for (const Kind kind : {kNone, kNeighbours, kInPlace, kFourInPlace}) uncut[kind] = run(kind, whole).out;
+  ASSERT_EQ(whole, uncut[kNone]);
+  ASSERT_EQ(header + 4 * per, uncut[kFourInPlace].size());
+  for (int n = 0; n < 200; ++n) {
+    const auto& cut = cuts[n % 4];
+    const Kind kind = static_cast<Kind>(n / 4 % 4);
+    SCOPED_TRACE("cut at byte " + std::to_string(cut.bytes) + ", chain " + std::to_string(kind) + ", run " +
+                 std::to_string(n));
+    // Output frame k of the neighbours' filter asks for source frame k + 1.
+    int64_t frames = kind == kNeighbours && cut.frames < 6 ? std::max<int64_t>(cut.frames - 1, 0) : cut.frames;
+    if (kind == kFourInPlace) frames = std::min<int64_t>(frames, 4);
+    const CutRun got = run(kind, whole.substr(0, cut.bytes));
+    ASSERT_EQ(kind == kFourInPlace && cut.frames == 6 ? "" : cut.error, got.error);
+    ASSERT_TRUE(uncut[kind].substr(0, frames == 0 ? 0 : header + static_cast<size_t>(frames) * per) == got.out)
+        << got.out.size() << " bytes written";
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

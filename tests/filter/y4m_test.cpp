@@ -73,8 +73,12 @@ TEST(Y4mHeader, WritingKeepsTheOtherTagsInPlace) {
   const Y4mHeader h = ParseY4mHeader("YUV4MPEG2 W720 H576 F25:1 It A16:15 C420jpeg XYSCSS=420JPEG");
   EXPECT_EQ("YUV4MPEG2 W704 H576 F25:2 It A16:15 C420jpeg XYSCSS=420JPEG\n",
             WriteY4mHeader(h, 704, 576, 25, 2, "420jpeg", std::nullopt));
-  EXPECT_EQ("YUV4MPEG2 W720 H576 F25:1 It A16:15 C422 XYSCSS=420JPEG XCOLORRANGE=FULL\n",
+  // A new sampling: the XYSCSS tag beside C says it too.
+  EXPECT_EQ("YUV4MPEG2 W720 H576 F25:1 It A16:15 C422 XYSCSS=422 XCOLORRANGE=FULL\n",
             WriteY4mHeader(h, 720, 576, 25, 1, "422", true));
+  EXPECT_EQ("YUV4MPEG2 W720 H576 F25:1 It A16:15 C444p10 XYSCSS=444P10\n",
+            WriteY4mHeader(h, 720, 576, 25, 1, "444p10", std::nullopt));
+  EXPECT_EQ("YUV4MPEG2 W720 H576 F25:1 It A16:15 Cmono\n", WriteY4mHeader(h, 720, 576, 25, 1, "mono", std::nullopt));
   const Y4mHeader ranged = ParseY4mHeader("YUV4MPEG2 W8 H8 XCOLORRANGE=FULL F25:1");
   EXPECT_EQ("YUV4MPEG2 W8 H8 XCOLORRANGE=LIMITED F25:1\n", WriteY4mHeader(ranged, 8, 8, 25, 1, "", false));
   EXPECT_EQ("YUV4MPEG2 W8 H8 XCOLORRANGE=FULL F25:1\n", WriteY4mHeader(ranged, 8, 8, 25, 1, "", std::nullopt));
@@ -257,6 +261,13 @@ TEST(Y4mReader, SizesAndFrameLines) {
        "truncated frame 1: the input ends 7 bytes into its 12 bytes"},
       {"cut in a line", head + "FRAME\n" + frame + "FRA", "truncated frame 1: the input ends 0 bytes into its 12 bytes"},
       {"colour space", "YUV4MPEG2 W2 H2 C444\r\n", "unsupported Y4M colour space C444\\r"},
+      // Lines of 64 KiB at most, newline included.
+      {"longest frame line", head + "FRAME X" + std::string(65536 - 8, 'a') + "\n" + frame, "1 frames"},
+      {"frame line too long", head + "FRAME X" + std::string(70000, 'a') + "\n" + frame,
+       "frame 0: the FRAME line is longer than 64 KiB"},
+      {"header too long", "YUV4MPEG2 W2 H2 C444 X" + std::string(70000, 'a') + "\nFRAME\n" + frame,
+       "not a Y4M stream (the header line is longer than 64 KiB)"},
+      {"header without end", "YUV4MPEG2 W2 H2 C444", "not a Y4M stream (the header line has no end)"},
   };
   for (const auto& c : cases) {
     for (const bool piped : {false, true}) {

@@ -1,4 +1,5 @@
-// The built module, loaded once per test process through the real host.
+// The built module, loaded once per test process through the real host in its
+// checked mode.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 namespace kevra_test {
 
 inline std::unique_ptr<khost::Module> LoadModule(const khost::HostOptions& options = {}) {
-  return khost::Module::Load(KEVRA_MODULE_PATH, options);
+  auto module = khost::Module::Load(KEVRA_MODULE_PATH, options);
+  module->SetChecked(true);
+  return module;
 }
 
 // Asserts that a statement raises exactly this message through the host.

@@ -122,7 +122,12 @@ TEST(PoolManager, AcquisitionChecksItsArguments) {
   EXPECT_FALSE(m->AcquirePool(id, &u.slot, 2, nullptr, &u.pool));
   EXPECT_EQ(-1, u.Acquire(2, 8));  // no pool 8
   EXPECT_EQ(-1, u.pool);
-  EXPECT_EQ(-1, u.Acquire(3));  // more than any pool has
+  EXPECT_EQ(-1, u.Acquire(129));  // more than a pool can have
+  // More than any pool has: the chosen pool grows to the count, the others keep theirs.
+  EXPECT_EQ(7, u.Acquire(3));
+  EXPECT_EQ(3, m->StateOf(7).createdThreads);
+  EXPECT_EQ(2, m->StateOf(6).createdThreads);
+  EXPECT_TRUE(u.Release());
   u.id = 77;
   EXPECT_EQ(-1, u.Acquire(2));  // unknown user
   u.id = id;

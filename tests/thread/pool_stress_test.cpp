@@ -28,10 +28,10 @@ TEST(PoolStress, ConcurrentInstancesMatchTheSingleThreadResult) {
   std::atomic<int> mismatches{0};
   std::atomic<int> churned{0};
   // An instance whose acquisitions fail runs its bands in the calling thread:
-  // right results, but a sign of a user registered over pools without workers.
+  // right results, but a sign of a user left over pools it cannot bind.
   std::atomic<int> unpooled{0};
-  auto ranOnWorkers = [&](khost::Instance& instance) {
-    if (FilterOf(instance).runner[0] == std::this_thread::get_id()) unpooled.fetch_add(1);
+  auto ranOnWorkers = [&](khost::Instance& instance, int frames) {
+    unpooled.fetch_add(frames - FilterOf(instance).pooledFrames.load());
   };
 
   // Joins and leaves the pools over and over, so that the last-user shutdown
@@ -44,7 +44,6 @@ TEST(PoolStress, ConcurrentInstancesMatchTheSingleThreadResult) {
       auto instance = pooltest::StartedInstance(clip.At(0));
       auto copy = instance->Copy(true);
       if (!SameSamples(expected, instance->Run(0, clip))) mismatches.fetch_add(1);
-      ranOnWorkers(*instance);
       instance.reset();
       copy.reset();
       churned.fetch_add(1);
@@ -64,7 +63,7 @@ TEST(PoolStress, ConcurrentInstancesMatchTheSingleThreadResult) {
       for (int f = 0; f < kFramesEach; ++f) {
         // A fresh instance now and then: set-up and unregistering under load.
         if (f % 250 == 0) {
-          if (instance) ranOnWorkers(*instance);
+          if (instance) ranOnWorkers(*instance, 250);
           instance.reset();
           instance = pooltest::StartedInstance(clip.At(0));
           instance->SetDestinationFill(0xEE);
@@ -86,24 +85,27 @@ TEST(PoolStress, ConcurrentInstancesMatchTheSingleThreadResult) {
   for (int p = 0; p < manager->PoolCount(); ++p) EXPECT_EQ(0, manager->StateOf(p).createdThreads);
 }
 
-// Two instances that join and leave over and over: each one's set-up races
-// the other's last-user shutdown, and must never end up registered over pools
-// whose workers were stopped.
+// Two instances that join and leave over and over: each one's first pass
+// races the other's last-user shutdown, and must still bind a pool (its
+// workers made again where they were stopped).
 TEST(PoolStress, JoiningRacesTheLastUserLeaving) {
   pooltest::PrivateManager manager(2);
+  std::atomic<int> wrong{0};
   std::atomic<int> unpooled{0};
   auto cycle = [&] {
     khost::MemoryClip clip(25, 1);
     clip.Add(MakeSource(16, 64, PixelFormat::Grey, 5));
+    const khost::Image expected = Expected(clip.At(0));
     for (int i = 0; i < 300; ++i) {
       auto instance = pooltest::StartedInstance(clip.At(0));
-      instance->Run(0, clip);
-      if (FilterOf(*instance).runner[0] == std::this_thread::get_id()) unpooled.fetch_add(1);
+      if (!SameSamples(expected, instance->Run(0, clip))) wrong.fetch_add(1);
+      unpooled.fetch_add(1 - FilterOf(*instance).pooledFrames.load());
     }
   };
   std::thread a(cycle), b(cycle);
   a.join();
   b.join();
+  EXPECT_EQ(0, wrong.load());
   EXPECT_EQ(0, unpooled.load());
   EXPECT_EQ(0u, manager->UserCount());
 }

@@ -8,6 +8,12 @@
 
 namespace pooltest {
 
+namespace {
+// The test frames are small: every pass wakes its workers, however little
+// work it holds, so that the pooled paths run.
+[[maybe_unused]] const bool g_everyPassWakes = (SetHelperWorkForTesting(0), true);
+}  // namespace
+
 bool FixedTopology::Query(std::vector<plat::ProcessorEntry>& entries) {
   entries.clear();
   ++queries;
@@ -55,6 +61,7 @@ void TestPooledFilter::RunJob(ThreadJob* job) {
   if (job->code == 0) return;
   self.slotRuns[k].fetch_add(1);
   self.runner[k] = std::this_thread::get_id();
+  if (self.runner[k] != self.runThread_) self.workerBands.fetch_add(1);
   const TestSlice& s = self.slices_[k];
   if (job->code == 1) {
     for (int32_t y = s.sourceFirstRow; y < s.sourceEndRow; ++y) {
@@ -105,6 +112,7 @@ void TestPooledFilter::Start() {
 
 void TestPooledFilter::Run() {
   if (!started_) return;
+  runThread_ = std::this_thread::get_id();
   const HostFrame& src = *activation_->src;
   const HostFrame& dst = *activation_->dst;
   const int64_t srcPitch[3] = {src.layout->pitch, src.layout->pitch2, src.layout->pitch3};
@@ -117,14 +125,11 @@ void TestPooledFilter::Run() {
       slices_[k].destinationPitch[p] = dstPitch[p];
     }
   }
-  if (!betweenPasses) {
-    RunPasses(bands, {1, 2});
-    return;
-  }
   PoolRun run = BeginPoolRun(bands);
   run.Pass(1);
-  betweenPasses();
+  if (betweenPasses) betweenPasses();
   run.Pass(2);
+  if (run.Pooled()) pooledFrames.fetch_add(1);
 }
 
 namespace {

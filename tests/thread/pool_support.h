@@ -133,10 +133,15 @@ class TestPooledFilter final : public PooledFilter<TestPooledFilter> {
   uint8_t bands = 0;
   std::atomic<int> slotRuns[kMaxThreadJobs]{};
   std::thread::id runner[kMaxThreadJobs];
+  // Bands run by a thread other than the one running Run, and frames that
+  // held a pool, over the instance's life.
+  std::atomic<int> workerBands{0};
+  std::atomic<int> pooledFrames{0};
   // Called between the two passes, with the pool held (set: Run holds one acquisition for both).
   std::function<void()> betweenPasses;
 
  private:
+  std::thread::id runThread_;
   bool started_ = false;
   ImageDescription description_;
   bool chroma_ = false;

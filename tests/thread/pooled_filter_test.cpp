@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
-#include <set>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "module_fixture.h"
 #include "pool_support.h"
@@ -27,11 +29,17 @@ khost::MemoryClip ClipOf(int32_t width, int32_t height, int32_t format, int fram
   return clip;
 }
 
-// The workers take every band but the last, which the calling thread runs
-// rather than wait: eight bands, eight threads.
-TEST(PooledFilter, EveryBandRunsOnceOnItsOwnThread) {
+int Workers(PrivateManager& manager) {
+  int n = 0;
+  for (int p = 0; p < 8; ++p) n += manager->StateOf(p).createdThreads;
+  return n;
+}
+
+// The calling thread and the workers take the bands from one count: each band
+// runs once a pass, whichever thread takes it, and the workers take some.
+TEST(PooledFilter, EveryBandRunsOnceWhicheverThreadTakesIt) {
   PrivateManager manager(8);
-  auto clip = ClipOf(64, 480, PixelFormat::Yuv420, 3);
+  auto clip = ClipOf(1024, 480, PixelFormat::Yuv420, 3);  // bands long enough for workers to wake in time
   auto instance = StartedInstance(clip.At(0));
   instance->SetDestinationFill(0xEE);
   auto& filter = FilterOf(*instance);
@@ -39,18 +47,95 @@ TEST(PooledFilter, EveryBandRunsOnceOnItsOwnThread) {
   EXPECT_TRUE(filter.Pool().ThreadsAllocated());
   EXPECT_EQ(1u, filter.Pool().UserId());
   ASSERT_EQ(8, filter.bands);
-  for (int f = 0; f < 3; ++f) {
-    const khost::Image& out = instance->Run(f, clip);
-    EXPECT_TRUE(SameSamples(Expected(clip.At(static_cast<size_t>(f))), out)) << "frame " << f;
+  constexpr int kFrames = 30;
+  for (int f = 0; f < kFrames; ++f) {
+    const khost::Image& out = instance->Run(f % 3, clip);
+    EXPECT_TRUE(SameSamples(Expected(clip.At(static_cast<size_t>(f % 3))), out)) << "frame " << f;
   }
-  std::set<std::thread::id> threads;
-  for (int k = 0; k < 8; ++k) {
-    EXPECT_EQ(6, filter.slotRuns[k].load()) << "band " << k;  // two passes a frame
-    threads.insert(filter.runner[k]);
-  }
-  EXPECT_EQ(8u, threads.size());
-  EXPECT_EQ(std::this_thread::get_id(), filter.runner[7]);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(2 * kFrames, filter.slotRuns[k].load()) << "band " << k;
+  EXPECT_GT(filter.workerBands.load(), 0);
+  // One pool, with a worker for every band but the caller's.
+  EXPECT_EQ(7, Workers(manager));
   for (int p = 0; p < 8; ++p) EXPECT_FALSE(manager->StateOf(p).bound);
+}
+
+// Workers that never wake for a pass are taken out of it: the calling thread
+// runs every band and does not wait for them.
+TEST(PooledFilter, NoBandWaitsForAWorkerThatDoesNotRun) {
+  PrivateManager manager(4);
+  auto clip = ClipOf(32, 256, PixelFormat::Grey, 1);
+  auto instance = StartedInstance(clip.At(0));
+  instance->SetDestinationFill(0xEE);
+  auto& filter = FilterOf(*instance);
+  ASSERT_EQ(4, filter.bands);
+  std::vector<plat::Thread*> held;
+  std::mutex m;
+  std::condition_variable cv;
+  bool finished = false;
+  bool resumed = false;
+  const auto resume = [&] {
+    for (plat::Thread* t : held) plat::ResumeThread(t);
+  };
+  std::thread watchdog;
+  filter.betweenPasses = [&] {
+    for (int p = 0; p < 8; ++p) {
+      if (!manager->StateOf(p).bound) continue;
+      for (int i = 0; i < manager->StateOf(p).boundThreads; ++i) {
+        held.push_back(manager->Pool(p)->WorkerThread(i));
+        plat::SuspendThread(held.back());
+      }
+    }
+    watchdog = std::thread([&] {
+      std::unique_lock lock(m);
+      if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return finished; })) {
+        resumed = true;
+        resume();
+      }
+    });
+  };
+  const bool same = SameSamples(Expected(clip.At(0)), instance->Run(0, clip));
+  {
+    std::lock_guard lock(m);
+    EXPECT_FALSE(resumed);  // the frame was done before any of them could run
+    finished = true;
+    if (!resumed) resume();
+  }
+  cv.notify_all();
+  watchdog.join();
+  EXPECT_TRUE(same);
+  EXPECT_EQ(3u, held.size());
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(2, filter.slotRuns[k].load()) << "band " << k;
+    EXPECT_EQ(std::this_thread::get_id(), filter.runner[k]) << "band " << k;
+  }
+  filter.betweenPasses = nullptr;
+  EXPECT_TRUE(SameSamples(Expected(clip.At(0)), instance->Run(0, clip)));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(4, filter.slotRuns[k].load()) << "band " << k;
+}
+
+// No worker exists before a pass wakes one: not for multithreading off, nor
+// for passes whose timed work is too small to share; then only its bands' worth.
+TEST(PooledFilter, WorkersAreMadeOnlyForThePassesThatWakeThem) {
+  PrivateManager manager(4);
+  auto clip = ClipOf(32, 256, PixelFormat::Grey, 1);
+  auto off = std::make_unique<khost::Instance>(pooltest::HostModule(), pooltest::TestRecord());
+  FilterOf(*off).multithreading = false;
+  off->Negotiate(clip.At(0).Layout(), 25, 1, 1);
+  off->Start();
+  EXPECT_TRUE(SameSamples(Expected(clip.At(0)), off->Run(0, clip)));
+  EXPECT_EQ(0, Workers(manager));
+
+  auto instance = StartedInstance(clip.At(0));
+  auto& filter = FilterOf(*instance);
+  ASSERT_EQ(4, filter.bands);
+  EXPECT_EQ(0, Workers(manager));
+  SetHelperWorkForTesting(1000000000);  // a worker only for a second of work
+  for (int f = 0; f < 5; ++f) EXPECT_TRUE(SameSamples(Expected(clip.At(0)), instance->Run(0, clip)));
+  SetHelperWorkForTesting(0);
+  EXPECT_EQ(0, filter.workerBands.load());
+  EXPECT_EQ(0, Workers(manager));
+  EXPECT_TRUE(SameSamples(Expected(clip.At(0)), instance->Run(0, clip)));
+  EXPECT_EQ(3, Workers(manager));
 }
 
 TEST(PooledFilter, CopiesAreUsersOfTheirOwnAndTheLastOneStopsTheWorkers) {
@@ -63,19 +148,19 @@ TEST(PooledFilter, CopiesAreUsersOfTheirOwnAndTheLastOneStopsTheWorkers) {
   EXPECT_EQ(2u, b.Pool().UserId());
   copy->Negotiate(clip.At(0).Layout(), 25, 1, 1);
   copy->Start();
+  first->Run(0, clip);
   first.reset();
+  EXPECT_EQ(3, Workers(manager));  // the copy is still a user
   EXPECT_TRUE(SameSamples(Expected(clip.At(0)), copy->Run(0, clip)));
-  EXPECT_NE(std::this_thread::get_id(), b.runner[0]);
-  EXPECT_EQ(4, manager->StateOf(0).createdThreads);
   auto second = StartedInstance(clip.At(0));
   EXPECT_EQ(1u, FilterOf(*second).Pool().UserId());  // the freed id again
   second.reset();
   copy.reset();
   EXPECT_EQ(0u, manager->UserCount());
-  for (int p = 0; p < 8; ++p) EXPECT_EQ(0, manager->StateOf(p).createdThreads);
-  auto third = StartedInstance(clip.At(0));  // grows them again
-  EXPECT_EQ(4, manager->StateOf(0).createdThreads);
-  EXPECT_TRUE(SameSamples(Expected(clip.At(0)), third->Run(0, clip)));
+  EXPECT_EQ(0, Workers(manager));
+  auto third = StartedInstance(clip.At(0));
+  EXPECT_TRUE(SameSamples(Expected(clip.At(0)), third->Run(0, clip)));  // grows them again
+  EXPECT_EQ(3, Workers(manager));
 }
 
 TEST(PooledFilter, OneLogicalProcessorRunsOneBandWithoutAMessage) {
@@ -171,11 +256,16 @@ TEST(PooledFilter, APassThatCannotStartRunsInTheCallingThread) {
 }
 
 // The module's own manager in a process of its own: after a failed creation
-// every pooled Start raises the status message, for good.
+// every pooled Start raises the status message, for good. Workers are made by
+// the first pass that wakes them, whose frame is still done in the calling thread.
 void ExpectStatusErrorAfter(void (*inject)()) {
   inject();
   ThreadPoolManager* manager = ThreadPoolManager::Instance();
   auto clip = ClipOf(32, 256, PixelFormat::Grey, 1);
+  if (manager->IsUsable()) {
+    auto first = StartedInstance(clip.At(0));
+    if (!SameSamples(Expected(clip.At(0)), first->Run(0, clip))) std::_Exit(2);
+  }
   for (int i = 0; i < 2; ++i) {
     khost::Instance instance(pooltest::HostModule(), pooltest::TestRecord());
     instance.Negotiate(clip.At(0).Layout(), 25, 1, 1);

@@ -125,6 +125,27 @@ TEST_F(FourBoundWorkers, ARoundStartsOnlyTheWorkersItNames) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(i < 2 ? 2 : 1, jobs.runs[i].load()) << "worker " << i;
 }
 
+// A round withdrawn from a worker that has not taken it counts as done and is
+// never run late, not even by a worker that saw the start; the worker takes
+// the rounds after it. Right after a round the workers spin in their wait, so
+// worker 3 sees the next start at once and stops where a suspended thread
+// stops, past its wait.
+TEST_F(FourBoundWorkers, AWithdrawnRoundIsNotRunWhenTheWorkerWakes) {
+  pool.StartBound();
+  ASSERT_TRUE(pool.WaitBound());
+  plat::SuspendThread(pool.WorkerThread(3));
+  pool.StartBound();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  pool.WithdrawUnwoken();
+  plat::ResumeThread(pool.WorkerThread(3));  // while the round is still open
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(pool.WaitBound());
+  EXPECT_EQ(1, jobs.runs[3].load());
+  pool.StartBound();
+  ASSERT_TRUE(pool.WaitBound());
+  EXPECT_EQ(2, jobs.runs[3].load());
+}
+
 TEST(ThreadPool, UnknownCommandsAndMissingJobFunctionsOnlySignalDone) {
   ScopedTopology topology(2, 1);
   ThreadPool pool;

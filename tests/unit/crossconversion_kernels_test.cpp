@@ -153,6 +153,17 @@ KEVRA_KERNEL_CASE(CrossConversionCorrectPlane) {
         EXPECT_EQ(padding, after) << what << ": wrote past the row";
       }
     }
+    // One group on tight rows against a fence: the source's row g-1 or g+7 and
+    // the destination's row g+5 end where memory ends.
+    const CorrectionArgs args{&t, 16, 235, 1};
+    const CorrectGroupKernel chosen = SelectCorrection(ctx.Caps()).planar;
+    const CorrectGroupKernel reference =
+        ctx.Level().level == CpuLevel::Plain ? &CorrectGroup_u8_plain : &CorrectGroup_u8_weights;
+    kcheck::FencedRows src(ctx, width, 9), want(ctx, width, 6), got(ctx, width, 6);
+    for (int y = 0; y < 6; ++y) std::memcpy(got.Row(y), want.Row(y), static_cast<size_t>(width));
+    reference(src.Row(1), src.Pitch(), want.Row(0), want.Pitch(), args, width, 1);
+    chosen(src.Row(1), src.Pitch(), got.Row(0), got.Pitch(), args, width, 1);
+    ctx.ExpectSame(want, got, "fenced width " + std::to_string(width));
   }
 }
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "filters/colour/matrix/color_matrix.h"
 #include "filters/colour/rgbconvert/kernels/kernels.h"
 #include "filters/colour/rgbconvert/rgbconvert_tables.h"
+#include "frame/colour/color_matrix.h"
 #include "kernel_checker.h"
 #include "test_images.h"
 
@@ -48,8 +48,9 @@ const std::vector<rgbconv::ConversionTables>& BuiltTables() {
   return tables;
 }
 
-// Every matrix and range gives 8-bit tables with linear forms, so the vector
-// levels compute rather than hand every row to the plain kernels.
+// Every matrix and range gives 8-bit tables with linear forms, in 32-bit and
+// in 16-bit lanes, so the vector levels compute rather than hand every row to
+// the plain kernels.
 TEST(RGBConvertTables, EveryEightBitSetHasLinearForms) {
   for (bool forward : {true, false})
     for (uint8_t m = 0; m < colour::kColorMatrixCount; ++m)
@@ -57,6 +58,7 @@ TEST(RGBConvertTables, EveryEightBitSetHasLinearForms) {
         rgbconv::ConversionTables t;
         t.Build({forward, 8, m, full, nullptr});
         EXPECT_NE(nullptr, t.Eight().linear) << "forward " << forward << " matrix " << int(m) << " full " << full;
+        EXPECT_NE(nullptr, t.Eight().linear16) << "forward " << forward << " matrix " << int(m) << " full " << full;
       }
 }
 
@@ -72,15 +74,20 @@ KEVRA_KERNEL_CASE(RGBConvertConversions) {
     const rgbconv::TableRequest& req = Requests()[i];
     const rgbconv::ConversionTables& tables = BuiltTables()[i];
     const int32_t sample = req.depth > 8 ? 2 : 1;
-    // The 8-bit sets once more without their linear forms: the lookups' way at every level.
+    // The 8-bit sets once more with their 32-bit forms alone, and without
+    // forms: the lookups' way at every level.
     std::vector<rgbconv::Tables8> eights = {tables.Eight()};
-    if (sample == 1) eights.push_back(rgbconv::Tables8{eights[0].t, eights[0].stride, eights[0].indexMax,
-                                                       eights[0].packed, nullptr});
+    if (sample == 1) {
+      const rgbconv::Tables8 e = eights[0];
+      if (e.linear16 != nullptr) eights.push_back(rgbconv::Tables8{e.t, e.stride, e.indexMax, e.packed, e.linear});
+      eights.push_back(rgbconv::Tables8{e.t, e.stride, e.indexMax, e.packed, nullptr});
+    }
     for (const rgbconv::Tables8& t8 : eights)
       for (int32_t width : ctx.Widths()) {
         const std::string what = std::string(req.forward ? "forward" : "inverse") + " depth " +
                                  std::to_string(req.depth) + " matrix " + std::to_string(req.matrix) +
                                  (req.fullRange ? " full" : " limited") + (sample == 1 && !t8.linear ? " lookups" : "") +
+                                 (sample == 1 && t8.linear && !t8.linear16 ? " 32-bit forms" : "") +
                                  " width " + std::to_string(width);
         const int32_t pixelBytes = 4 * sample * width, planeBytes = sample * width;
         const auto make = [&](int32_t bytes) { return std::make_unique<kcheck::FencedRows>(ctx, bytes, kRows); };

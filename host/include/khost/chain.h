@@ -66,6 +66,10 @@ class Chain {
   // destination code where that could have been interlaced (progressive
   // 4:2:0), and one handed the progressive stand-in passes on what it was given.
   bool Interlaced() const { return interlaced_; }
+  // Whether the output frames are interlaced top field first whatever order
+  // the input's fields had: a filter that builds its interlaced frames so (a
+  // stable telecine) says, and they stay so while they stay interlaced.
+  bool TopFieldFirst() const { return topFieldFirst_; }
   // The frames the chain's own pool holds at most at once (destinations and copies).
   size_t PeakFrames() const { return pool_.PeakAlive(); }
 
@@ -86,6 +90,7 @@ class Chain {
   int64_t count_ = 0;
   uint32_t rateNumerator_ = 0, rateDenominator_ = 0;
   bool interlaced_ = false;
+  bool topFieldFirst_ = false;
 };
 
 // The codes the host knows that a filter accepts from a source of this size and timing.

@@ -55,6 +55,11 @@ class Module {
   // By display name or the part of it before " v".
   const FilterDefinitionRecord* Find(std::string_view name) const;
   HostOptions& Options() { return state_->options; }
+  // Checked mode, the filter tests': after every Run the host also compares
+  // each source frame that is not the filter's destination with a copy taken
+  // before, and names the filter, frame and plane that changed.
+  void SetChecked(bool on) { checked_ = on; }
+  bool Checked() const { return checked_; }
   const HostFunctions* Functions() const { return &state_->table; }
   void* Symbol(const char* name) const;
 
@@ -76,6 +81,7 @@ class Module {
   Module() = default;
   void* handle_ = nullptr;
   std::unique_ptr<State> state_;
+  bool checked_ = false;
 };
 
 // Source frames for an instance, by frame number.
@@ -225,6 +231,8 @@ class Instance {
   struct Requester;
   Instance(Module& module, const FilterDefinitionRecord* record, LayoutOptions layout, bool construct);
   void CheckGuards(const char* stage, const Image& destination) const;
+  void KeepSources(const Image& destination);
+  void CheckSourcesKept(const Image& destination) const;
 
   Module& module_;
   const FilterDefinitionRecord* record_;
@@ -252,6 +260,7 @@ class Instance {
   FramePlanes askedPlanes_{};     // the destination planes the last negotiation was handed
   std::optional<uint8_t> destinationFill_;
   std::vector<const Image*> guarded_;
+  std::vector<std::vector<uint8_t>> kept_;  // checked mode: the bytes of guarded_ before Run
 };
 
 }  // namespace khost

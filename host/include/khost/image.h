@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/plugin_api.h"
@@ -55,6 +56,10 @@ class Image {
 
   // Every byte outside the planes' padded rows still holds the guard pattern.
   bool GuardsIntact() const;
+  // The bytes of every plane's padded rows, and where the image first differs
+  // from such a copy ("plane 1 row 3"; empty where it does not).
+  void SaveRows(std::vector<uint8_t>& into) const;
+  std::string FirstChange(const std::vector<uint8_t>& saved) const;
   void Fill(uint8_t value);
   // Tightly packed planes one after another, as raw video stores them.
   size_t PackedSize() const;

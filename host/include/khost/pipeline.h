@@ -52,7 +52,9 @@ class ReadAhead final : public FrameReader {
 };
 
 // Writes frames as Y4M or raw video, in the order pushed, `depth` of them at
-// most waiting; the header goes out before the first frame (or alone).
+// most waiting; the header goes out before the first frame (or alone, from
+// Finish). Destroyed without Finish, it still writes every frame pushed
+// (unless a write failed) but no header alone.
 class FrameWriter {
  public:
   enum class Lines {
@@ -81,7 +83,7 @@ class FrameWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<FrameRef> queue_;
-  bool finishing_ = false, stopping_ = false;
+  bool finishing_ = false;
   std::exception_ptr error_;
   std::vector<iovec> parts_;
   std::thread thread_;

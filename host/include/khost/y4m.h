@@ -30,7 +30,8 @@ struct Y4mHeader {
 Y4mHeader ParseY4mHeader(std::string_view line);
 
 // The header line (with its newline) for a stream of the given size, rate and
-// colour tag, keeping every other tag of `original` in its place.
+// colour tag, keeping every other tag of `original` in its place; where the
+// colour tag changes, an XYSCSS tag follows it.
 // An `interlacing` letter replaces the I tag (or adds one); 0 keeps the original's.
 std::string WriteY4mHeader(const Y4mHeader& original, int32_t width, int32_t height, uint32_t rateNumerator,
                            uint32_t rateDenominator, const std::string& colour, std::optional<bool> fullRange,

@@ -60,8 +60,7 @@ uint32_t ColorSpaceConvertFilter::NegotiateFormat() {
 
 ColorSpaceConvertFilter::InputSide ColorSpaceConvertFilter::ResolvedInput() const {
   if (params_.inputMatrix == kAutoMatrix) {
-    const bool bt709 = desc_.source.matrix == ImageMatrix::Bt709;
-    return {bt709 ? colour::ColorMatrix::Bt709 : colour::ColorMatrix::Bt601, desc_.source.fullRange != 0};
+    return {ColorMatrixOf(desc_.source.matrix), desc_.source.fullRange != 0};
   }
   return {static_cast<colour::ColorMatrix>(params_.inputMatrix), params_.inputFullRange != 0};
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "filters/colour/matrix/color_matrix.h"
+#include "frame/colour/color_matrix.h"
 
 // The input matrix code beyond the five: taken from the source image.
 inline constexpr uint8_t kAutoMatrix = 5;

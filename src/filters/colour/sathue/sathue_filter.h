@@ -35,6 +35,7 @@ class SatHueBrightContrFilter final : public PooledFilter<SatHueBrightContrFilte
   enum Pass : uint8_t {
     kNone = 0, kYuyv = 1, kUyvy = 2, kRgb = 3, kYuyvGrey = 4, kUyvyGrey = 5, kRgbGrey = 6,
     kLuma = 7, kCb = 8, kCr = 9, kHue = 10,
+    kFrame = 11,  // every pass of the frame on the band, in order: each band reads and writes only its own rows
   };
   SatHueSettings Resolved() const;
   bool RangeConversion() const { return params_.fullRange && params_.rangeMode != SatHueRange::InputOutput; }
@@ -42,12 +43,14 @@ class SatHueBrightContrFilter final : public PooledFilter<SatHueBrightContrFilte
 
   ImageDescription image_;
   CpuCaps caps_{};
-  RgbKernel rgbKernel_ = nullptr;
+  SatHueKernels kernels_{};
   std::unique_ptr<SatHueTables> tables_;
   bool started_ = false;
   SliceRecord slices_[kMaxSlices] = {};
   uint8_t bands_ = 1;
-  // The planes of the running frame (in place).
+  // The planes of the running frame (in place) and its passes.
   uint8_t* plane_[3] = {};
   int64_t pitch_[3] = {};
+  uint8_t frameCodes_[3] = {};
+  uint8_t frameCodeCount_ = 0;
 };

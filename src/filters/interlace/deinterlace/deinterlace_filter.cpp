@@ -45,11 +45,23 @@ uint32_t DeinterlaceFilter::NegotiateFormat() {
   uint32_t flags = NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
   const uint32_t colour = colorInfo ? NegotiationFlags::UsesFrameColorInfo : 0;
   if (params_.fileMode) return flags | colour;
+  // Bilinear bands need a separate destination to run side by side; a frame
+  // that runs in one band is rebuilt in place, writing half the rows.
+  DescribeImages(desc_, false);
   const bool separate = params_.mode == DeinterlaceMode::Trilinear ||
-                        (params_.mt && params_.mode == DeinterlaceMode::Bilinear);
+                        (params_.mt && params_.mode == DeinterlaceMode::Bilinear && FrameThreads() > 1);
   if (separate) flags |= NegotiationFlags::SeparateOutput;
   if (HostApiVersion() >= HostVersion::FrameRequests || colorInfo) flags |= NegotiationFlags::StatelessTransform;
   return flags | colour;
+}
+
+uint8_t DeinterlaceFilter::FrameThreads() const {
+  const ImageSide& s = desc_.source;
+  uint64_t frameBytes = 0;
+  for (int p = 0; p < PlaneCount(); ++p) frameBytes += uint64_t(s.rowBytes[p]) * uint64_t(s.height[p]);
+  // Every mode reads the frame and writes one of its size at most.
+  return MemoryBoundBands(PoolThreadsToUse(params_.mt != 0, s.height[kPlaneY], desc_.destination.height[kPlaneY]),
+                          2 * frameBytes);
 }
 
 void DeinterlaceFilter::Start() {
@@ -72,13 +84,7 @@ void DeinterlaceFilter::Start() {
   if (fileMode_) LoadRangeFile(params_.path, kDeinterlaceRangeDialect, ranges_);
 
   CheckPoolCpuInfo();
-  uint64_t frameBytes = 0;
-  for (int p = 0; p < PlaneCount(); ++p) frameBytes += uint64_t(s.rowBytes[p]) * uint64_t(s.height[p]);
-  // Every mode reads the frame and writes one of its size at most: it memory bounds.
-  const uint8_t threads =
-      fileMode_ ? 1
-                : MemoryBoundBands(PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]),
-                                   2 * frameBytes);
+  const uint8_t threads = fileMode_ ? 1 : FrameThreads();
   threadsUsed_ = threads;
   const SliceFormat sampling = SliceFormatFor(family);
   threadsUsed_ =

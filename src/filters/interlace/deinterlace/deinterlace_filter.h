@@ -45,6 +45,9 @@ class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
  private:
   void FreeBuffers();
   int PlaneCount() const;
+  // The threads a frame of the described source may use: a pass over it
+  // memory bounds, so one unless the frame is large enough to pay for waking workers.
+  uint8_t FrameThreads() const;
   // One band of one plane in the mode; rows first..end of that plane.
   void RunBand(const PlanePass& pass, uint8_t mode, int32_t first, int32_t end) const;
   void RunPlanes(uint8_t mode, const HostFrame& src, const HostFrame& dst, bool separate, bool banded);

@@ -27,7 +27,7 @@
 
 #include <cstdint>
 
-#include "filters/colour/matrix/color_matrix.h"
+#include "frame/colour/color_matrix.h"
 #include "frame/cpu.h"
 
 namespace csc {

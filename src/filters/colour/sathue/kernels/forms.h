@@ -1,5 +1,6 @@
-// The RGB32 adjustment in 128-bit vectors, compiled once per level by the
-// level's file: two pixels a step, the plain kernel's saturating arithmetic.
+// The RGB32 adjustment in vectors, compiled once per level by the level's
+// file, in the plain kernel's saturating arithmetic: two pixels a step from
+// the tables, or (AVX2) a vector's worth from the tables' forms.
 #pragma once
 
 #include <emmintrin.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "filters/colour/sathue/kernels/kernels.h"
+#include "frame/kernels/pixels16.h"
 
 namespace sathue {
 namespace {
@@ -37,6 +39,42 @@ inline void AdjustRgbRows(uint8_t* dst, int64_t dstPitch, const SatHueTables& t,
       p[0] = b, p[1] = g, p[2] = r, p[3] = 0;
     }
   }
+}
+
+// V::kSamples pixels a step in V's 16-bit lanes, each table computed from
+// its form and the entries added with saturation as plain adds them; the
+// pixels read and written by P (frame/kernels/pixels16.h). A row's last
+// pixels, and tables without forms, go the two-pixel way. Only the 256-bit
+// vectors gain by it: eight pixels of 128 bits cost more than four pairs of
+// lookups.
+template <class V, class P>
+void AdjustRgbRows16(uint8_t* dst, int64_t dstPitch, const SatHueTables& t, int32_t width, int32_t height) {
+  using R = typename V::R;
+  const int32_t whole = t.rgbExact ? width / V::kSamples * V::kSamples : 0;
+  if (whole > 0) {
+    using Term = simd::Term16Lanes<V>;
+    const Term fromR[3] = {Term(t.rgbForm[0][0]), Term(t.rgbForm[0][1]), Term(t.rgbForm[0][2])};
+    const Term fromG[3] = {Term(t.rgbForm[1][0]), Term(t.rgbForm[1][1]), Term(t.rgbForm[1][2])};
+    const Term fromB[3] = {Term(t.rgbForm[2][0]), Term(t.rgbForm[2][1]), Term(t.rgbForm[2][2])};
+    const R offset[3] = {V::Set(t.rgbOffset[0]), V::Set(t.rgbOffset[1]), V::Set(t.rgbOffset[2])};
+    const R byte = V::Set(0xFF), high = V::Set(static_cast<int16_t>(0xFF00));
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* p = dst + dstPitch * y;
+      for (int32_t x = 0; x < whole; x += V::kSamples) {
+        R bg, rx;
+        P::Load(p + 4 * x, bg, rx);
+        const R b = V::And(bg, byte), g = V::template Shr<8>(bg), r = V::And(rx, byte);
+        const R b256 = V::template Shl<8>(bg), g256 = V::And(bg, high), r256 = V::template Shl<8>(rx);
+        R out[3];
+        for (int o = 0; o < 3; ++o) {
+          const R sum = V::AddSat(V::AddSat(fromR[o].At(r, r256), fromG[o].At(g, g256)), fromB[o].At(b, b256));
+          out[o] = V::template Sar<4>(V::AddSat(sum, offset[o]));
+        }
+        P::Store(p + 4 * x, out[0], out[1], out[2]);
+      }
+    }
+  }
+  if (whole < width) AdjustRgbRows(dst + 4 * whole, dstPitch, t, width - whole, height);
 }
 
 }  // namespace

@@ -32,8 +32,10 @@ KEVRA_ROW_KERNEL(CorrectGroup_u8_plain, CorrectionArgs);
 // The integer weights 53, 11 and 22 in place of the tables, one sample at a
 // time: the SSE2 kernel's arithmetic, used for its tail.
 KEVRA_ROW_KERNEL(CorrectGroup_u8_weights, CorrectionArgs);
-// Planar rows (step 1) only; touches no byte past the row's count.
+// Planar rows (step 1) only, with the weights' result bit for bit; they touch
+// no byte past the row's count.
 KEVRA_ROW_KERNEL(CorrectGroup_u8_sse2, CorrectionArgs);
+KEVRA_ROW_KERNEL(CorrectGroup_u8_avx2, CorrectionArgs);
 
 // Packed rows (step 2) with the plain tables' results, bit for bit: each table
 // is an exact integer function of its sample (T1 = floor((160v + 1) / 3),
@@ -44,8 +46,9 @@ KEVRA_ROW_KERNEL(CorrectGroup_u8_sse2, CorrectionArgs);
 KEVRA_ROW_KERNEL(CorrectPacked_u8_sse2, CorrectionArgs);
 KEVRA_ROW_KERNEL(CorrectPacked_u8_avx2, CorrectionArgs);
 
-// The kernels of a CPU level: planar and grey luma (SSE2 or plain, which
-// round differently), packed luma (AVX2, SSE2 or plain, all with the plain result).
+// The kernels of a CPU level: planar and grey luma (the weights' arithmetic
+// from SSE2 on, the tables' in plain, which round differently), packed luma
+// (every level with the plain result).
 struct CorrectionKernels {
   CorrectGroupKernel planar;
   CorrectGroupKernel packed;

@@ -34,12 +34,3 @@ void AverageDownXrgb_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* dst
     return static_cast<uint8_t>((x & 3) == 3 ? q : (p + q) >> 1);
   });
 }
-
-BlendRowsFn SelectBlend(const CpuCaps& caps, bool xrgb) {
-  switch (caps.Best(CpuLevel::Sse2)) {
-    case CpuLevel::Plain:
-      return xrgb ? &AverageDownXrgb_u8_plain : &AverageDown_u8_plain;
-    default:
-      return &AverageUp_u8_sse2;
-  }
-}

@@ -46,7 +46,7 @@ using PackedToRgbFn = void (*)(const uint8_t* src, int64_t srcPitch, uint8_t* ds
 // kChromaCombThreshold; the rows around it then take the field-based
 // interpolation, the others the frame-based one. Every row has (width + 1) / 2
 // pairs; an odd width repeats the last luma sample in the last pair. This is
-// AutoYUY2's automatic up-sampling into YUYV, whose kernel makes it.
+// the shared up-sampling's automatic mode into YUYV, whose kernel makes it.
 constexpr int kChromaCombThreshold = 4;
 struct Planar420Args {
   const uint8_t* y;

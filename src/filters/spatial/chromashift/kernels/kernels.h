@@ -103,6 +103,7 @@ struct Form16 {
 struct ConversionTables {
   int16_t t[kTables][256];
   Form16 form16[kTables];
+  uint32_t whole = 0;  // bit k: table k goes in whole steps, mul * i + base (frac 0)
   // Every table has its 16-bit form, the three tables of Y share their mul,
   // and every sum of entries before its shift stays within 16 bits: the sums
   // modulo 2^16 are then the sums.
@@ -115,7 +116,7 @@ struct ConversionTables {
 // From the colour coefficients of an image side (weights, conversion
 // coefficients, scales and offsets).
 void BuildConversionTables(const ImageSide& side, ConversionTables& out);
-// A 16-bit form of the table, when there is one.
+// A 16-bit form of the table, when there is one: frac 0 for a table of whole steps.
 bool FitForm16(const int16_t (&table)[256], Form16& out);
 
 // XRGB pixels and the Y, Cb and Cr planes: the planes step by one pitch, Y's
