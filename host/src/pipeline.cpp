@@ -49,7 +49,7 @@ void ReadAhead::Loop() {
         changed_.wait(lock, [this] { return stopping_ || queue_.size() < depth_; });
         if (stopping_) return;
       }
-      FrameRef frame = pool_.Take(input_.Layout());
+      FrameRef frame = pool_.Take(input_.Layout(), FramePool::Rows::WrittenWhole);
       const bool more = input_.Read(*frame);
       {
         std::lock_guard<std::mutex> lock(mutex_);
