@@ -26,11 +26,12 @@ FrameRef FramePool::Take(const FrameLayout& layout, Rows rows) {
   std::unique_ptr<Frame> frame;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    const auto it = std::find_if(state_->idle.begin(), state_->idle.end(),
+    // The frame let go last: what it held may still be in the cache.
+    const auto it = std::find_if(state_->idle.rbegin(), state_->idle.rend(),
                                  [&](const std::unique_ptr<Frame>& f) { return SameRequest(f->asked_, layout); });
-    if (it != state_->idle.end()) {
+    if (it != state_->idle.rend()) {
       frame = std::move(*it);
-      state_->idle.erase(it);
+      state_->idle.erase(std::next(it).base());
     }
     state_->peak = std::max(state_->peak, ++state_->alive);
   }
