@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
 
 namespace khost {
 
@@ -38,7 +39,12 @@ ReadAhead::~ReadAhead() {
 
 void ReadAhead::StartReaders(bool byNumber) {
   if (byNumber) end_ = std::min(end_, count_);
-  for (int i = 0; i < (byNumber ? kReaders : 1); ++i) threads_.emplace_back(&ReadAhead::Loop, this, byNumber);
+  threads_.emplace_back(&ReadAhead::Loop, this, byNumber);
+  // One reader reads every frame: a second that cannot be had only costs speed.
+  try {
+    for (int i = 1; byNumber && i < kReaders; ++i) threads_.emplace_back(&ReadAhead::Loop, this, byNumber);
+  } catch (const std::system_error&) {
+  }
 }
 
 void ReadAhead::JoinReaders(std::unique_lock<std::mutex>& lock) {
@@ -102,8 +108,8 @@ void ReadAhead::Loop(bool byNumber) {
 FrameRef ReadAhead::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!started_) {
-    started_ = true;
     StartReaders(input_.ReadsByNumber());
+    started_ = true;
   }
   for (;;) {
     changed_.wait(lock, [this] { return ready_.count(next_) != 0 || next_ >= end_; });
@@ -125,7 +131,13 @@ FrameRef ReadAhead::Next() {
     resume_ = false;
     end_ = std::numeric_limits<int64_t>::max();
     claimed_ = next_;
-    StartReaders(false);
+    try {
+      StartReaders(false);
+    } catch (...) {
+      end_ = next_;  // no reader to wait for: the failure stays in this frame's place
+      error_ = std::current_exception();
+      throw;
+    }
   }
 }
 
