@@ -4,7 +4,8 @@
 # 1080p and 2160p: on the machine as it is ("quiet") and beside one busy loop
 # per processor that the script starts and stops itself ("busy"); then eight
 # runs at once. Then the fixed costs: a filter that changes nothing against the
-# empty chain (AddBorder with zero borders) at 720x480, and runs of one frame.
+# empty chain (AddBorder with zero borders) at 720x480, and runs of one frame
+# (ten runs a measurement).
 #
 # Each figure is the median over paired runs (pooled and single in turn, the
 # order swapped every pair, the ratio taken pair by pair) of pooled / single,
@@ -151,17 +152,19 @@ for section in $sections; do
     fixed)
       echo "Fixed costs against the empty chain (AddBorder with zero borders)"
       load
-      empty() { "$runner" -q -o /dev/null -i "$in" -f AddBorder -c 'Config(0,0,0,0,0,0,0)'; }
-      nothing() { "$runner" -q -o /dev/null -i "$in" -f Sat/Hue/Bright/Contr -c 'Config(0,0,0,0,0,0,1,1,1,1)'; }
+      # Ten runs a measurement: a run of one frame takes a few milliseconds.
+      ten() { local i; for ((i = 0; i < 10; ++i)); do "$@"; done; }
+      empty() { ten "$runner" -q -o /dev/null -i "$in" -f AddBorder -c 'Config(0,0,0,0,0,0,0)'; }
+      nothing() { ten "$runner" -q -o /dev/null -i "$in" -f Sat/Hue/Bright/Contr -c 'Config(0,0,0,0,0,0,1,1,1,1)'; }
+      pooled_ten() { ten pooled; }
       in=$work/p480.y4m
       [ -f "$in" ] && paired "Sat/Hue default, 720x480" nothing empty
       in=$work/one.y4m
-      paired "Sat/Hue, one frame" nothing empty
       for spec in "${cases[@]}"; do
         [ "$(cut -d'|' -f2 <<<"$spec")" = p ] || continue
         prepare "$spec" 480
-        args_p[1]=$work/one.y4m
-        paired "$(cut -d'|' -f1 <<<"$spec"), one frame" pooled empty
+        args_p[1]=$in
+        paired "$(cut -d'|' -f1 <<<"$spec"), one frame" pooled_ten empty
       done
       ;;
   esac
