@@ -7,6 +7,7 @@
 #include "filters/interlace/crossconversion/kernels/kernels.h"
 #include "kernel_checker.h"
 
+namespace ccc {
 namespace {
 
 // The integer weights stand in for 5/6, 1/6 and 2/6 with an error of at most
@@ -229,3 +230,4 @@ KEVRA_KERNEL_CASE(CrossConversionPacked) {
 }
 
 }  // namespace
+}  // namespace ccc

@@ -4,6 +4,8 @@
 #include "filters/interlace/framerateblur/kernels/kernels.h"
 #include "kernel_checker.h"
 
+namespace frb {
+
 KEVRA_KERNEL_CASE(FrameRateBlurAverage) {
   for (const bool xrgb : {false, true}) {
     const BlendRowsFn want = ctx.Caps().sse2 ? &AverageUp_u8_plain
@@ -43,3 +45,5 @@ TEST(FrameRateBlurKernels, RoundingOfEachForm) {
     EXPECT_EQ(wantXrgb[i], xrgb[i]) << i;
   }
 }
+
+}  // namespace frb

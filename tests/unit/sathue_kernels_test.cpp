@@ -12,6 +12,7 @@
 #include "filters/colour/sathue/kernels/kernels.h"
 #include "kernel_checker.h"
 
+namespace sathue {
 namespace {
 
 struct Setting {
@@ -124,3 +125,4 @@ KEVRA_KERNEL_CASE(SatHueRgb32) {
 }
 
 }  // namespace
+}  // namespace sathue

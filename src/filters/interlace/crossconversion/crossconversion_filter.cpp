@@ -4,6 +4,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace ccc {
 namespace {
 
 constexpr int32_t kRequiredHeight = 1080;
@@ -97,6 +98,8 @@ void CrossConversionCorrectionFilter::ScriptConfig(const ScriptArguments& a) {
   params_.phase = phase > kMaxCrossConversionPhase ? kMaxCrossConversionPhase : phase;
 }
 
-KEVRA_DEFINE_FILTER(gCrossConversionCorrectionDefinition, CrossConversionCorrectionFilter,
+}  // namespace ccc
+
+KEVRA_DEFINE_FILTER(gCrossConversionCorrectionDefinition, ccc::CrossConversionCorrectionFilter,
                     "Cross-Conversion Correction v1.4.2", "Restore interlaced 720->1080 upscale. SSE optimized.", true,
-                    false, ConfigScriptOf<CrossConversionCorrectionFilter>())
+                    false, ConfigScriptOf<ccc::CrossConversionCorrectionFilter>())

@@ -5,6 +5,8 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace frb {
+
 bool CorrectFrameRateBlurFilter::Init() {
   caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
   return true;
@@ -64,5 +66,7 @@ void CorrectFrameRateBlurFilter::Run() {
   SelectBlend(caps_, xrgb)(plane(current), pitchN, dst, pitchD, {plane(next), pitchS}, rowBytes, h);
 }
 
-KEVRA_DEFINE_FILTER(gCorrectFrameRateBlurDefinition, CorrectFrameRateBlurFilter, "Correct Frame Rate Blur v3.2.1",
+}  // namespace frb
+
+KEVRA_DEFINE_FILTER(gCorrectFrameRateBlurDefinition, frb::CorrectFrameRateBlurFilter, "Correct Frame Rate Blur v3.2.1",
                     "Blur added frames after changing frame rate. [SSE2] Optimized.", false, true, NoScriptObject())

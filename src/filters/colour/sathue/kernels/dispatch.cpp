@@ -1,5 +1,7 @@
 #include "filters/colour/sathue/kernels/kernels.h"
 
+namespace sathue {
+
 SatHueKernels SelectKernels(const CpuCaps& caps) {
   switch (caps.Best(CpuLevel::Avx2)) {
     case CpuLevel::Avx2:
@@ -13,3 +15,5 @@ SatHueKernels SelectKernels(const CpuCaps& caps) {
       return {&AdjustRgb32_plain, &ApplyPlaneLut, &AdjustPacked422, &ApplyHueTable};
   }
 }
+
+}  // namespace sathue

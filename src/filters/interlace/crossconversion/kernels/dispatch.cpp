@@ -1,5 +1,7 @@
 #include "filters/interlace/crossconversion/kernels/kernels.h"
 
+namespace ccc {
+
 // Planar luma from SSE2 on takes the integer weights, which round differently
 // from the tables; AVX2 computes the same weights.
 CorrectionKernels SelectCorrection(const CpuCaps& caps) {
@@ -15,3 +17,5 @@ CorrectionKernels SelectCorrection(const CpuCaps& caps) {
   }
   return {&CorrectGroup_u8_plain, &CorrectGroup_u8_plain};
 }
+
+}  // namespace ccc

@@ -1,5 +1,7 @@
 #include "filters/interlace/framerateblur/kernels/kernels.h"
 
+namespace frb {
+
 BlendRowsFn SelectBlend(const CpuCaps& caps, bool xrgb) {
   switch (caps.Best(CpuLevel::Avx2)) {
     case CpuLevel::Avx2:
@@ -13,3 +15,5 @@ BlendRowsFn SelectBlend(const CpuCaps& caps, bool xrgb) {
   }
   return xrgb ? &AverageDownXrgb_u8_plain : &AverageDown_u8_plain;
 }
+
+}  // namespace frb
