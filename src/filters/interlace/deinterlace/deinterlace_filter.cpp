@@ -6,6 +6,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace deint {
 namespace {
 
 constexpr const char* kTooOld = "This virtualdub version doesn't support this configuration filter!";
@@ -302,6 +303,8 @@ void DeinterlaceFilter::ScriptConfig(const ScriptArguments& a) {
   a.Text(3, params_.path, sizeof params_.path);
 }
 
-KEVRA_DEFINE_FILTER(gDeinterlaceDefinition, DeinterlaceFilter, "Deinterlace v6.1.3",
+}  // namespace deint
+
+KEVRA_DEFINE_FILTER(gDeinterlaceDefinition, deint::DeinterlaceFilter, "Deinterlace v6.1.3",
                     "Deinterlace blending frames. [SSE2][AVX][AVX2] Optimised.", true, false,
-                    ConfigScriptOf<DeinterlaceFilter>())
+                    ConfigScriptOf<deint::DeinterlaceFilter>())

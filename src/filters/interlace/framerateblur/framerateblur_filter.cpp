@@ -57,7 +57,7 @@ void CorrectFrameRateBlurFilter::Run() {
   // The frame before the first is the first itself, which it cannot repeat.
   const bool hasPredecessor = &previous != &current && previous.frameNumber != current.frameNumber;
   const bool repeat =
-      hasPredecessor && SampledWordsEqual(plane(current), pitchN, plane(previous), pitchP, words, h);
+      hasPredecessor && interlace::SampledWordsEqual(plane(current), pitchN, plane(previous), pitchP, words, h);
   if (!repeat) {
     CopyPlane(plane(current), pitchN, dst, pitchD, rowBytes, h);
     return;

@@ -4,6 +4,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace cshift {
 namespace {
 
 // XRGB, packed 4:2:2 and planar YCbCr at 8 bits, the interlaced 4:2:0 codes
@@ -288,5 +289,7 @@ void ChromaShiftFilter::ScriptConfig(const ScriptArguments& a) {
   a.Store(11, p.crVertical);
 }
 
-KEVRA_DEFINE_FILTER(gChromaShiftDefinition, ChromaShiftFilter, "ChromaShift v2.2.1", "Shift chrominace channels", true,
-                    false, ConfigScriptOf<ChromaShiftFilter>())
+}  // namespace cshift
+
+KEVRA_DEFINE_FILTER(gChromaShiftDefinition, cshift::ChromaShiftFilter, "ChromaShift v2.2.1",
+                    "Shift chrominace channels", true, false, ConfigScriptOf<cshift::ChromaShiftFilter>())

@@ -7,6 +7,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace widescreen {
 namespace {
 
 const FormatSet& Accepted() {
@@ -69,6 +70,8 @@ void WideScreenFilter::ScriptConfig(const ScriptArguments& a) {
   a.Store(1, params_.bottom);
 }
 
-KEVRA_DEFINE_FILTER(gWideScreenDefinition, WideScreenFilter, "WideSreen v2.4.2",
+}  // namespace widescreen
+
+KEVRA_DEFINE_FILTER(gWideScreenDefinition, widescreen::WideScreenFilter, "WideSreen v2.4.2",
                     "Black WideScreen and left subtitles.[ASM] Optimised.", true, false,
-                    ConfigScriptOf<WideScreenFilter>())
+                    ConfigScriptOf<widescreen::WideScreenFilter>())
