@@ -111,6 +111,11 @@ struct ConversionTables {
   // The muls of each paired sum's R and G tables are signed bytes whose sizes
   // add up to 128 at most: two samples' bytes times them, added, stay within 16 bits.
   bool bytePairs = false;
+  // R less Y and B less Y where Y's tables are 32 Y plus a base:
+  // (T[kRY][0] + T[kRCr][cr]) >> 5 and (T[kBY][0] + T[kBCb][cb]) >> 5, each as a
+  // form of its own whose mul is 1 (restOfRB when both are).
+  Form16 restR, restB;
+  bool restOfRB = false;
 };
 
 // From the colour coefficients of an image side (weights, conversion
