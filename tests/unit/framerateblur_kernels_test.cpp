@@ -19,7 +19,7 @@ KEVRA_KERNEL_CASE(FrameRateBlurAverage) {
       const auto beforeA = a.Snapshot(), beforeB = b.Snapshot();
       const BlendParams next{b.Data(), b.Pitch()};
       want(a.Data(), a.Pitch(), expected.Data(), expected.Pitch(), next, rowBytes, rows);
-      SelectBlend(ctx.Caps(), xrgb)(a.Data(), a.Pitch(), got.Data(), got.Pitch(), next, rowBytes, rows);
+      Select(ctx.Caps(), xrgb)(a.Data(), a.Pitch(), got.Data(), got.Pitch(), next, rowBytes, rows);
       const std::string what = std::string(xrgb ? "xrgb" : "packed") + " width " + std::to_string(width);
       ctx.ExpectSame(expected, got, what);
       ctx.ExpectUntouched(a, beforeA, what);

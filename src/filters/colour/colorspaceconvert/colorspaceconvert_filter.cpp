@@ -162,7 +162,7 @@ void ColorSpaceConvertFilter::Run() {
   }
   frame_.width = s.width[kPlaneY];
   frame_.height = s.height[kPlaneY];
-  kernels_ = &csc::SelectKernels(caps_, conversion_);
+  kernels_ = &csc::Select(caps_, conversion_);
   switch (layout_) {
     case Layout::Yuyv: RunPass(bands_, kYuyvJob); break;
     case Layout::Uyvy: RunPass(bands_, kUyvyJob); break;

@@ -84,7 +84,7 @@ void SatHueBrightContrFilter::Start() {
   const SliceFormat sampling = SliceFormatFor(image_.sourceFamily);
   bands_ = PlanSlices(slices_, threads, threads, w, h, sampling.shiftX, sampling.shiftY, sampling.rowRule, 8);
   CheckPoolAllocation(bands_);
-  kernels_ = SelectKernels(caps_);
+  kernels_ = sathue::Select(caps_);
   BuildSatHueTables(Resolved(), image_.sourceFamily, *tables_);
   started_ = true;
 }

@@ -242,7 +242,7 @@ void DeinterlaceFilter::Run() {
   // What the host handed decides, not the settings: a script may have changed
   // the mode since the format was negotiated.
   const bool separate = s.plane[0] != d.plane[0];
-  kernels_ = deint::ChooseKernels(caps_, layout_, side.bitDepth > 8);
+  kernels_ = deint::Select(caps_, layout_, side.bitDepth > 8);
   const auto passUnchanged = [&] {
     if (separate) CopyFrame(s, d);
   };

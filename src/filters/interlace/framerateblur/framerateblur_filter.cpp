@@ -63,7 +63,7 @@ void CorrectFrameRateBlurFilter::Run() {
     return;
   }
   const bool xrgb = description_.sourceFamily == FormatFamily::Rgb;
-  SelectBlend(caps_, xrgb)(plane(current), pitchN, dst, pitchD, {plane(next), pitchS}, rowBytes, h);
+  frb::Select(caps_, xrgb)(plane(current), pitchN, dst, pitchD, {plane(next), pitchS}, rowBytes, h);
 }
 
 }  // namespace frb

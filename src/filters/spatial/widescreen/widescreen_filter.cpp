@@ -51,7 +51,7 @@ void WideScreenFilter::Run() {
   uint8_t* const row0 = ViewOf(*activation_->dst, d).plane[0];
   const auto rowAt = [&](int32_t r) { return row0 - up * r; };
   if (bottom > 0)
-    widescreen::SelectKeepBright(caps_)(rowAt(h - 1), up, rowAt(h - 1), up, {}, w, bottom);
+    widescreen::Select(caps_)(rowAt(h - 1), up, rowAt(h - 1), up, {}, w, bottom);
   for (int32_t r = top - 1; r >= 0; --r) std::memset(rowAt(r), 0, static_cast<size_t>(w) * 4);
 }
 

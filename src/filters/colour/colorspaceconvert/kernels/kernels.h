@@ -119,7 +119,7 @@ const RowKernels& Kernels_avx(uint8_t shape);
 const RowKernels& Kernels_avx2(uint8_t shape);
 
 // The members a conversion runs with at a CPU level: AVX2, AVX, SSE2 or plain.
-const RowKernels& SelectKernels(const CpuCaps& caps, const Conversion& c);
+const RowKernels& Select(const CpuCaps& caps, const Conversion& c);
 
 // A 4:2:0 frame, pointers at row 0.
 struct Frame420 {

@@ -2,7 +2,7 @@
 
 namespace sathue {
 
-SatHueKernels SelectKernels(const CpuCaps& caps) {
+SatHueKernels Select(const CpuCaps& caps) {
   switch (caps.Best(CpuLevel::Avx2)) {
     case CpuLevel::Avx2:
       return {&AdjustRgb32_avx2, &ApplyPlaneLut_avx2, &AdjustPacked422_avx2, &ApplyHueTable_avx2};

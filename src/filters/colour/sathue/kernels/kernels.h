@@ -106,7 +106,7 @@ struct SatHueKernels {
   RowKernel<LutArgs> plane, packed;
   RowKernel<HueArgs> hue;
 };
-SatHueKernels SelectKernels(const CpuCaps& caps);
+SatHueKernels Select(const CpuCaps& caps);
 
 // Every row byte of a plane to one value.
 void FillPlane(uint8_t* plane, int64_t pitch, int32_t rowBytes, int32_t rows, uint8_t value);

@@ -4,7 +4,7 @@ namespace ccc {
 
 // Planar luma from SSE2 on takes the integer weights, which round differently
 // from the tables; AVX2 computes the same weights.
-CorrectionKernels SelectCorrection(const CpuCaps& caps) {
+CorrectionKernels Select(const CpuCaps& caps) {
   switch (caps.Best(CpuLevel::Avx2)) {
     case CpuLevel::Avx2:
       return {&CorrectGroup_u8_avx2, &CorrectPacked_u8_avx2};

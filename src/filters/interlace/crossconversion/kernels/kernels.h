@@ -55,7 +55,7 @@ struct CorrectionKernels {
   CorrectGroupKernel planar;
   CorrectGroupKernel packed;
 };
-CorrectionKernels SelectCorrection(const CpuCaps& caps);
+CorrectionKernels Select(const CpuCaps& caps);
 
 // Number of groups that fit in `rows` rows at `phase` with their reads inside.
 int32_t CorrectionGroupCount(int32_t rows, int32_t phase);

@@ -2,7 +2,7 @@
 
 namespace frb {
 
-BlendRowsFn SelectBlend(const CpuCaps& caps, bool xrgb) {
+BlendRowsFn Select(const CpuCaps& caps, bool xrgb) {
   switch (caps.Best(CpuLevel::Avx2)) {
     case CpuLevel::Avx2:
       return &AverageUp_u8_avx2;

@@ -30,6 +30,6 @@ KEVRA_ROW_KERNEL(AverageUp_u8_avx2, BlendParams);
 // The blend of a repeated frame at this CPU level: from SSE2 on it rounds up
 // and averages every byte; plain rounds down and, for XRGB, keeps the next
 // frame's fourth byte.
-BlendRowsFn SelectBlend(const CpuCaps& caps, bool xrgb);
+BlendRowsFn Select(const CpuCaps& caps, bool xrgb);
 
 }  // namespace frb
