@@ -29,6 +29,7 @@
 
 #include "frame/colour/color_matrix.h"
 #include "frame/cpu.h"
+#include "frame/row_kernel.h"
 
 namespace csc {
 
@@ -127,8 +128,9 @@ struct Frame420 {
   int32_t width, height;  // luma
 };
 
-// The luma rows first..end of the frame, and the chroma rows first..end.
-void ConvertLuma420(const Frame420& f, int32_t first, int32_t end, const RowKernels& k, const Conversion& c);
-void ConvertChroma420(const Frame420& f, int32_t first, int32_t end, const RowKernels& k, const Conversion& c);
+// Band kernels: the luma rows first..end of the frame, and the chroma rows
+// first..end, with a level's row members.
+KEVRA_BAND_KERNEL(ConvertLuma420, Frame420, const RowKernels& k, const Conversion& c);
+KEVRA_BAND_KERNEL(ConvertChroma420, Frame420, const RowKernels& k, const Conversion& c);
 
 }  // namespace csc
