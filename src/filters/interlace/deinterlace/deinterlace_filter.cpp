@@ -46,17 +46,19 @@ uint32_t DeinterlaceFilter::NegotiateFormat() {
   uint32_t flags = NegotiationFlags::ExtendedFormats | NegotiationFlags::AlignedRows;
   const uint32_t colour = colorInfo ? NegotiationFlags::UsesFrameColorInfo : 0;
   if (params_.fileMode) return flags | colour;
-  // Bilinear bands need a separate destination to run side by side; a frame
-  // that runs in one band is rebuilt in place, writing half the rows.
-  DescribeImages(desc_, false);
-  const bool separate = params_.mode == DeinterlaceMode::Trilinear ||
-                        (params_.mt && params_.mode == DeinterlaceMode::Bilinear && FrameThreads() > 1);
+  // Mode 1 runs in one band (FrameThreads), so in place.
+  const bool separate = params_.mode == DeinterlaceMode::Trilinear;
   if (separate) flags |= NegotiationFlags::SeparateOutput;
   if (HostApiVersion() >= HostVersion::FrameRequests || colorInfo) flags |= NegotiationFlags::StatelessTransform;
   return flags | colour;
 }
 
 uint8_t DeinterlaceFilter::FrameThreads() const {
+  // In place, mode 1 writes half the rows it would write to a separate frame:
+  // bands over a separate frame took longer than one band in place at every
+  // size (2160p 4:2:0: 1.4 times on a quiet machine, 1.6 beside a busy loop
+  // per processor), so it keeps to one.
+  if (params_.mode == DeinterlaceMode::Bilinear) return 1;
   const ImageSide& s = desc_.source;
   uint64_t frameBytes = 0;
   for (int p = 0; p < PlaneCount(); ++p) frameBytes += uint64_t(s.rowBytes[p]) * uint64_t(s.height[p]);
