@@ -1,4 +1,4 @@
-// Correct Frame Rate Blur on 1080p YUYV through the host, plain and SSE2: a
+// Correct Frame Rate Blur on 1080p YUYV through the host, plain, SSE2 and AVX2: a
 // repeated frame (the full sampled compare, then the blend with its successor)
 // and a frame that differs (the compare stops at once, then the copy). Each
 // figure is also given as x_memcpy, the time per frame over the time of one
@@ -34,8 +34,9 @@ void Blur(benchmark::State& state, const char* level, int64_t output) {
 }
 
 const bool kRegistered = [] {
-  for (const char* level : {"plain", "sse2"}) {
-    if (std::string(level) == "sse2" && khost::CpuFeaturesForLevel(level) == 0) continue;
+  for (const char* level : {"plain", "sse2", "avx2"}) {
+    const uint32_t flags = khost::CpuFeaturesForLevel(level);
+    if (std::string(level) != "plain" && (flags == 0 || (flags & khost::NativeCpuFeatures()) != flags)) continue;
     const std::string at = std::string("/") + level;
     benchmark::RegisterBenchmark(("FrameRateBlur_Repeat1080pYuyv" + at).c_str(),
                                  [level](benchmark::State& s) { Blur(s, level, 1); });

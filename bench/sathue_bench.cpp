@@ -1,5 +1,5 @@
 // Sat/Hue/Bright/Contr on 1080p 4:2:0 and RGB32 through the host, in one band
-// and over the pool, RGB32 at each CPU level; every figure also as a ratio to
+// and over the pool, at each CPU level; every figure also as a ratio to
 // a memcpy of the same frame measured in the same run. The frame is adjusted
 // in place again on every run, which costs the same lookups each time.
 #include <benchmark/benchmark.h>
@@ -44,7 +44,7 @@ BENCHMARK(BM_Memcpy1080p420);
 void BM_Memcpy1080pRgb32(benchmark::State& state) { kbench::Memcpy(state, FrameBytes(kRgb32)); }
 BENCHMARK(BM_Memcpy1080pRgb32);
 
-const char* const kLevels[] = {"plain", "sse2", "avx"};
+const char* const kLevels[] = {"plain", "sse2", "avx", "avx2"};
 
 const bool kRegistered = [] {
   for (int mt : {0, 1}) {
@@ -53,13 +53,13 @@ const bool kRegistered = [] {
       benchmark::RegisterBenchmark((name + threads).c_str(),
                                    [format, s, level](benchmark::State& st) { RunFilter(st, format, s, level); });
     };
-    add("SatHue_420_SatBrightContr", kYuv420, Settings(30, 0, 0, mt), "native");
-    add("SatHue_420_Hue", kYuv420, Settings(30, 45, 0, mt), "native");
-    add("SatHue_420_BlackWhite", kYuv420, Settings(0, 0, 1, mt), "native");
     const uint32_t native = khost::NativeCpuFeatures();
     for (const char* level : kLevels) {
       const uint32_t flags = khost::CpuFeaturesForLevel(level);
       if (std::string(level) != "plain" && (flags & native) != flags) continue;
+      add(std::string("SatHue_420_SatBrightContr_") + level, kYuv420, Settings(30, 0, 0, mt), level);
+      add(std::string("SatHue_420_Hue_") + level, kYuv420, Settings(30, 45, 0, mt), level);
+      add(std::string("SatHue_420_BlackWhite_") + level, kYuv420, Settings(0, 0, 1, mt), level);
       add(std::string("SatHue_Rgb32_") + level, kRgb32, Settings(30, 0, 0, mt), level);
       add(std::string("SatHue_Rgb32Grey_") + level, kRgb32, Settings(0, 0, 1, mt), level);
     }

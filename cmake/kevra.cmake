@@ -39,7 +39,10 @@ function(kevra_simd_flags)
     elseif(name STREQUAL "avx")
       set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-mavx")
     elseif(name STREQUAL "avx2")
-      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+      # AVX2 alone: the host's CPU flags say nothing of FMA, and with it the
+      # compiler may fuse a multiply and an add, which rounds once where the
+      # plain code rounds twice.
+      set_source_files_properties(${file} PROPERTIES COMPILE_OPTIONS "-mavx2")
     endif()
   endforeach()
 endfunction()

@@ -1,5 +1,5 @@
 # Shared by the scripts: the Debian packages the project builds and tests with.
-PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev ffmpeg)
+PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev ffmpeg help2man parallel)
 # The locks of apt and dpkg, and how long to wait for another package manager to let them go.
 PACKAGE_LOCKS=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
 PACKAGE_LOCK_WAIT=300

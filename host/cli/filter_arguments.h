@@ -24,7 +24,7 @@ inline constexpr FilterArguments kFilterArguments[] = {
     {"IVTC Manual", "inverse polarity, output mode, range file"},
     {"WideSreen", "top, bottom"},
     {"ChromaShift",
-     "Cb across, Cb left, Cb pixels, Cr across, Cr left, Cr pixels, Cb down, Cb up, Cb rows, Cr down, Cr up, Cr rows"},
+     "Cb across, Cb left, Cb pixels, Cr across, Cr left, Cr pixels, Cb vertical, Cb up, Cb rows, Cr vertical, Cr up, Cr rows"},
     {"AddBorder", "top, bottom, left, right, red, green, blue"},
     {"AutoYUY2", "output format, convert mode, threshold, MT"},
     {"ColorSpaceConvert", "input, output, input full, output full, MT"},

@@ -1,11 +1,14 @@
 // kevra-run: runs Y4M or raw video through a chain of the module's filters.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -81,14 +84,19 @@ std::string ShortName(const std::string& name) {
   return v == std::string::npos ? name : name.substr(0, v);
 }
 
+// Beside the runner as it is built, then where an install puts the module
+// (PREFIX/bin and PREFIX/lib/kevra), so that a moved prefix still works.
 std::string ModulePath(const std::string& given) {
   if (!given.empty()) return given;
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path beside = self.parent_path() / "kevra.vdf";
-  if (ec || !std::filesystem::exists(beside))
-    throw Failure("cannot find the module kevra.vdf beside " + self.string() + " (use --module PATH)");
-  return beside.string();
+  if (ec) throw Failure("cannot find where kevra-run is (use --module PATH)");
+  const std::filesystem::path places[] = {self.parent_path() / "kevra.vdf",
+                                          self.parent_path().parent_path() / "lib" / "kevra" / "kevra.vdf"};
+  for (const std::filesystem::path& place : places)
+    if (std::filesystem::exists(place, ec)) return place.string();
+  throw Failure("cannot find the module kevra.vdf beside " + self.string() + " nor in " +
+                places[1].parent_path().lexically_normal().string() + " (use --module PATH)");
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -107,7 +115,7 @@ class Progress {
     const auto now = Clock::now();
     if (now - shown_ < std::chrono::milliseconds(250)) return;
     shown_ = now;
-    std::fprintf(stderr, "\rframe %s  fps %.1f ", Done(done).c_str(), Fps(done));
+    std::fprintf(stderr, "\rframe %s  fps %.1f  %s ", Done(done).c_str(), Fps(done), Times(done).c_str());
   }
   // With the peak of the memory the run held, which the length of the clip should not change.
   void Finish(int64_t done) {
@@ -115,7 +123,8 @@ class Progress {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::fprintf(stderr, "%sframe %s  fps %.1f  %.2f s  peak %.1f MiB\n", tty_ ? "\r" : "", Done(done).c_str(),
+    // On a terminal over the last progress line, cleared to its end first.
+    std::fprintf(stderr, "%sframe %s  fps %.1f  %.2f s  peak %.1f MiB\n", tty_ ? "\r\x1b[K" : "", Done(done).c_str(),
                  Fps(done), seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
   }
 
@@ -123,6 +132,21 @@ class Progress {
   using Clock = std::chrono::steady_clock;
   std::string Done(int64_t done) const {
     return std::to_string(done) + (total_ >= 0 ? "/" + std::to_string(total_) : std::string());
+  }
+  // Elapsed, and left where the total is known, as M:SS or H:MM:SS.
+  std::string Times(int64_t done) const {
+    const auto clock = [](double seconds) {
+      const long s = static_cast<long>(seconds + 0.5);
+      char text[32];
+      if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+      else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+      return std::string(text);
+    };
+    const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    std::string text = "elapsed " + clock(seconds);
+    if (total_ >= 0 && done > 0 && done <= total_)
+      text += "  left " + clock(seconds * static_cast<double>(total_ - done) / static_cast<double>(done));
+    return text;
   }
   double Fps(int64_t done) const {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
@@ -132,6 +156,38 @@ class Progress {
   int64_t total_;
   Clock::time_point start_ = Clock::now(), shown_{};
 };
+
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The filters write their settings texts in the host editor's 8-bit
+// character set (the degree sign is the byte 0xB0); where the locale is UTF-8
+// such a text is re-encoded, so that a terminal shows it. A text that is
+// UTF-8 already (a path in it) stays as it is.
+std::string ForTerminal(const std::string& text) {
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset == nullptr || std::string_view(codeset) != "UTF-8" || IsUtf8(text)) return text;
+  std::string out;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (byte >> 6));
+      out += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return out;
+}
 
 // Index, display name, script signature and, where the runner knows them, the arguments by name.
 void List(Module& module) {
@@ -170,16 +226,54 @@ void CheckTextsKept(Instance& instance, const std::vector<ScriptValue>& given) {
     const std::string* text = std::get_if<std::string>(&given[i]);
     const std::string* kept = std::get_if<std::string>(&back[i]);
     if (text == nullptr || kept == nullptr || *kept == *text) continue;
-    throw Failure(name + ": argument " + std::to_string(i + 1) + " of " + method + " is a text of " +
+    throw Failure(name + ": " + ArgumentLabel(i + 1, method, kevra_run::ArgumentNames(ShortName(name))) +
+                  " is a text of " +
                   std::to_string(text->size()) + " characters; the filter keeps only the first " +
                   std::to_string(kept->size()));
   }
 }
 
+// Edits between two names, letters compared without their case.
+size_t Distance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The filter name, short or whole, nearest to one that names none (a name
+// that begins with it nearer than any other but the same name in other case);
+// empty where every name is farther than half the given one.
+std::string NearestFilterName(Module& module, std::string_view given) {
+  std::string nearest;
+  size_t best = std::max<size_t>(2, given.size() / 2) + 1;
+  for (const Registration& r : module.Registrations()) {
+    for (const std::string& name : {ShortName(r.record->name), std::string(r.record->name)}) {
+      const bool prefix = name.size() > given.size() && Distance(given, name.substr(0, given.size())) == 0;
+      const size_t d = prefix ? 1 : Distance(given, name);
+      if (d < best) best = d, nearest = name;
+    }
+  }
+  return nearest;
+}
+
 ChainFilter MakeFilter(Module& module, const FilterSpec& spec, ColorInfoProvider* colour) {
   const FilterDefinitionRecord* record = module.Find(spec.name);
-  if (record == nullptr)
-    throw Failure("unknown filter '" + spec.name + "' (the names are case-sensitive; kevra-run --list shows them)");
+  if (record == nullptr) {
+    const std::string nearest = NearestFilterName(module, spec.name);
+    throw Failure("unknown filter '" + spec.name + "'" + (nearest.empty() ? "" : ": did you mean '" + nearest + "'?") +
+                  " (the names are case-sensitive; kevra-run --list shows them)");
+  }
   ChainFilter f{std::make_unique<Instance>(module, record), {}};
   Instance& instance = *f.instance;
   if (instance.InitResult() != 0) throw Failure(std::string(record->name) + ": Init failed");
@@ -189,13 +283,14 @@ ChainFilter MakeFilter(Module& module, const FilterSpec& spec, ColorInfoProvider
   if (signature == nullptr) throw Failure(std::string(record->name) + " has no script method: -c cannot configure it");
   const char* method = record->script->methods[0].name;
   try {
-    const std::vector<ScriptValue> values = ParseScriptCall(*spec.config, method, signature);
+    const std::string_view names = kevra_run::ArgumentNames(ShortName(record->name));
+    const std::vector<ScriptValue> values = ParseScriptCall(*spec.config, method, signature, names);
     for (size_t i = 0; i < values.size(); ++i) {
       const std::string* text = std::get_if<std::string>(&values[i]);
       if (text == nullptr) continue;
       // The filter writes its call back with backslashes doubled and quotes as they are.
       if (text->find('"') != std::string::npos)
-        throw Failure(std::string(record->name) + ": argument " + std::to_string(i + 1) + " of " + method +
+        throw Failure(std::string(record->name) + ": " + ArgumentLabel(i + 1, method, names) +
                       " holds a double quote, which the filter's script call cannot write back (rename the file)");
       f.text = *text;
     }
@@ -209,9 +304,30 @@ ChainFilter MakeFilter(Module& module, const FilterSpec& spec, ColorInfoProvider
   return f;
 }
 
+// The filter of the module that turns what a filter in the middle of the
+// chain was offered into a format it takes; empty where none does.
+std::string ConvertingFilter(const std::string& offered, const std::vector<std::string>& takes) {
+  const auto has = [&takes](std::string_view name) { return std::find(takes.begin(), takes.end(), name) != takes.end(); };
+  const bool planar = offered.rfind("yuv", 0) == 0 && offered.back() == 'p';  // 8-bit: RGBConvert gives bgra
+  const bool is420 = offered == "yuv420p" || offered == "yuvj420p";
+  std::vector<std::string> ways;
+  if (is420 && (has("yuyv422") || has("uyvy422")))
+    ways.push_back("AutoYUY2 before it turns 4:2:0 into yuyv422 (output format 0) or uyvy422 (1)");
+  else if (is420 && has("yuv422p"))
+    ways.push_back("AutoYUY2 before it turns 4:2:0 into yuv422p");
+  if ((offered == "yuyv422" || offered == "uyvy422") && has("yuv422p"))
+    ways.push_back("AutoYUY2 with output format 2 gives yuv422p in place of " + offered);
+  if (planar && has("bgra")) ways.push_back("RGBConvert before it turns " + offered + " into bgra");
+  if (offered == "bgra" && (has("yuv444p") || has("yuv422p") || has("yuv420p")))
+    ways.push_back("RGBConvert before it turns bgra into planar YCbCr");
+  std::string text;
+  for (const std::string& way : ways) text += (text.empty() ? "" : "; or ") + way;
+  return text;
+}
+
 // A refusal in the names --raw takes, with the Y4M colour spaces that carry them.
 std::string RefusalMessage(const FormatRefused& refused, const ClipFormat& input, const ColourChoice& choice,
-                           int32_t hostVersion) {
+                           int32_t hostVersion, bool first) {
   if (refused.accepted.empty() && hostVersion < kFiltersNeedVersion)
     return refused.filter + " takes no pixel format at host interface version " + std::to_string(hostVersion) +
            ": the filters need --host-version " + std::to_string(kFiltersNeedVersion) + " or later";
@@ -232,7 +348,10 @@ std::string RefusalMessage(const FormatRefused& refused, const ClipFormat& input
     return text + "; it takes only formats that the runner cannot read: " + join(codes);
   }
   text += "; it takes " + join(names.raw);
-  if (names.y4m.empty()) return text + ", which no Y4M colour space carries (give raw video with --raw)";
+  // Past the first filter the chain made what it was offered: a filter converts, not --raw.
+  const std::string converter = first ? std::string() : ConvertingFilter(RawFormatName(offered).value_or(""), names.raw);
+  if (!converter.empty()) text += " (" + converter + ")";
+  if (names.y4m.empty()) return text + (first ? ", which no Y4M colour space carries (give raw video with --raw)" : "");
   return text + "; in Y4M: " + join(names.y4m);
 }
 
@@ -276,6 +395,61 @@ FilterError NamingRangeFile(const FilterError& e, const std::vector<ChainFilter>
   return e;
 }
 
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A file named for Y4M gets Y4M, and one named for a container the runner
+// does not write is refused, both before anything is written; the message says
+// what writes what the name promises.
+void CheckOutputName(const std::string& output, bool y4mOut, bool rawOutGiven, const ClipFormat& format,
+                     const FrameLayout& layout, uint32_t rateNumerator, uint32_t rateDenominator) {
+  if (output == "-") return;
+  const std::filesystem::path path(output);
+  const std::string extension = Lowered(path.extension().string());
+  const std::string pixFmt = RawFormatName(format).value_or(FormatName(format.code));
+  const std::string size = std::to_string(layout.width) + "x" + std::to_string(layout.height);
+  const std::string rate = std::to_string(rateNumerator) + "/" + std::to_string(rateDenominator);
+  const std::string ffmpegIn =
+      y4mOut ? "ffmpeg -i -" : "ffmpeg -f rawvideo -pix_fmt " + pixFmt + " -s " + size + " -r " + rate + " -i -";
+  constexpr const char* kContainers[] = {".mp4", ".mkv", ".avi", ".mov"};
+  if (std::find(std::begin(kContainers), std::end(kContainers), extension) != std::end(kContainers)) {
+    throw Failure(output + ": kevra-run writes only " + (y4mOut ? "Y4M" : "raw video") + ", no " +
+                  extension.substr(1) + " container; write to standard output and let ffmpeg encode it: -o - | " +
+                  ffmpegIn + " " + output);
+  }
+  if (extension != ".y4m" || y4mOut) return;
+  const std::string rawName = (path.parent_path() / path.stem()).string() + "." + pixFmt;
+  if (rawOutGiven)
+    throw Failure(output + ": --raw-out writes raw " + pixFmt + " without a Y4M header, which a name ending in .y4m "
+                  "does not hold; leave out --raw-out for Y4M, or name the file for raw video (" + rawName + ")");
+  std::string convert = "convert it first";
+  if (pixFmt.rfind("bgra", 0) == 0) convert = "end the chain with RGBConvert (planar YCbCr)";
+  if (pixFmt == "yuyv422" || pixFmt == "uyvy422") convert = "give AutoYUY2 output format 2 (planar 4:2:2)";
+  throw Failure(output + ": the chain gives " + pixFmt + ", which no Y4M colour space carries, so the output "
+                "would be raw video without a Y4M header; for Y4M " + convert + "; for raw video name the file "
+                "otherwise (" + rawName + "); or pipe into ffmpeg: -o - | " + ffmpegIn + " out.mp4");
+}
+
+// An input the runner cannot read as given gets the command that reads it.
+std::unique_ptr<InputClip> OpenInput(const Settings& s, bool bt709, std::optional<bool> range) {
+  const std::string name = s.input == "-" ? "the standard input" : s.input;
+  try {
+    if (s.raw.empty()) return InputClip::OpenY4m(s.input, bt709, range);
+    return InputClip::OpenRaw(s.input, ParseRawSpec(s.raw, ColourChoice{bt709, range.value_or(false)}));
+  } catch (const InputMismatch& e) {
+    if (e.kind == InputMismatch::Kind::Empty) throw Failure(name + " is empty: there is no frame to run");
+    if (e.kind == InputMismatch::Kind::Y4mAsRaw)
+      throw Failure(name + " is a Y4M stream (it begins with YUV4MPEG2), which --raw would read as raw video: "
+                    "leave out --raw, the stream's header gives the size and format");
+    const std::string source = s.input == "-" ? "in.mp4" : s.input;
+    throw Failure(name + " is not a Y4M stream (no YUV4MPEG2 signature); kevra-run reads only Y4M and raw video: "
+                  "let ffmpeg decode it, ffmpeg -i " + source + " -f yuv4mpegpipe - | kevra-run -i - ... (raw video "
+                  "takes --raw WxH:FORMAT)");
+  }
+}
+
 int Run(const Settings& s) {
   HostOptions options;
   options.cpuFeatures = CpuFeaturesForLevel(s.cpu);
@@ -290,11 +464,14 @@ int Run(const Settings& s) {
   ColorInfoProvider colour;
   std::vector<ChainFilter> chain;
   for (const FilterSpec& spec : s.filters) chain.push_back(MakeFilter(*module, spec, s.filterMod ? &colour : nullptr));
+  if (s.describe && chain.empty())
+    throw Failure("--describe prints the settings of the filters given with -f, and none is given (kevra-run --list "
+                  "shows them)");
   if (s.describe) {
     FILE* out = s.output == "-" ? stderr : stdout;
     for (ChainFilter& f : chain) {
       std::fprintf(out, "%s\n  settings:%s\n  script: %s\n", f.instance->Record()->name,
-                   f.instance->Describe().c_str(), f.instance->ScriptCall().c_str());
+                   ForTerminal(f.instance->Describe()).c_str(), f.instance->ScriptCall().c_str());
     }
     std::fflush(out);
   }
@@ -305,12 +482,7 @@ int Run(const Settings& s) {
   const bool bt709 = s.matrix == "709";
   std::optional<bool> range;
   if (!s.range.empty()) range = s.range == "full";
-  std::unique_ptr<InputClip> input;
-  if (s.raw.empty()) {
-    input = InputClip::OpenY4m(s.input, bt709, range);
-  } else {
-    input = InputClip::OpenRaw(s.input, ParseRawSpec(s.raw, ColourChoice{bt709, range.value_or(false)}));
-  }
+  std::unique_ptr<InputClip> input = OpenInput(s, bt709, range);
   const ClipFormat inFormat = input->Format();
   {
     const uint32_t max = (1u << inFormat.depth) - 1;
@@ -325,7 +497,8 @@ int Run(const Settings& s) {
   try {
     run.Negotiate();
   } catch (const FormatRefused& e) {
-    throw Failure(RefusalMessage(e, inFormat, ColourChoice{bt709, input->FullRange()}, s.hostVersion));
+    const bool first = !chain.empty() && e.filter == chain.front().instance->Record()->name;
+    throw Failure(RefusalMessage(e, inFormat, ColourChoice{bt709, input->FullRange()}, s.hostVersion, first));
   }
   const FrameLayout outLayout = run.Layout();
   const uint32_t rateNumerator = run.RateNumerator(), rateDenominator = run.RateDenominator();
@@ -337,6 +510,7 @@ int Run(const Settings& s) {
                                                    : CodeDepth(outLayout.format)};
   const std::optional<std::string> y4mColour = Y4mColour(outFormat);
   const bool y4mOut = y4mColour.has_value() && !s.rawOut;
+  CheckOutputName(s.output, y4mOut, s.rawOut, outFormat, outLayout, rateNumerator, rateDenominator);
 
   OutputFile output(s.output);
   if (output.InPlace() && !s.quiet)
@@ -401,10 +575,23 @@ int Run(const Settings& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "");  // for the terminal's character set alone
   std::signal(SIGPIPE, SIG_IGN);
   RemoveOutputOnSignals();
   Settings s;
   CLI::App app{"Runs YUV4MPEG2 or raw video through a chain of the kevra filters.", "kevra-run"};
+  app.set_version_flag("--version", "kevra-run " KEVRA_VERSION);
+  app.footer(
+      "Example, a clip decoded by ffmpeg, deinterlaced and encoded again:\n"
+      "  ffmpeg -v error -i in.mp4 -f yuv4mpegpipe - |\n"
+      "    kevra-run -i - -o - -f Deinterlace -c 'Config(2, 0, 1, \"\")' |\n"
+      "    ffmpeg -v error -y -i - out.mp4\n\n"
+      "Exit status:\n"
+      "  0        the run succeeded (also --list, --describe without a clip, --help, --version)\n"
+      "  1        any failure: options, input, configuration, format, a filter's message, output\n"
+      "  128 + N  ended by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP)\n\n"
+      "The formats and every filter's arguments are in the README: share/doc/kevra/README.md under the\n"
+      "install prefix, README.md in the source tree.");
   app.add_flag("--list", s.list, "List the filters: index, name, script signature");
   app.add_option("-i,--input", s.input, "Input file, - for standard input");
   app.add_option("-o,--output", s.output, "Output file, - for standard output");

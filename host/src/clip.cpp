@@ -140,7 +140,8 @@ RawSpec ParseRawSpec(const std::string& text, const ColourChoice& choice) {
   RawSpec spec;
   const size_t x = text.find('x');
   const size_t colon = text.find(':');
-  if (x == std::string::npos || colon == std::string::npos || x > colon) bad("no size");
+  if (x != std::string::npos && colon == std::string::npos) bad("the pixel format is missing after the size");
+  if (x == std::string::npos || x > colon) bad("no size");
   char* end = nullptr;
   const long w = std::strtol(text.c_str(), &end, 10);
   if (end != text.c_str() + x || w < 1 || w > kMaxFrameSide) bad("width must be 1 to 32768");
@@ -228,8 +229,9 @@ std::unique_ptr<InputClip> InputClip::OpenY4m(const std::string& path, bool bt70
   clip->y4m_ = true;
   constexpr std::string_view kSignature = "YUV4MPEG2";
   clip->Fill(kSignature.size());
+  if (clip->Buffered().empty()) throw InputMismatch(InputMismatch::Kind::Empty, "the input is empty");
   if (clip->Buffered().substr(0, kSignature.size()) != kSignature)
-    throw std::runtime_error("not a Y4M stream (no YUV4MPEG2 signature)");
+    throw InputMismatch(InputMismatch::Kind::NotY4m, "not a Y4M stream (no YUV4MPEG2 signature)");
   size_t eol;
   while ((eol = clip->Buffered().find('\n')) == std::string_view::npos) {
     const size_t have = clip->Buffered().size();
@@ -265,6 +267,12 @@ std::unique_ptr<InputClip> InputClip::OpenRaw(const std::string& path, const Raw
   clip->rateNumerator_ = spec.rateNumerator;
   clip->rateDenominator_ = spec.rateDenominator;
   clip->layout_ = HostLayout(spec.format.code, spec.width, spec.height);
+  // The bytes looked at stay buffered: the first frame is read from them.
+  constexpr std::string_view kY4m = "YUV4MPEG2 ";
+  clip->Fill(kY4m.size());
+  if (clip->Buffered().empty()) throw InputMismatch(InputMismatch::Kind::Empty, "the input is empty");
+  if (clip->Buffered().substr(0, kY4m.size()) == kY4m)
+    throw InputMismatch(InputMismatch::Kind::Y4mAsRaw, "a Y4M stream read as raw video");
   clip->CountFrames();
   return clip;
 }

@@ -20,9 +20,34 @@ std::string KindList(std::string_view kinds) {
   return list;
 }
 
+std::vector<std::string_view> SplitNames(std::string_view names) {
+  std::vector<std::string_view> list;
+  while (!names.empty()) {
+    const size_t comma = names.find(',');
+    std::string_view name = names.substr(0, comma);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    list.push_back(name);
+    if (comma == std::string_view::npos) break;
+    names.remove_prefix(comma + 1);
+  }
+  return list;
+}
+
+// "(integer, text)", or with the names "(mode: integer, range_file: text)".
+std::string KindList(std::string_view kinds, std::string_view names) {
+  const std::vector<std::string_view> named = SplitNames(names);
+  if (named.size() != kinds.size()) return "(" + KindList(kinds) + ")";
+  std::string list;
+  for (size_t i = 0; i < kinds.size(); ++i)
+    list += (i == 0 ? "" : ", ") + std::string(named[i]) + ": " + KindList(kinds.substr(i, 1));
+  return "(" + list + ")";
+}
+
 class Reader {
  public:
-  Reader(std::string_view text, std::string_view method) : text_(text), method_(method) {}
+  Reader(std::string_view text, std::string_view method, std::string_view names)
+      : text_(text), method_(method), names_(names) {}
 
   std::vector<ScriptValue> Call() {
     SkipSpace();
@@ -56,7 +81,7 @@ class Reader {
   }
 
  private:
-  std::string Argument(int index) const { return "argument " + std::to_string(index) + " of " + std::string(method_); }
+  std::string Argument(int index) const { return ArgumentLabel(static_cast<size_t>(index), method_, names_); }
 
   ScriptValue Value(int index) {
     SkipSpace();
@@ -106,20 +131,28 @@ class Reader {
 
   std::string_view text_;
   std::string_view method_;
+  std::string_view names_;
   size_t at_ = 0;
 };
 
 }  // namespace
 
-std::vector<ScriptValue> ParseScriptCall(std::string_view text, std::string_view method, std::string_view signature) {
+std::string ArgumentLabel(size_t index, std::string_view method, std::string_view names) {
+  const std::vector<std::string_view> named = SplitNames(names);
+  const std::string name = index >= 1 && index <= named.size() ? " (" + std::string(named[index - 1]) + ")" : "";
+  return "argument " + std::to_string(index) + name + " of " + std::string(method);
+}
+
+std::vector<ScriptValue> ParseScriptCall(std::string_view text, std::string_view method, std::string_view signature,
+                                         std::string_view names) {
   const std::string_view kinds = signature.empty() ? signature : signature.substr(1);
-  std::vector<ScriptValue> values = Reader(text, method).Call();
+  std::vector<ScriptValue> values = Reader(text, method, names).Call();
   if (values.size() != kinds.size())
     throw ScriptTextError(std::string(method) + " takes " + std::to_string(kinds.size()) + " argument" +
-                          (kinds.size() == 1 ? "" : "s") + " (" + KindList(kinds) + "), " +
+                          (kinds.size() == 1 ? "" : "s") + " " + KindList(kinds, names) + ", " +
                           std::to_string(values.size()) + " given");
   for (size_t i = 0; i < kinds.size(); ++i) {
-    const std::string argument = "argument " + std::to_string(i + 1) + " of " + std::string(method);
+    const std::string argument = ArgumentLabel(i + 1, method, names);
     if (kinds[i] == 'i' && !std::holds_alternative<int32_t>(values[i]))
       throw ScriptTextError(argument + " must be an integer");
     if (kinds[i] == 's' && !std::holds_alternative<std::string>(values[i]))

@@ -2,7 +2,12 @@
 
 #include <cstring>
 
-ModuleHandle ModuleInstance();
+namespace {
+ModuleHandle g_module = nullptr;
+}  // namespace
+
+ModuleHandle ModuleInstance() { return g_module; }
+void SetModuleInstance(ModuleHandle module) { g_module = module; }
 
 ui::INT_PTR FilterDialog::StaticDialogProc(WindowHandle window, uint32_t message, ui::WPARAM wParam,
                                            ui::LPARAM lParam) {

@@ -14,6 +14,11 @@
 #include "platform/dialog.h"
 #include "platform/plugin_api.h"
 
+// The module the host registered, whose resources hold the dialogs; set by
+// the registration entries.
+ModuleHandle ModuleInstance();
+void SetModuleInstance(ModuleHandle module);
+
 // The range-file trio of a dialog: the "File mode" check box, the path edit and
 // its browse button.
 struct RangeFileControls {

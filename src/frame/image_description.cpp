@@ -2,17 +2,8 @@
 
 #include <initializer_list>
 
-LumaWeights LumaWeightsForMatrix(ImageMatrix matrix) {
-  LumaWeights w{};
-  if (matrix == ImageMatrix::Bt709) {
-    w.kr = 0.2126;
-    w.kb = 0.0722;
-  } else {
-    w.kr = 0.299;
-    w.kb = 0.114;
-  }
-  w.kg = (1.0 - w.kr) - w.kb;
-  return w;
+colour::ColorMatrix ColorMatrixOf(ImageMatrix matrix) {
+  return matrix == ImageMatrix::Bt709 ? colour::ColorMatrix::Bt709 : colour::ColorMatrix::Bt601;
 }
 
 void DescribeGeometry(ImageSide& side, FormatFamily family, bool alpha, const FrameLayout& layout, bool negate) {
@@ -92,48 +83,37 @@ void DescribeGeometry(ImageSide& side, FormatFamily family, bool alpha, const Fr
 }
 
 void DescribeSampling(ImageSide& side) {
-  const int d = side.bitDepth;
-  if (d <= 16) {
-    const int s = d - 8;
-    if (side.fullRange) {
-      const uint16_t top = static_cast<uint16_t>((1u << d) - 1);
-      side.yMin = side.cbMin = side.crMin = 0;
-      side.yMax = side.cbMax = side.crMax = top;
-    } else {
-      side.yMin = side.cbMin = side.crMin = static_cast<uint16_t>(16 << s);
-      side.yMax = static_cast<uint16_t>(235 << s);
-      side.cbMax = side.crMax = static_cast<uint16_t>(240 << s);
-    }
-  }
-  const LumaWeights lw = LumaWeightsForMatrix(side.matrix);
+  const colour::LumaWeights lw = colour::GetLumaWeights(ColorMatrixOf(side.matrix));
   side.weights = lw;
-  side.cbFromR = -0.5 * lw.kr / (1.0 - lw.kb);
-  side.cbFromG = -0.5 * lw.kg / (1.0 - lw.kb);
-  side.cbFromB = 0.5;
-  side.crFromR = 0.5;
-  side.crFromG = -0.5 * lw.kg / (1.0 - lw.kr);
-  side.crFromB = -0.5 * lw.kb / (1.0 - lw.kr);
+  const colour::ForwardCoefficients forward = colour::RgbToYCbCrCoefficients(lw);
+  side.cbFromR = forward.cbR;
+  side.cbFromG = forward.cbG;
+  side.cbFromB = forward.cbB;
+  side.crFromR = forward.crR;
+  side.crFromG = forward.crG;
+  side.crFromB = forward.crB;
+  const colour::InverseCoefficients inverse = colour::YCbCrToRgbCoefficients(lw);
+  side.rFromCr = inverse.rCr;
+  side.gFromCb = inverse.gCb;
+  side.gFromCr = inverse.gCr;
+  side.bFromCb = inverse.bCb;
 
-  if (side.fullRange || d > 16) {
-    side.scaleY = side.scaleCb = side.scaleCr = 1.0;
-  } else {
-    side.scaleY = 219.0 / 255.0;
-    side.scaleCb = side.scaleCr = 224.0 / 255.0;
-  }
-  side.rFromCr = 2.0 * (1.0 - lw.kr);
-  side.gFromCb = -2.0 * lw.kb * (1.0 - lw.kb) / lw.kg;
-  side.gFromCr = -2.0 * lw.kr * (1.0 - lw.kr) / lw.kg;
-  side.bFromCb = 2.0 * (1.0 - lw.kb);
-
-  if (d > 16) {
+  // Samples of more than 16 bits keep their limits and take no scale or offset.
+  if (side.bitDepth > 16) {
     side.offsetY = side.offsetCb = side.offsetCr = 0;
     side.scaleY = side.scaleCb = side.scaleCr = 1.0;
     side.offsetR = side.offsetG = side.offsetB = 0.0;
     return;
   }
-  const int s = d - 8;
-  side.offsetY = side.fullRange ? 0 : side.yMin;
-  side.offsetCb = side.offsetCr = 128 << s;
+  const colour::SampleRange range = colour::GetSampleRange(side.fullRange != 0, side.bitDepth);
+  side.yMin = range.yMin;
+  side.yMax = range.yMax;
+  side.cbMin = side.crMin = range.cMin;
+  side.cbMax = side.crMax = range.cMax;
+  side.scaleY = range.yScale;
+  side.scaleCb = side.scaleCr = range.cScale;
+  side.offsetY = range.yMin;
+  side.offsetCb = side.offsetCr = range.chromaZero;
   const double ys = side.scaleY, cs = side.scaleCb;
   const double yo = side.offsetY, co = side.offsetCb;
   side.offsetR = -(co * side.rFromCr / cs + yo / ys);

@@ -4,13 +4,8 @@
 
 #include <cstdint>
 
+#include "frame/colour/color_matrix.h"
 #include "frame/pixel_format.h"
-
-struct LumaWeights {
-  double kr;
-  double kg;
-  double kb;
-};
 
 // Index of a plane in the per-plane arrays.
 enum PlaneIndex : int { kPlaneY = 0, kPlaneU = 1, kPlaneV = 2, kPlaneAlpha = 3 };
@@ -31,7 +26,7 @@ struct ImageSide {
   ImageMatrix matrix = ImageMatrix::None;
   InterlaceLayout interlace = 0;
   uint8_t bitDepth = 8;
-  LumaWeights weights{};
+  colour::LumaWeights weights{};
   double cbFromR = 0, cbFromG = 0, cbFromB = 0;
   double crFromR = 0, crFromG = 0, crFromB = 0;
   // 32 bits wide: the chroma offset of 16-bit samples is 32768.
@@ -57,7 +52,8 @@ struct ImageDescription {
   ImageDescription() = default;
 };
 
-LumaWeights LumaWeightsForMatrix(ImageMatrix matrix);
+// The colour core's matrix of an image's: BT.709 where the image says so, BT.601 otherwise.
+colour::ColorMatrix ColorMatrixOf(ImageMatrix matrix);
 
 // Geometry of one side from a layout of known depth; shared by DescribeImages and tests.
 void DescribeGeometry(ImageSide& side, FormatFamily family, bool alpha, const FrameLayout& layout, bool negate);

@@ -86,3 +86,35 @@ TEST(ColorSpaceConvertRunner, EveryLevelGivesTheSameBytesAndTheHeaderTheRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The last luma row of an odd-height 4:2:0 frame is an even row and leans on
+// the chroma row above, as it does in the frame one row taller that shares
+// its chroma rows: the shorter frame's output is the taller one's, cut.
+TEST(ColorSpaceConvertRunner, TheLastRowOfAnOddHeightBlendsWithTheChromaRowAbove) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  constexpr int kWidth = 32, kHeight = 9, kChroma = (kWidth / 2) * ((kHeight + 1) / 2);
+  dir.MakeClip("odd.yuv", "yuv420p", kWidth, kHeight, 1, "rawvideo");
+  const std::string odd = ReadFile(dir / "odd.yuv");
+  ASSERT_EQ(size_t(kWidth * kHeight + 2 * kChroma), odd.size());
+  // One more luma row, the chroma planes as they are.
+  const std::string luma = odd.substr(0, kWidth * kHeight);
+  kevra_test::WriteFile(dir / "even.yuv", luma + luma.substr(0, kWidth) + odd.substr(kWidth * kHeight));
+  const auto convert = [&](const std::string& in, int height) {
+    const std::string out = in + ".out";
+    const auto r = RunRunner(dir, "-q --raw " + std::to_string(kWidth) + "x" + std::to_string(height) +
+                                      ":yuv420p -i " + in + " --raw-out -o " + out +
+                                      " -f ColorSpaceConvert -c 'Config(0, 1, 0, 0, 0)'");
+    EXPECT_EQ(0, r.exitCode) << r.err;
+    return ReadFile(dir / out);
+  };
+  const std::string shorter = convert("odd.yuv", kHeight), taller = convert("even.yuv", kHeight + 1);
+  ASSERT_EQ(odd.size(), shorter.size());
+  ASSERT_EQ(odd.size() + kWidth, taller.size());
+  EXPECT_EQ(taller.substr(0, kWidth * kHeight), shorter.substr(0, kWidth * kHeight));
+  EXPECT_EQ(taller.substr(kWidth * (kHeight + 1)), shorter.substr(kWidth * kHeight));
+}
+
+}  // namespace

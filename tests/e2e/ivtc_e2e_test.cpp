@@ -190,3 +190,88 @@ TEST_F(IvtcClips, AFilterAskingOutOfOrderAfterIvtcGetsTheInOrderFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The film frames of `got` that are a film frame of `film`, as they are.
+int FilmFramesIn(const std::vector<uint8_t>& got, const std::vector<uint8_t>& film, size_t frameBytes) {
+  int found = 0;
+  for (size_t g = 0; g + frameBytes <= got.size(); g += frameBytes)
+    for (size_t f = 0; f + frameBytes <= film.size(); f += frameBytes)
+      if (std::memcmp(got.data() + g, film.data() + f, frameBytes) == 0) {
+        ++found;
+        break;
+      }
+  return found;
+}
+
+}  // namespace
+
+// In manual mode the range codes 5 to 9 and invert polarity each swap the
+// fields of a woven frame, so the two together undo each other: a clip
+// telecined bottom field first comes back with code 7, or with code 2 and
+// invert polarity, and with code 7 and invert polarity its rebuilt frames
+// are woven the wrong way round.
+TEST_F(IvtcClips, InvertPolarityAndTheBottomFirstCodesUndoEachOther) {
+  const Clip c{"yuv420p", 320, 240};
+  const size_t fb = c.FrameBytes();
+  MakeFilm("film", c);
+  Telecine("film", "tc", c, "bottom");
+  for (const char* code : {"2", "7"}) std::ofstream(Path(std::string("code") + code)) << "0 999999 " << code << "\n";
+  const auto run = [&](const std::string& out, int invert, const char* code) {
+    Kevra("tc", out, c, " -f IVTC -c '" + IvtcConfig(1, invert, 1, Path(std::string("code") + code)) + "'");
+  };
+  run("seven", 0, "7");
+  run("two_inverted", 1, "2");
+  run("seven_inverted", 1, "7");
+  const auto film = Read("film"), seven = Read("seven");
+  EXPECT_EQ(kTelecinedFrames, FilmFramesIn(seven, film, fb));
+  EXPECT_EQ(seven, Read("two_inverted"));
+  // One woven frame in each group of five.
+  EXPECT_EQ(kFilmFrames, FilmFramesIn(Read("seven_inverted"), film, fb));
+}
+
+// With deinterlacing on, frames that need no rebuilding are deinterlaced
+// where the analysis finds them visibly combed: sharp detail in clean,
+// untelecined frames is enough. With it off they pass as they are.
+TEST_F(IvtcClips, DeinterlacingAlsoChangesCleanFramesThatLookCombed) {
+  const Clip c{"yuv420p", 720, 480};
+  const size_t fb = c.FrameBytes();
+  MakeFilm("clean", c);
+  const std::string off = "Config(1, 15, 2, 4, 25, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0, 1, \"\")";
+  const std::string on = "Config(1, 15, 2, 4, 25, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, \"\")";
+  Kevra("clean", "off", c, " -f IVTC -c '" + off + "'");
+  Kevra("clean", "on", c, " -f IVTC -c '" + on + "'");
+  const auto clean = Read("clean");
+  const int kept = FilmFramesIn(Read("off"), clean, fb), changed = kFilmFrames - FilmFramesIn(Read("on"), clean, fb);
+  EXPECT_EQ(kFilmFrames, kept);
+  EXPECT_GT(changed, kFilmFrames / 2);
+}
+
+// Output mode and deinterlace mode keep their low byte, and each has one value
+// of its own: output mode 1 is progressive and any other stable telecine;
+// deinterlace mode 2 is standard and any other smart.
+TEST_F(IvtcClips, OutputAndDeinterlaceModesOutsideOneAndTwo) {
+  const Clip c{"yuv420p", 320, 240};
+  MakeFilm("film", c);
+  Telecine("film", "tc", c, "top");
+  const auto run = [&](int outputMode, int deinterlaceMode) {
+    const std::string out = "out_" + std::to_string(outputMode) + "_" + std::to_string(deinterlaceMode);
+    Kevra("tc", out, c,
+          " -f IVTC -c 'Config(" + std::to_string(outputMode) + ", 15, 2, 4, 25, 0, 0, " +
+              std::to_string(deinterlaceMode) + ", 0, 0, 0, 0, 0, 0, 0, 1, \"\")'");
+    return Read(out);
+  };
+  const auto progressive = run(1, 1), telecine = run(2, 1), standard = run(1, 2);
+  EXPECT_NE(progressive, telecine);
+  EXPECT_NE(progressive, standard);
+  const struct {
+    int outputMode, deinterlaceMode;
+    const std::vector<uint8_t>& same;
+  } cases[] = {{257, 1, progressive}, {0, 1, telecine}, {3, 1, telecine}, {1, 0, progressive},
+               {1, 3, progressive}, {1, 258, standard}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.outputMode) + ", " + std::to_string(k.deinterlaceMode));
+    EXPECT_TRUE(run(k.outputMode, k.deinterlaceMode) == k.same);
+  }
+}

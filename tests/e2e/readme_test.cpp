@@ -48,28 +48,68 @@ std::vector<std::string> Examples() {
   return blocks;
 }
 
-// Each example runs in a directory of its own that holds an in.mp4, with
+// Runs an example in a directory of its own that holds `clip` as in.mp4, with
 // kevra-run on the PATH; every command of a pipeline must succeed, and an
 // out.mp4 it writes holds frames.
-TEST(Readme, EveryExampleRunsAsWritten) {
+void RunExample(const std::string& example, const ClipDir& clip) {
+  SCOPED_TRACE(example);
+  ClipDir dir;
+  std::filesystem::copy_file(clip / "in.mp4", dir / "in.mp4");
+  const std::string path = std::filesystem::path(KEVRA_RUNNER_PATH).parent_path().string();
+  const auto r = dir.Shell("PATH=" + Quote(path) + ":\"$PATH\" bash -e -o pipefail -c " + Quote(example) +
+                           " </dev/null");
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  if (example.find("out.mp4") == std::string::npos) return;
+  const auto probe = dir.Shell(
+      "ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 out.mp4");
+  EXPECT_GT(std::atoi(probe.out.c_str()), 0) << probe.err;
+}
+
+// An in.mp4 of 24 frames; `pixFmt` yuv444p lets x264 take an odd height.
+void MakeMp4(const ClipDir& dir, int height, const std::string& pixFmt = "yuv420p") {
+  dir.MakeClip("in.y4m", pixFmt, 720, height, 24);
+  ASSERT_EQ(0, dir.Shell("ffmpeg -v error -nostdin -i in.y4m -pix_fmt " + pixFmt + " in.mp4").exitCode);
+}
+
+// On a PAL clip, on the 720x405 of a 16:9 picture scaled to 720 columns
+// (which the examples crop to a multiple of 4; its in.mp4 is 4:4:4, which
+// x264 takes at an odd height) and on the 720x404 it becomes.
+class ReadmeExamples : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReadmeExamples, EveryExampleRunsAsWritten) {
   KEVRA_REQUIRE_FFMPEG();
   const std::vector<std::string> examples = Examples();
   ASSERT_GE(examples.size(), 8u);
   ClipDir made;
-  made.MakeClip("in.y4m", "yuv420p", 720, 576, 24);
-  ASSERT_EQ(0, made.Shell("ffmpeg -v error -nostdin -i in.y4m -pix_fmt yuv420p in.mp4").exitCode);
-  const std::string path = std::filesystem::path(KEVRA_RUNNER_PATH).parent_path().string();
-  for (const std::string& example : examples) {
-    SCOPED_TRACE(example);
-    ClipDir dir;
-    std::filesystem::copy_file(made / "in.mp4", dir / "in.mp4");
-    const auto r = dir.Shell("PATH=" + Quote(path) + ":\"$PATH\" bash -e -o pipefail -c " + Quote(example) +
-                             " </dev/null");
-    ASSERT_EQ(0, r.exitCode) << r.err;
-    if (example.find("out.mp4") == std::string::npos) continue;
-    const auto probe = dir.Shell(
-        "ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 out.mp4");
-    EXPECT_GT(std::atoi(probe.out.c_str()), 0) << probe.err;
+  MakeMp4(made, GetParam(), GetParam() % 2 == 0 ? "yuv420p" : "yuv444p");
+  for (const std::string& example : examples) RunExample(example, made);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, ReadmeExamples, ::testing::Values(576, 405, 404));
+
+// Every ffmpeg of an example prints only its errors, so that its progress
+// lines do not overwrite the runner's, and one that writes a file overwrites
+// it, so that the example runs twice.
+TEST(Readme, FfmpegInTheExamplesPrintsOnlyErrorsAndOverwrites) {
+  for (const std::string& block : Examples()) {
+    std::string example;  // continued lines joined
+    for (size_t i = 0; i < block.size(); ++i) {
+      if (block[i] == '\\' && i + 1 < block.size() && block[i + 1] == '\n') ++i;
+      else example += block[i];
+    }
+    for (const std::string& line : Lines(example)) {
+      std::istringstream commands(line);
+      for (std::string command; std::getline(commands, command, '|');) {
+        const size_t start = command.find_first_not_of(' ');
+        if (start == std::string::npos || command.compare(start, 7, "ffmpeg ") != 0) continue;
+        SCOPED_TRACE(command);
+        const std::string end = command.substr(command.find_last_not_of(' ') - 1, 2);
+        EXPECT_THAT(command, ::testing::HasSubstr(" -v error "));
+        if (end != " -") {
+          EXPECT_THAT(command, ::testing::HasSubstr(" -y "));
+        }
+      }
+    }
   }
 }
 

@@ -260,3 +260,37 @@ TEST(RunnerOutput, TagsThroughTheFilters) {
 }
 
 }  // namespace
+
+// An output named for Y4M gets Y4M and one named for a container gets nothing:
+// each is refused before a byte is written, with the way to what the name
+// promises; a raw name takes raw video.
+TEST(RunnerOutput, TheNameSaysWhatTheFileHolds) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  dir.MakeClip("in.y4m", "yuv420p", 32, 16, 3);
+  const std::string packed = " -f AutoYUY2 -c 'Config(0, 0, 4, 1)'";
+  const std::pair<std::string, std::string> refused[] = {
+      {"-o o.y4m" + packed,
+       "o.y4m: the chain gives yuyv422, which no Y4M colour space carries, so the output would be raw video without "
+       "a Y4M header; for Y4M give AutoYUY2 output format 2 (planar 4:2:2); for raw video name the file otherwise "
+       "(o.yuyv422); or pipe into ffmpeg: -o - | ffmpeg -f rawvideo -pix_fmt yuyv422 -s 32x16 -r 25/1 -i - out.mp4"},
+      {"-o sub/../o.Y4M -f RGBConvert", "for Y4M end the chain with RGBConvert (planar YCbCr)"},
+      {"-o o.y4m --raw-out", "o.y4m: --raw-out writes raw yuv420p without a Y4M header"},
+      {"-o o.mp4", "o.mp4: kevra-run writes only Y4M, no mp4 container; write to standard output and let ffmpeg "
+                   "encode it: -o - | ffmpeg -i - o.mp4"},
+      {"-o o.MKV" + packed, "-o - | ffmpeg -f rawvideo -pix_fmt yuyv422 -s 32x16 -r 25/1 -i - o.MKV"},
+      {"-o o.avi", "no avi container"},
+      {"-o o.mov", "no mov container"},
+  };
+  fs::create_directory(dir / "sub");
+  for (const auto& [arguments, message] : refused) {
+    SCOPED_TRACE(arguments);
+    const auto r = RunRunner(dir, "-i in.y4m " + arguments);
+    EXPECT_EQ(1, r.exitCode);
+    EXPECT_THAT(r.err, HasSubstr(message));
+    EXPECT_EQ(2u, dir.Files().size()) << "a file was written";  // in.y4m and sub
+  }
+  const auto raw = RunRunner(dir, "-q -i in.y4m -o o.yuyv" + packed);
+  ASSERT_EQ(0, raw.exitCode) << raw.err;
+  EXPECT_EQ(3u * 32 * 16 * 2, ReadFile(dir / "o.yuyv").size());
+}

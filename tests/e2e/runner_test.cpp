@@ -52,6 +52,62 @@ TEST(Runner, ProgressLineOnStandardError) {
   EXPECT_EQ("", r.out);
 }
 
+// On a terminal the progress line gives the time taken and the time left, and
+// the closing line clears what the progress line had past its own end.
+TEST(Runner, ProgressOnATerminalShowsElapsedAndLeft) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  if (dir.Shell("script --version").exitCode != 0) GTEST_SKIP() << "no script(1) to give the runner a terminal";
+  dir.MakeClip("in.y4m", "yuv420p", 32, 32, 3);
+  const auto r = dir.Shell("script -qec " + Quote(Quote(KEVRA_RUNNER_PATH) + " -i in.y4m -o out.y4m") + " /dev/null");
+  ASSERT_EQ(0, r.exitCode) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\rframe 1/3  fps "));
+  EXPECT_THAT(r.out, ::testing::ContainsRegex("elapsed 0:00  left 0:00 \r"));
+  EXPECT_THAT(r.out, HasSubstr("\r\x1b[Kframe 3/3  fps "));
+}
+
+// The filters' settings texts are in an 8-bit character set: a UTF-8 locale
+// gets them re-encoded, another as they are.
+TEST(Runner, SettingsTextsInTheLocalesCharacterSet) {
+  ClipDir dir;
+  const std::pair<const char*, const char*> cases[] = {{"C.UTF-8", "Hue : +0\xC2\xB0 Bright"},
+                                                       {"C", "Hue : +0\xB0 Bright"}};
+  for (const auto& [locale, text] : cases) {
+    SCOPED_TRACE(locale);
+    const auto r = dir.Shell(std::string("LC_ALL=") + locale + " " + Quote(KEVRA_RUNNER_PATH) +
+                             " --describe -f Sat/Hue/Bright/Contr -f Deinterlace -c 'Config(1, 1, 1, \"r\xC3\xA9.txt\")'");
+    ASSERT_EQ(0, r.exitCode) << r.err;
+    EXPECT_THAT(r.out, HasSubstr(text));
+    EXPECT_THAT(r.out, HasSubstr("\"r\xC3\xA9.txt\")"));  // a UTF-8 path stays
+  }
+}
+
+// --help ends with an example that runs as written, the exit codes and where
+// the README is.
+TEST(Runner, HelpEndsWithAnExampleTheExitCodesAndTheReadme) {
+  KEVRA_REQUIRE_FFMPEG();
+  ClipDir dir;
+  const auto help = RunRunner(dir, "--help");
+  ASSERT_EQ(0, help.exitCode);
+  const size_t example = help.out.find("Example");
+  ASSERT_NE(std::string::npos, example) << help.out;
+  const size_t first = help.out.find('\n', example) + 1;
+  const std::string pipeline = help.out.substr(first, help.out.find("\n\n", first) - first);
+  const size_t codes = help.out.find("Exit status:\n");
+  EXPECT_GT(codes, first);
+  for (const char* line : {"\n  0 ", "\n  1 ", "\n  128 + N ", "130 SIGINT"})
+    EXPECT_THAT(help.out.substr(codes), HasSubstr(line));
+  EXPECT_THAT(help.out.substr(codes), HasSubstr("share/doc/kevra/README.md"));
+
+  dir.MakeClip("in.y4m", "yuv420p", 64, 48, 4);
+  ASSERT_EQ(0, dir.Shell("ffmpeg -v error -nostdin -i in.y4m in.mp4").exitCode);
+  const std::string path = std::filesystem::path(KEVRA_RUNNER_PATH).parent_path().string();
+  const auto run = dir.Shell("PATH=" + Quote(path) + ":\"$PATH\" bash -e -o pipefail -c " + Quote(pipeline) +
+                             " </dev/null");
+  ASSERT_EQ(0, run.exitCode) << pipeline << run.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "out.mp4"));
+}
+
 TEST(Runner, RawBgraPipeRoundTrip) {
   KEVRA_REQUIRE_FFMPEG();
   ClipDir dir;
@@ -160,6 +216,7 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
   kevra_test::WriteFile(dir / "cut.y4m", clip.substr(0, clip.size() - 100));
   kevra_test::WriteFile(dir / "cut-in-tag.y4m", clip.substr(0, clip.size() - 32 * 16 * 3 / 2 - 3));
   kevra_test::WriteFile(dir / "text.y4m", "hello, world\n");
+  kevra_test::WriteFile(dir / "empty.y4m", "");
   kevra_test::WriteFile(dir / "bad-size.y4m", "YUV4MPEG2 W0 H16 F25:1\n");
   kevra_test::WriteFile(dir / "bad-colour.y4m", "YUV4MPEG2 W16 H16 F25:1 C420weird\n");
   kevra_test::WriteFile(dir / "odd.bgra", std::string(16 * 4 * 2 + 5, '\0'));
@@ -167,7 +224,31 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
   kevra_test::WriteFile(dir / "r.txt", "0 10 1\n\n");
 
   const ErrorCase cases[] = {
-      {"not Y4M", "-i text.y4m -o out.y4m", "not a Y4M stream"},
+      {"not Y4M", "-i text.y4m -o out.y4m",
+       "text.y4m is not a Y4M stream (no YUV4MPEG2 signature); kevra-run reads only Y4M and raw video: let ffmpeg "
+       "decode it, ffmpeg -i text.y4m -f yuv4mpegpipe - | kevra-run -i - ..."},
+      {"not Y4M through a pipe", "-i - -o out.y4m", "the standard input is not a Y4M stream", "text.y4m"},
+      {"empty", "-i empty.y4m -o out.y4m", "empty.y4m is empty"},
+      {"empty raw pipe", "--raw 16x16:bgra -i - -o out.bgra", "the standard input is empty", "empty.y4m"},
+      {"Y4M given as raw", "--raw 32x16:yuv420p -i in.y4m -o out.y4m",
+       "in.y4m is a Y4M stream (it begins with YUV4MPEG2), which --raw would read as raw video: leave out --raw"},
+      {"Y4M piped as raw", "--raw 8x8:yuv420p -i - -o out.y4m", "the standard input is a Y4M stream", "in.y4m"},
+      {"raw size without a format", "--raw 720x404 -i in.y4m -o out.y4m",
+       "--raw 720x404: the pixel format is missing after the size"},
+      {"unknown filter in other case", "-i in.y4m -o out.y4m -f deinterlace",
+       "unknown filter 'deinterlace': did you mean 'Deinterlace'?"},
+      {"unknown filter, a slip", "-i in.y4m -o out.y4m -f AutoYUV2", "did you mean 'AutoYUY2'?"},
+      {"unknown filter, the start of a name", "-i in.y4m -o out.y4m -f Sat/Hue",
+       "did you mean 'Sat/Hue/Bright/Contr'?"},
+      {"describe without a filter", "--describe", "--describe prints the settings of the filters given with -f, and "
+                                                  "none is given"},
+      {"refused in the middle, RGB or packed 4:2:2", "-i in.y4m -o out.y4m -f Median -f InterlaceMotion",
+       "InterlaceMotion v2.4.1 does not take yuv420p; it takes bgra, uyvy422, yuyv422 (AutoYUY2 before it turns 4:2:0 "
+       "into yuyv422 (output format 0) or uyvy422 (1); or RGBConvert before it turns yuv420p into bgra)\n"},
+      {"refused in the middle, YCbCr", "-i in.y4m -o out.y4m -f RGBConvert -f 'Cross-Conversion Correction'",
+       "yuvj411p (RGBConvert before it turns bgra into planar YCbCr); in Y4M:"},
+      {"refused in the middle, planar 4:2:2", "-i in.y4m -o out.y4m -f AutoYUY2 -c 'Config(0, 0, 4, 1)' -f RGBConvert",
+       "yuv420p12le (AutoYUY2 with output format 2 gives yuv422p in place of yuyv422); in Y4M:"},
       {"bad size", "-i bad-size.y4m -o out.y4m", "bad Y4M header: width '0'"},
       {"unknown colour space", "-i bad-colour.y4m -o out.y4m", "unsupported Y4M colour space C420weird"},
       {"truncated frame", "-i cut.y4m -o out.y4m", "truncated frame 2"},
@@ -177,17 +258,17 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
       {"missing input", "-i none.y4m -o out.y4m", "cannot open none.y4m"},
       {"unknown filter", "-i in.y4m -o out.y4m -f Nothing", "unknown filter 'Nothing'"},
       {"text for an integer", "-i in.y4m -o out.y4m -f RemoveFrames -c 'Config(1, \"2\", 3)'",
-       "RemoveFrames v1.3.2: argument 2 of Config must be an integer"},
+       "RemoveFrames v1.3.2: argument 2 (removed) of Config must be an integer"},
       {"integer for a text", "-i in.y4m -o out.y4m -f 'IVTC Manual' -c 'Config(1, 2, 3)'",
-       "argument 3 of Config must be a text"},
+       "argument 3 (range file) of Config must be a text"},
       {"too few arguments", "-i in.y4m -o out.y4m -f RemoveFrames -c 'Config(1, 2)'",
-       "Config takes 3 arguments (integer, integer, integer), 2 given"},
+       "Config takes 3 arguments (offset: integer, removed: integer, period: integer), 2 given"},
       {"other method", "-i in.y4m -o out.y4m -f RemoveFrames -c 'Setup(1, 2, 3)'", "unknown method 'Setup'"},
       {"no script method", "-i in.y4m -o out.y4m -f InterlaceMotion -c 'Config()'",
        "InterlaceMotion v2.4.1 has no script method"},
       {"each -c configures the -f before it",
        "-i in.y4m -o out.y4m -f RemoveFrames -c 'Config(1, 2, 7)' -f 'Cross-Conversion Correction' -c 'Config(1, 2)'",
-       "Cross-Conversion Correction v1.4.2: Config takes 1 argument (integer), 2 given"},
+       "Cross-Conversion Correction v1.4.2: Config takes 1 argument (phase: integer), 2 given"},
       {"two -c for one -f", "-i in.y4m -o out.y4m -f RemoveFrames -c 'Config(1, 2, 7)' -c 'Config(1, 2, 7)'",
        "one -c per -f (RemoveFrames has two)"},
       {"-c before -f", "-i in.y4m -o out.y4m -c 'Config(1)' -f RemoveFrames", "a -c must follow the -f"},
@@ -220,9 +301,10 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
       {"option parser, unknown option", "-i in.y4m -o out.y4m --fast", "kevra-run: The following argument"},
       {"path longer than the filter keeps",
        "-i in.y4m -o out.y4m -f FieldShift -c 'Config(1, 1, \"" + std::string(1100, 'x') + "\")'",
-       "FieldShift v3.2.2: argument 3 of Config is a text of 1100 characters; the filter keeps only the first 1023"},
+       "FieldShift v3.2.2: argument 3 (range_file) of Config is a text of 1100 characters; the filter keeps only the "
+       "first 1023"},
       {"quote in a path", "-i in.y4m -o out.y4m -f Deinterlace -c 'Config(1, 1, 1, \"my \\\"clip\\\".txt\")'",
-       "Deinterlace v6.1.3: argument 4 of Config holds a double quote"},
+       "Deinterlace v6.1.3: argument 4 (range_file) of Config holds a double quote"},
       {"range-file line error names the file", "-i in.y4m -o out.y4m -f FieldShift -c 'Config(1, 1, \"r.txt\")'",
        "FieldShift v3.2.2: Error in file on line 2. (range file r.txt)"},
       {"message raised by a filter", "-i in.y4m -o out.y4m -f RemoveFrames -c 'Config(0, 5, 5)'",
@@ -241,7 +323,7 @@ TEST(Runner, BadInputFailsClearlyAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.bgra"));
   }
   EXPECT_EQ(clip, ReadFile(dir / "in.y4m"));
-  EXPECT_EQ(9u, dir.Files().size()) << "a temporary output stayed behind";
+  EXPECT_EQ(10u, dir.Files().size()) << "a temporary output stayed behind";
 
   // A failed run keeps what was at the output path before, and a pipe gets
   // only whole frames (here none: the input is checked first).

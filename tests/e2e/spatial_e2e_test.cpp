@@ -128,3 +128,37 @@ TEST_F(Spatial, AddBorderSizeReachesTheY4mHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+// Full-range 4:1:1 has no range the filters read from its format: AddBorder's
+// black border and the black ChromaShift brings in from the edge are limited
+// range unless --filtermod gives the range; full-range 4:2:0 knows its range.
+TEST_F(Spatial, FullRange411FillsLimitedBlackWithoutFilterMod) {
+  const struct {
+    const char* pixFmt;
+    const char* options;
+    int black;
+  } cases[] = {{"yuvj411p", "", 16}, {"yuvj411p", "--filtermod", 0}, {"yuvj420p", "", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pixFmt) + " " + c.options);
+    const std::string in = Clip(c.pixFmt, 1);
+    const auto run = [&](const std::string& filter, const std::string& config) {
+      const Result r = RunRunner(dir_, std::string("-q ") + c.options + " --raw " + Size() + ":" + c.pixFmt + " -i " +
+                                           in + " --raw-out -o out.raw -f " + filter + " -c " + Quote(config));
+      EXPECT_EQ(0, r.exitCode) << r.err;
+      return ReadFile(dir_ / "out.raw");
+    };
+    // Four rows of border above the picture.
+    const std::string bordered = run("AddBorder", "Config(4, 0, 0, 0, 0, 0, 0)");
+    ASSERT_GE(bordered.size(), size_t(4 * kWidth));
+    EXPECT_EQ(std::string(4 * kWidth, char(c.black)), bordered.substr(0, 4 * kWidth));
+    // Both planes 7 pixels left: the chroma by whole samples, the luma what is left (1 or 3 pixels) right.
+    const std::string shifted = run("ChromaShift", "Config(1, 1, 7, 1, 1, 7, 0, 1, 0, 0, 1, 0)");
+    ASSERT_GE(shifted.size(), size_t(kWidth));
+    EXPECT_EQ(uint8_t(c.black), uint8_t(shifted[0]));
+    EXPECT_EQ(uint8_t(c.black), uint8_t(shifted[kWidth]));
+  }
+}
+
+}  // namespace

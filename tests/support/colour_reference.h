@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-#include "filters/colour/matrix/color_matrix.h"
+#include "frame/colour/color_matrix.h"
 
 namespace colour_reference {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/colour/matrix/color_matrix.h"
+#include "frame/colour/color_matrix.h"
 #include "khost/image.h"
 
 namespace csc_model {

@@ -41,7 +41,7 @@ class PooledDeinterlace {
     if (bands) *bands = Bands();
     return out;
   }
-  uint8_t Bands() const { return pooled.Filter<DeinterlaceFilter>().ThreadsUsed(); }
+  uint8_t Bands() const { return pooled.Filter<deint::DeinterlaceFilter>().ThreadsUsed(); }
   pooltest::PrivateInstance pooled;
 };
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "autoyuy2_model.h"
-#include "filters/colour/autoyuy2/kernels/kernels.h"
+#include "frame/kernels/upsample420/upsample420.h"
 #include "kernel_checker.h"
 
 namespace {
 
-using ay2::Mode;
-using ay2::Output;
+using upsample420::Mode;
+using upsample420::Output;
 
 struct Shape {
   Output output;
@@ -29,11 +29,11 @@ constexpr Shape kShapes[] = {{Output::Planar, false, "planar8"},
                              {Output::Uyvy, false, "uyvy"}};
 
 struct Tables {
-  std::vector<uint16_t> eight = std::vector<uint16_t>(3 * ay2::kWeightEntries8);
-  std::vector<uint32_t> deep = std::vector<uint32_t>(3 * ay2::kWeightEntriesDeep);
+  std::vector<uint16_t> eight = std::vector<uint16_t>(3 * upsample420::kWeightEntries8);
+  std::vector<uint32_t> deep = std::vector<uint32_t>(3 * upsample420::kWeightEntriesDeep);
   Tables() {
-    ay2::FillChromaWeightTables(eight.data(), ay2::kWeightEntries8);
-    ay2::FillChromaWeightTables(deep.data(), ay2::kWeightEntriesDeep);
+    upsample420::FillChromaWeightTables(eight.data(), upsample420::kWeightEntries8);
+    upsample420::FillChromaWeightTables(deep.data(), upsample420::kWeightEntriesDeep);
   }
 };
 const Tables& TheTables() {
@@ -92,8 +92,8 @@ struct Frame {
     }
   }
 
-  ay2::Band BandOf(int32_t first, int32_t end) const {
-    ay2::Band b{};
+  upsample420::Band BandOf(int32_t first, int32_t end) const {
+    upsample420::Band b{};
     for (int p = 0; p < 3; ++p) {
       b.src[p] = src[p]->Row(0);
       b.srcPitch[p] = src[p]->Pitch();
@@ -150,22 +150,22 @@ struct Frame {
 // Runs the kernel over the frame in bands of `step` rows as the filter's jobs
 // do, each band with comb rows of its own holding junk.
 template <class P>
-void RunBands(ay2::UpsampleKernel kernel, const Frame<P>& f, int32_t step, uint8_t threshold, uint8_t bitDepth) {
+void RunBands(upsample420::UpsampleKernel kernel, const Frame<P>& f, int32_t step, uint8_t threshold, uint8_t bitDepth) {
   const Tables& t = TheTables();
   for (int32_t first = 0; first < f.height; first += step) {
     std::vector<std::vector<uint8_t>> rows(6, std::vector<uint8_t>(static_cast<size_t>(f.chromaWidth), 0xCD));
-    ay2::UpsampleParams params{};
+    upsample420::UpsampleParams params{};
     params.weights8 = t.eight.data();
     params.weightsDeep = t.deep.data();
     params.threshold = threshold;
     params.bitDepth = bitDepth;
     for (int r = 0; r < 3; ++r) params.comb[0][r] = rows[r].data(), params.comb[1][r] = rows[3 + r].data();
-    ay2::RunBand(kernel, f.shape.output, f.shape.deep, f.BandOf(first, std::min(first + step, f.height)), params);
+    upsample420::RunBand(kernel, f.shape.output, f.shape.deep, f.BandOf(first, std::min(first + step, f.height)), params);
   }
 }
 
-ay2::UpsampleKernel Selected(kcheck::Context& ctx, Output output, Mode mode, bool deep) {
-  return ay2::Select(ctx.Caps(), output, mode, deep).kernel;
+upsample420::UpsampleKernel Selected(kcheck::Context& ctx, Output output, Mode mode, bool deep) {
+  return upsample420::Select(ctx.Caps(), output, mode, deep).kernel;
 }
 
 struct Depth {
@@ -179,7 +179,7 @@ KEVRA_KERNEL_CASE(AutoYUY2MatchesTheRules) {
                                                  : std::vector<Depth>{{255, 8}};
     for (const Depth& depth : depths) {
       for (int mode = 0; mode < 4; ++mode) {
-        const ay2::UpsampleKernel kernel = Selected(ctx, shape.output, Mode(mode), shape.deep);
+        const upsample420::UpsampleKernel kernel = Selected(ctx, shape.output, Mode(mode), shape.deep);
         ASSERT_NE(nullptr, kernel);
         const std::vector<uint8_t> thresholds = mode >= 2 ? std::vector<uint8_t>{0, 40} : std::vector<uint8_t>{4};
         for (int32_t width : {1, 2, 7, 33, 64, 65, 721}) {
@@ -221,7 +221,7 @@ KEVRA_KERNEL_CASE(AutoYUY2MatchesTheRules) {
 KEVRA_KERNEL_CASE(AutoYUY2TightRows) {
   for (const Shape& shape : kShapes) {
     for (int mode = 0; mode < 4; ++mode) {
-      const ay2::UpsampleKernel kernel = Selected(ctx, shape.output, Mode(mode), shape.deep);
+      const upsample420::UpsampleKernel kernel = Selected(ctx, shape.output, Mode(mode), shape.deep);
       for (int32_t width : kcheck::Context::Widths()) {
         Frame<kcheck::FencedRows> f(ctx, shape, width, 12, shape.deep ? 65535 : 255, 0);
         RunBands(kernel, f, 4, 4, shape.deep ? 16 : 8);
@@ -318,14 +318,14 @@ KEVRA_KERNEL_CASE(AutoYUY2WorkedColumns) {
 
 TEST(AutoYUY2Kernels, ChromaWeightTables) {
   std::vector<uint16_t> t(3 * 256);
-  ay2::FillChromaWeightTables(t.data(), 256);
+  upsample420::FillChromaWeightTables(t.data(), 256);
   for (uint32_t v : {0u, 1u, 128u, 255u}) {
     EXPECT_EQ(3 * v, t[v]);
     EXPECT_EQ(5 * v, t[256 + v]);
     EXPECT_EQ(7 * v, t[512 + v]);
   }
   std::vector<uint32_t> d(3 * 65536);
-  ay2::FillChromaWeightTables(d.data(), 65536);
+  upsample420::FillChromaWeightTables(d.data(), 65536);
   EXPECT_EQ(3u * 65535, d[65535]);
   EXPECT_EQ(5u * 1023, d[65536 + 1023]);
   EXPECT_EQ(7u * 65535, d[2 * 65536 + 65535]);
@@ -334,23 +334,23 @@ TEST(AutoYUY2Kernels, ChromaWeightTables) {
 // Packed outputs have no AVX2 kernels; automatic and test modes are plain at every level.
 TEST(AutoYUY2Kernels, LevelsThatHaveKernels) {
   for (const Output o : {Output::Yuyv, Output::Uyvy}) {
-    EXPECT_EQ(nullptr, ay2::Upsample_avx2().Of(o, Mode::Progressive, false));
-    EXPECT_NE(nullptr, ay2::Upsample_avx().Of(o, Mode::Interlaced, false));
-    EXPECT_EQ(nullptr, ay2::Upsample_plain().Of(o, Mode::Progressive, true));
+    EXPECT_EQ(nullptr, upsample420::Upsample_avx2().Of(o, Mode::Progressive, false));
+    EXPECT_NE(nullptr, upsample420::Upsample_avx().Of(o, Mode::Interlaced, false));
+    EXPECT_EQ(nullptr, upsample420::Upsample_plain().Of(o, Mode::Progressive, true));
   }
   for (const Mode m : {Mode::Automatic, Mode::Test}) {
-    EXPECT_EQ(nullptr, ay2::Upsample_sse2().Of(Output::Planar, m, false));
-    EXPECT_NE(nullptr, ay2::Upsample_plain().Of(Output::Planar, m, true));
+    EXPECT_EQ(nullptr, upsample420::Upsample_sse2().Of(Output::Planar, m, false));
+    EXPECT_NE(nullptr, upsample420::Upsample_plain().Of(Output::Planar, m, true));
   }
   const CpuCaps all = CpuCaps::FromFlags(~0u, true);
-  EXPECT_EQ(ay2::Upsample_avx().Of(Output::Yuyv, Mode::Progressive, false),
-            ay2::Select(all, Output::Yuyv, Mode::Progressive, false).kernel);
-  EXPECT_EQ(ay2::Upsample_avx2().Of(Output::Planar, Mode::Interlaced, true),
-            ay2::Select(all, Output::Planar, Mode::Interlaced, true).kernel);
-  EXPECT_FALSE(ay2::Select(all, Output::Planar, Mode::Automatic, false).simd);
+  EXPECT_EQ(upsample420::Upsample_avx().Of(Output::Yuyv, Mode::Progressive, false),
+            upsample420::Select(all, Output::Yuyv, Mode::Progressive, false).kernel);
+  EXPECT_EQ(upsample420::Upsample_avx2().Of(Output::Planar, Mode::Interlaced, true),
+            upsample420::Select(all, Output::Planar, Mode::Interlaced, true).kernel);
+  EXPECT_FALSE(upsample420::Select(all, Output::Planar, Mode::Automatic, false).simd);
   const CpuCaps sse2 = CpuCaps::FromFlags(CpuFeatureFlags::Sse2 | CpuFeatureFlags::Sse41, true);
-  EXPECT_EQ(ay2::Upsample_sse2().Of(Output::Uyvy, Mode::Interlaced, false),
-            ay2::Select(sse2, Output::Uyvy, Mode::Interlaced, false).kernel);
+  EXPECT_EQ(upsample420::Upsample_sse2().Of(Output::Uyvy, Mode::Interlaced, false),
+            upsample420::Select(sse2, Output::Uyvy, Mode::Interlaced, false).kernel);
 }
 
 }  // namespace

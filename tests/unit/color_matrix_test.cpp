@@ -1,7 +1,7 @@
 // The colour core against the stated values and an independent reference: the
 // textbook RGB-to-YCbCr matrix of each matrix's weights, inverted numerically,
 // in double precision.
-#include "filters/colour/matrix/color_matrix.h"
+#include "frame/colour/color_matrix.h"
 
 #include <gtest/gtest.h>
 

@@ -197,6 +197,65 @@ TEST(ImageDescription, ColourInformationFallsBackToTheCode) {
   EXPECT_DOUBLE_EQ(0.299, s.weights.kr);
 }
 
+// Weights and coefficients of the stated BT.601 and BT.709 constants by the
+// stated formulas, to the last bit: the filters' tables are built from them.
+TEST(ImageDescription, SamplingTakesTheStatedConstantsExactly) {
+  const struct {
+    ImageMatrix matrix;
+    bool full;
+    uint8_t depth;
+    double kr, kb;
+  } cases[] = {
+      {ImageMatrix::None, false, 8, 0.299, 0.114},    {ImageMatrix::Bt601, true, 10, 0.299, 0.114},
+      {ImageMatrix::Bt709, false, 8, 0.2126, 0.0722}, {ImageMatrix::Bt709, true, 16, 0.2126, 0.0722},
+      {ImageMatrix::Bt601, false, 32, 0.299, 0.114},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.matrix) << " full " << c.full << " depth " << int(c.depth));
+    ImageSide s;
+    s.matrix = c.matrix;
+    s.fullRange = c.full ? 1 : 0;
+    s.bitDepth = c.depth;
+    s.yMin = s.yMax = s.cbMin = s.cbMax = s.crMin = s.crMax = 7;  // a side above 16 bits keeps its limits
+    DescribeSampling(s);
+    const double kr = c.kr, kb = c.kb, kg = (1 - kr) - kb;
+    EXPECT_EQ(kr, s.weights.kr);
+    EXPECT_EQ(kg, s.weights.kg);
+    EXPECT_EQ(kb, s.weights.kb);
+    EXPECT_EQ(-0.5 * kr / (1 - kb), s.cbFromR);
+    EXPECT_EQ(-0.5 * kg / (1 - kb), s.cbFromG);
+    EXPECT_EQ(0.5, s.cbFromB);
+    EXPECT_EQ(0.5, s.crFromR);
+    EXPECT_EQ(-0.5 * kg / (1 - kr), s.crFromG);
+    EXPECT_EQ(-0.5 * kb / (1 - kr), s.crFromB);
+    const double rCr = 2 * (1 - kr), gCb = -2 * kb * (1 - kb) / kg, gCr = -2 * kr * (1 - kr) / kg, bCb = 2 * (1 - kb);
+    EXPECT_EQ(rCr, s.rFromCr);
+    EXPECT_EQ(gCb, s.gFromCb);
+    EXPECT_EQ(gCr, s.gFromCr);
+    EXPECT_EQ(bCb, s.bFromCb);
+    const bool unscaled = c.full || c.depth > 16;
+    const double ys = unscaled ? 1.0 : 219.0 / 255.0, cs = unscaled ? 1.0 : 224.0 / 255.0;
+    EXPECT_EQ(ys, s.scaleY);
+    EXPECT_EQ(cs, s.scaleCb);
+    EXPECT_EQ(cs, s.scaleCr);
+    if (c.depth > 16) {
+      EXPECT_EQ(7, s.yMin);
+      EXPECT_EQ(7, s.crMax);
+      EXPECT_EQ(0, s.offsetCb);
+      EXPECT_EQ(0.0, s.offsetR);
+      EXPECT_EQ(0.0, s.offsetG);
+      continue;
+    }
+    const int shift = c.depth - 8;
+    const double yo = c.full ? 0 : 16 << shift, co = 128 << shift;
+    EXPECT_EQ(yo, s.offsetY);
+    EXPECT_EQ(co, s.offsetCr);
+    EXPECT_EQ(-(co * rCr / cs + yo / ys), s.offsetR);
+    EXPECT_EQ(-(co * gCb / cs + yo / ys + co * gCr / cs), s.offsetG);
+    EXPECT_EQ(-(co * bCb / cs + yo / ys), s.offsetB);
+  }
+}
+
 TEST(PixelFormat, Classification) {
   for (int32_t code : {36, 37, 43, 44}) EXPECT_FALSE(IsFullRangeFormat(code)) << code;
   for (int32_t code : {8, 24, 31, 32, 33, 42, 57, 80, 85}) EXPECT_TRUE(IsFullRangeFormat(code)) << code;

@@ -1,5 +1,6 @@
-// The tables of Sat/Hue/Bright/Contr against closed forms written here, and
-// the RGB32 kernels of every level against the same forms and each other.
+// The tables of Sat/Hue/Bright/Contr and the plain RGB32 kernel against
+// closed forms written here (the vector kernels meet the plain ones in the
+// kernel checker).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +13,9 @@
 #include "filters/colour/sathue/sathue_params.h"
 #include "test_images.h"
 
+namespace sathue {
 namespace {
 
-using kevra_test::CpuLevelsUpTo;
 using kevra_test::Rng;
 
 SatHueSettings Neutral() { return SatHueSettings{0, 0, 0, 0, false, false, 1, 1}; }
@@ -191,7 +192,7 @@ const RgbCase kRgbCases[] = {
     {20, 0, 0, false, true, 0, 1, 0.299, 0.114, 0},
 };
 
-TEST(SatHueKernels, RgbEveryLevelWithinOneOfTheClosedFormAndAlike) {
+TEST(SatHueKernels, RgbWithinOneOfTheClosedForm) {
   const int32_t width = 37, height = 5;  // an odd width: the last pixel alone
   const int64_t pitch = width * 4 + 12;
   std::vector<uint8_t> source(static_cast<size_t>(pitch * height));
@@ -200,26 +201,20 @@ TEST(SatHueKernels, RgbEveryLevelWithinOneOfTheClosedFormAndAlike) {
     SatHueSettings s{c.sat, c.bright, c.contrast, 0, c.grey, c.full, c.mode, c.matrix};
     const auto t = Build(s, FormatFamily::Rgb);
     const RgbForm form{c.kr, c.kb, c.sat, c.contrast, c.bright, c.grey, c.pivot};
-    std::vector<uint8_t> first;
-    for (const auto& level : CpuLevelsUpTo(CpuLevel::Avx)) {
-      SCOPED_TRACE(std::string(level.name) + " sat " + std::to_string(c.sat) + " contrast " +
-                   std::to_string(c.contrast) + " bright " + std::to_string(c.bright) + (c.grey ? " grey" : ""));
-      std::vector<uint8_t> frame = source;
-      SelectRgbKernel(CpuCaps::FromFlags(level.flags, false))(frame.data(), pitch, frame.data(), pitch,
-                                                               RgbArgs{t.get()}, width, height);
-      for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-          const uint8_t* in = source.data() + pitch * y + 4 * x;
-          const uint8_t* out = frame.data() + pitch * y + 4 * x;
-          for (int lane = 0; lane < 3; ++lane)
-            ASSERT_LE(std::abs(form.Channel(in, lane) - out[lane]), 1) << "x " << x << " y " << y << " lane " << lane;
-          ASSERT_EQ(0, out[3]);
-        }
-        // The padding past the row is the row's own.
-        for (int64_t b = width * 4; b < pitch; ++b) ASSERT_EQ(source[pitch * y + b], frame[pitch * y + b]);
+    SCOPED_TRACE("sat " + std::to_string(c.sat) + " contrast " + std::to_string(c.contrast) + " bright " +
+                 std::to_string(c.bright) + (c.grey ? " grey" : ""));
+    std::vector<uint8_t> frame = source;
+    AdjustRgb32_plain(frame.data(), pitch, frame.data(), pitch, RgbArgs{t.get()}, width, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* in = source.data() + pitch * y + 4 * x;
+        const uint8_t* out = frame.data() + pitch * y + 4 * x;
+        for (int lane = 0; lane < 3; ++lane)
+          ASSERT_LE(std::abs(form.Channel(in, lane) - out[lane]), 1) << "x " << x << " y " << y << " lane " << lane;
+        ASSERT_EQ(0, out[3]);
       }
-      if (first.empty()) first = frame;
-      else ASSERT_EQ(first, frame);
+      // The padding past the row is the row's own.
+      for (int64_t b = width * 4; b < pitch; ++b) ASSERT_EQ(source[pitch * y + b], frame[pitch * y + b]);
     }
   }
 }
@@ -258,3 +253,4 @@ TEST(SatHueKernels, FillPlaneWritesEveryRowByteInBothDirections) {
 }
 
 }  // namespace
+}  // namespace sathue

@@ -66,6 +66,14 @@ struct RawSpec {
 // "WxH:FORMAT[:RATE]" with an ffmpeg pix_fmt name; throws std::invalid_argument.
 RawSpec ParseRawSpec(const std::string& text, const ColourChoice& choice);
 
+// What the first bytes of an input show it is not: the runner says how to
+// read it.
+struct InputMismatch : std::runtime_error {
+  enum class Kind { Empty, NotY4m, Y4mAsRaw };
+  InputMismatch(Kind k, const std::string& message) : std::runtime_error(message), kind(k) {}
+  Kind kind;
+};
+
 // An input clip: a Y4M or raw video file, or a pipe ("-" is standard input).
 // Frames are read in order with ordinary reads, straight into the host's
 // frames; a file also gives any frame by number. A file's frames are counted

@@ -42,6 +42,7 @@ struct V128 {
   // 16-bit lanes.
   static R Set(int16_t v) { return _mm_set1_epi16(v); }
   static R Add(R a, R b) { return _mm_add_epi16(a, b); }
+  static R AddSat(R a, R b) { return _mm_adds_epi16(a, b); }  // signed, saturating
   static R Sub(R a, R b) { return _mm_sub_epi16(a, b); }
   static R Mul(R a, R b) { return _mm_mullo_epi16(a, b); }
   static R MulHiU(R a, R b) { return _mm_mulhi_epu16(a, b); }

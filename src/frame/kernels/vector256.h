@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// The level is chosen by the host's AVX2 flag alone, which says nothing of
+// FMA: a fused multiply-add here could both fault and round unlike the plain code.
+#ifdef __FMA__
+#error "AVX2 kernel files are compiled without FMA"
+#endif
+
 namespace simd {
 namespace {
 
@@ -42,6 +48,7 @@ struct V256 {
   // 16-bit lanes.
   static R Set(int16_t v) { return _mm256_set1_epi16(v); }
   static R Add(R a, R b) { return _mm256_add_epi16(a, b); }
+  static R AddSat(R a, R b) { return _mm256_adds_epi16(a, b); }  // signed, saturating
   static R Sub(R a, R b) { return _mm256_sub_epi16(a, b); }
   static R Mul(R a, R b) { return _mm256_mullo_epi16(a, b); }
   static R MulHiU(R a, R b) { return _mm256_mulhi_epu16(a, b); }

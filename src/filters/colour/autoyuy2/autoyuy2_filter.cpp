@@ -6,6 +6,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace autoyuy2 {
 namespace {
 
 // The 4:2:2 code of an output setting, of the source's matrix and range; a
@@ -29,11 +30,11 @@ uint32_t MaximumOf(int bitDepth) {
   }
 }
 
-bool OutputOf(FormatFamily family, ay2::Output& output) {
+bool OutputOf(FormatFamily family, upsample420::Output& output) {
   switch (family) {
-    case FormatFamily::Yuyv: output = ay2::Output::Yuyv; return true;
-    case FormatFamily::Uyvy: output = ay2::Output::Uyvy; return true;
-    case FormatFamily::Planar422: output = ay2::Output::Planar; return true;
+    case FormatFamily::Yuyv: output = upsample420::Output::Yuyv; return true;
+    case FormatFamily::Uyvy: output = upsample420::Output::Uyvy; return true;
+    case FormatFamily::Planar422: output = upsample420::Output::Planar; return true;
     default: return false;
   }
 }
@@ -101,13 +102,13 @@ void AutoYUY2Filter::Start() {
   if (h < 8 || w < 4) RaiseError("Size must be at least 4x8!");
   CheckPoolCpuInfo();
 
-  mode_ = static_cast<ay2::Mode>(params_.convertMode <= AutoYUY2Mode::Last ? params_.convertMode : 0);
+  mode_ = static_cast<upsample420::Mode>(params_.convertMode <= AutoYUY2Mode::Last ? params_.convertMode : 0);
   deep_ = DescribePixelFormat(activation_->src->layout->format).bitDepth > 8;
   const bool known = OutputOf(desc_.destinationFamily, output_);
   // The SIMD progressive and interlaced rows are bound by memory, the
   // per-sample rows of the plain kernels by the processor.
   const uint8_t threads = PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
-  const bool memoryBound = known && ay2::Select(caps_, output_, mode_, deep_).simd;
+  const bool memoryBound = known && upsample420::Select(caps_, output_, mode_, deep_).simd;
   const uint8_t n =
       memoryBound ? MemoryBoundBands(threads, uint64_t(FrameBytes(s) + FrameBytes(desc_.destination))) : threads;
   const int32_t chromaWidth = (w + 1) / 2;
@@ -120,11 +121,11 @@ void AutoYUY2Filter::Start() {
     band.sourceChromaWidth = band.destinationChromaWidth = chromaWidth;
   }
 
-  const uint32_t deepEntries = deep_ ? ay2::kWeightEntriesDeep : ay2::kWeightEntries8;
-  weights8_.reset(new (std::nothrow) uint16_t[3 * ay2::kWeightEntries8]);
+  const uint32_t deepEntries = deep_ ? upsample420::kWeightEntriesDeep : upsample420::kWeightEntries8;
+  weights8_.reset(new (std::nothrow) uint16_t[3 * upsample420::kWeightEntries8]);
   weightsDeep_.reset(new (std::nothrow) uint32_t[3 * deepEntries]);
   if (!weights8_ || !weightsDeep_) RaiseOutOfMemory();
-  if (mode_ == ay2::Mode::Automatic || mode_ == ay2::Mode::Test) {
+  if (mode_ == upsample420::Mode::Automatic || mode_ == upsample420::Mode::Test) {
     const size_t row = static_cast<size_t>(chromaWidth);
     combBytes_.reset(new (std::nothrow) uint8_t[6 * row * bands_]);
     if (!combBytes_) RaiseOutOfMemory();
@@ -136,8 +137,8 @@ void AutoYUY2Filter::Start() {
       }
     }
   }
-  ay2::FillChromaWeightTables(weights8_.get(), ay2::kWeightEntries8);
-  ay2::FillChromaWeightTables(weightsDeep_.get(), deepEntries);
+  upsample420::FillChromaWeightTables(weights8_.get(), upsample420::kWeightEntries8);
+  upsample420::FillChromaWeightTables(weightsDeep_.get(), deepEntries);
 
   CheckPoolAllocation(bands_);
   started_ = known;
@@ -152,10 +153,10 @@ void AutoYUY2Filter::RunJob(ThreadJob* job) {
   if (job->code == 0) return;
   const AutoYUY2Filter& f = JobOwner(job);
   const int k = job->threadIndex;
-  ay2::UpsampleParams params = f.work_;
+  upsample420::UpsampleParams params = f.work_;
   for (int plane = 0; plane < 2; ++plane)
     for (int r = 0; r < 3; ++r) params.comb[plane][r] = f.comb_[k][plane][r];
-  ay2::RunBand(f.kernel_, f.output_, f.deep_, f.slices_[k].band, params);
+  upsample420::Upsample(f.caps_, f.output_, f.mode_, f.deep_, f.slices_[k].band, params);
 }
 
 void AutoYUY2Filter::Run() {
@@ -170,7 +171,7 @@ void AutoYUY2Filter::Run() {
   }
   const FramePlaneView from = ViewOf(src, s), to = ViewOf(dst, desc_.destination);
   for (int k = 0; k < bands_; ++k) {
-    ay2::Band& b = slices_[k].band;
+    upsample420::Band& b = slices_[k].band;
     for (int p = 0; p < 3; ++p) {
       b.src[p] = from.plane[p];
       b.srcPitch[p] = from.pitch[p];
@@ -182,9 +183,8 @@ void AutoYUY2Filter::Run() {
     b.first = slices_[k].destinationFirstRow;
     b.end = slices_[k].destinationEndRow;
   }
-  kernel_ = ay2::Select(caps_, output_, mode_, deep_).kernel;
-  if (kernel_ == nullptr) return;
-  work_ = ay2::UpsampleParams{};
+  if (upsample420::Select(caps_, output_, mode_, deep_).kernel == nullptr) return;
+  work_ = upsample420::UpsampleParams{};
   work_.weights8 = weights8_.get();
   work_.weightsDeep = weightsDeep_.get();
   work_.threshold = params_.threshold;
@@ -227,6 +227,8 @@ void AutoYUY2Filter::ScriptConfig(const ScriptArguments& a) {
   a.StoreSwitch(3, params_.mt);
 }
 
-KEVRA_DEFINE_FILTER(gAutoYUY2Definition, AutoYUY2Filter, "AutoYUY2 v4.1.3",
+}  // namespace autoyuy2
+
+KEVRA_DEFINE_FILTER(gAutoYUY2Definition, autoyuy2::AutoYUY2Filter, "AutoYUY2 v4.1.3",
                     "Convert Planar4:2:0 to 4:2:2 modes. [SSE2][AVX][AVX2] Optimised.", true, false,
-                    ConfigScriptOf<AutoYUY2Filter>())
+                    ConfigScriptOf<autoyuy2::AutoYUY2Filter>())

@@ -4,11 +4,13 @@
 #include <memory>
 
 #include "filters/colour/autoyuy2/autoyuy2_params.h"
-#include "filters/colour/autoyuy2/kernels/kernels.h"
 #include "frame/cpu.h"
 #include "frame/filter_base.h"
+#include "frame/kernels/upsample420/upsample420.h"
 #include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
+
+namespace autoyuy2 {
 
 class AutoYUY2Filter final : public PooledFilter<AutoYUY2Filter> {
  public:
@@ -32,7 +34,7 @@ class AutoYUY2Filter final : public PooledFilter<AutoYUY2Filter> {
 
  private:
   struct Slice : SliceRecord {
-    ay2::Band band;  // the frame's planes, written by every Run
+    upsample420::Band band;  // the frame's planes, written by every Run
   };
 
   void FreeBuffers();
@@ -48,10 +50,11 @@ class AutoYUY2Filter final : public PooledFilter<AutoYUY2Filter> {
   uint8_t bands_ = 1;
   // What Start prepared for: a script may change the settings before the next Start.
   bool started_ = false;
-  ay2::Mode mode_ = ay2::Mode::Progressive;
-  ay2::Output output_ = ay2::Output::Planar;
+  upsample420::Mode mode_ = upsample420::Mode::Progressive;
+  upsample420::Output output_ = upsample420::Output::Planar;
   bool deep_ = false;  // 16-bit samples
   // For the frame being run.
-  ay2::UpsampleKernel kernel_ = nullptr;
-  ay2::UpsampleParams work_{};
+  upsample420::UpsampleParams work_{};
 };
+
+}  // namespace autoyuy2

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "filters/colour/matrix/color_matrix.h"
 #include "filters/colour/rgbconvert/rgbconvert_dialog.h"
+#include "frame/colour/color_matrix.h"
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace rgbconv {
 namespace {
 
 using colour::ColorMatrix;
@@ -281,7 +282,7 @@ void RGBConvertFilter::DescribeSettings(char* buffer, int32_t capacity) {
   bool full = params_.fullRange != 0;
   if (params_.autoDetect && kind_ != Kind::Rgb) {
     full = desc_.source.fullRange != 0;
-    matrix = static_cast<uint8_t>(desc_.source.matrix == ImageMatrix::Bt709 ? ColorMatrix::Bt709 : ColorMatrix::Bt601);
+    matrix = static_cast<uint8_t>(ColorMatrixOf(desc_.source.matrix));
   }
   static constexpr const char* kMatrices[] = {" Color matrix : BT.709", " Color matrix : BT.601",
                                               " Color matrix : SMPTE 240M", " Color matrix : FCC",
@@ -314,6 +315,8 @@ void RGBConvertFilter::ScriptConfig(const ScriptArguments& a) {
   a.StoreSwitch(4, params_.mt);
 }
 
-KEVRA_DEFINE_FILTER(gRGBConvertDefinition, RGBConvertFilter, "RGBConvert v3.2.3",
+}  // namespace rgbconv
+
+KEVRA_DEFINE_FILTER(gRGBConvertDefinition, rgbconv::RGBConvertFilter, "RGBConvert v3.2.3",
                     "RGB <-> YCbCr convertion with color matrix option.\n[SSE2][AVX][AVX2] Optimised.", true, false,
-                    ConfigScriptOf<RGBConvertFilter>())
+                    ConfigScriptOf<rgbconv::RGBConvertFilter>())

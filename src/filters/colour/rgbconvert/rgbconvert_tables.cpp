@@ -1,9 +1,10 @@
 #include "filters/colour/rgbconvert/rgbconvert_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
-#include "filters/colour/matrix/color_matrix.h"
+#include "frame/colour/color_matrix.h"
 
 namespace rgbconv {
 namespace {
@@ -94,6 +95,7 @@ void ConversionTables::Build(const TableRequest& request) {
       fitLinear(9);
     }
     c.offsetR = c.offsetG = c.offsetB = 0;
+    FitSixteen(deep ? 0 : 9);
     return;
   }
 
@@ -125,10 +127,37 @@ void ConversionTables::Build(const TableRequest& request) {
   c.offsetR = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.rCr / sCr + ymin / sY)));
   c.offsetG = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.gCb / sCb + ymin / sY + c0 * inv.gCr / sCr)));
   c.offsetB = static_cast<int32_t>(std::floor(half + 0.5 - t * (c0 * inv.bCb / sCb + ymin / sY)));
+  FitSixteen(deep ? 0 : 5);
+}
+
+void ConversionTables::FitSixteen(int tables) {
+  linear16Exact_ = tables > 0;
+  for (int k = 0; k < tables; ++k)
+    linear16Exact_ = linearfit::Fit16(tables8_.data() + 256 * k, linear16_[k]) && linear16Exact_;
+  if (!linear16Exact_) return;
+  // The 16-bit lanes wrap: an output's every sum, offset included, must be a 16-bit value.
+  struct Output {
+    int tables[3];  // -1: none
+    int32_t offset;
+  };
+  const Constants& c = constants_;
+  const Output forward[3] = {{{0, 1, 2}, c.offsetY}, {{3, 4, 5}, c.offsetCb}, {{6, 7, 8}, c.offsetCr}};
+  const Output inverse[3] = {{{0, 1, -1}, c.offsetR}, {{0, 2, 3}, c.offsetG}, {{0, 4, -1}, c.offsetB}};
+  for (const Output& o : forward_ ? forward : inverse) {
+    int64_t low = o.offset, high = o.offset;
+    for (int k : o.tables) {
+      if (k < 0) continue;
+      const int16_t* t = tables8_.data() + 256 * k;
+      low += *std::min_element(t, t + 256);
+      high += *std::max_element(t, t + 256);
+    }
+    linear16Exact_ = linear16Exact_ && low >= -32768 && high <= 32767;
+  }
 }
 
 Tables8 ConversionTables::Eight() const {
-  return {tables8_.data(), 256, 255, packed8_.empty() ? nullptr : packed8_.data(), linear8Exact_ ? linear8_ : nullptr};
+  return {tables8_.data(), 256, 255, packed8_.empty() ? nullptr : packed8_.data(), linear8Exact_ ? linear8_ : nullptr,
+          linear16Exact_ ? linear16_ : nullptr};
 }
 
 TablesDeep ConversionTables::Deep() const {

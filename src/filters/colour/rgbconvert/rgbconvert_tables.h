@@ -37,6 +37,10 @@ class ConversionTables {
   // The nine (forward) or five (inverse) 8-bit tables' linear forms.
   linearfit::Term linear8_[9] = {};
   bool linear8Exact_ = false;
+  // The same in 16-bit lanes, when every table has such a form and no sum leaves 16 bits.
+  void FitSixteen(int tables);
+  linearfit::Term16 linear16_[9] = {};
+  bool linear16Exact_ = false;
   Constants constants_{};
 };
 

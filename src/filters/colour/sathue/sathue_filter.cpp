@@ -2,11 +2,12 @@
 
 #include <string>
 
-#include "filters/colour/matrix/color_matrix.h"
 #include "filters/colour/sathue/sathue_dialog.h"
+#include "frame/colour/color_matrix.h"
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace sathue {
 namespace {
 
 // Limited-range codes and their full-range twins.
@@ -64,8 +65,7 @@ SatHueSettings SatHueBrightContrFilter::Resolved() const {
   if (params_.automatic) {
     s.fullRange = image_.source.fullRange != 0;
     s.rangeMode = s.fullRange ? SatHueRange::InputOutput : SatHueRange::Input;
-    s.matrix = static_cast<uint8_t>(image_.source.matrix == ImageMatrix::Bt709 ? colour::ColorMatrix::Bt709
-                                                                               : colour::ColorMatrix::Bt601);
+    s.matrix = static_cast<uint8_t>(ColorMatrixOf(image_.source.matrix));
   }
   return s;
 }
@@ -84,7 +84,7 @@ void SatHueBrightContrFilter::Start() {
   const SliceFormat sampling = SliceFormatFor(image_.sourceFamily);
   bands_ = PlanSlices(slices_, threads, threads, w, h, sampling.shiftX, sampling.shiftY, sampling.rowRule, 8);
   CheckPoolAllocation(bands_);
-  rgbKernel_ = SelectRgbKernel(caps_);
+  kernels_ = sathue::Select(caps_);
   BuildSatHueTables(Resolved(), image_.sourceFamily, *tables_);
   started_ = true;
 }
@@ -108,32 +108,33 @@ void SatHueBrightContrFilter::RunBand(uint8_t code, int band) const {
     case kRgb:
     case kRgbGrey: {
       const RgbArgs args{&t};
-      rgbKernel_(at(0, first), pitch_[0], at(0, first), pitch_[0], args, s.width[kPlaneY], rows);
+      kernels_.rgb(at(0, first), pitch_[0], at(0, first), pitch_[0], args, s.width[kPlaneY], rows);
       break;
     }
     case kYuyv:
     case kUyvy:
-      AdjustPacked422(at(0, first), pitch_[0], at(0, first), pitch_[0], LutArgs{t.y, t.cb, t.cr, 128, lumaOffset},
-                      pairs, rows);
+      kernels_.packed(at(0, first), pitch_[0], at(0, first), pitch_[0],
+                      LutArgs{t.y, t.cb, t.cr, 128, lumaOffset, &t.yForm, &t.cbForm, &t.crForm}, pairs, rows);
       break;
     case kYuyvGrey:
     case kUyvyGrey:
-      AdjustPacked422(at(0, first), pitch_[0], at(0, first), pitch_[0], LutArgs{t.y, nullptr, nullptr, 128, lumaOffset},
-                      pairs, rows);
+      kernels_.packed(at(0, first), pitch_[0], at(0, first), pitch_[0],
+                      LutArgs{t.y, nullptr, nullptr, 128, lumaOffset, &t.yForm}, pairs, rows);
       break;
     case kLuma:
-      ApplyPlaneLut(at(0, first), pitch_[0], at(0, first), pitch_[0], LutArgs{t.y, nullptr, nullptr, 0, 0},
-                    s.width[kPlaneY], rows);
+      kernels_.plane(at(0, first), pitch_[0], at(0, first), pitch_[0], LutArgs{t.y, nullptr, nullptr, 0, 0, &t.yForm},
+                     s.width[kPlaneY], rows);
       break;
     case kCb:
     case kCr: {
       const int p = code == kCb ? 1 : 2;
-      ApplyPlaneLut(at(p, cFirst), pitch_[p], at(p, cFirst), pitch_[p],
-                    LutArgs{code == kCb ? t.cb : t.cr, nullptr, nullptr, 0, 0}, s.width[kPlaneU], cRows);
+      kernels_.plane(at(p, cFirst), pitch_[p], at(p, cFirst), pitch_[p],
+                     LutArgs{code == kCb ? t.cb : t.cr, nullptr, nullptr, 0, 0, code == kCb ? &t.cbForm : &t.crForm},
+                     s.width[kPlaneU], cRows);
       break;
     }
     case kHue:
-      ApplyHueTable(at(1, cFirst), pitch_[1], at(2, cFirst), pitch_[2], HueArgs{t.hue}, s.width[kPlaneU], cRows);
+      kernels_.hue(at(1, cFirst), pitch_[1], at(2, cFirst), pitch_[2], HueArgs{t.hue}, s.width[kPlaneU], cRows);
       break;
     default:
       break;
@@ -257,5 +258,7 @@ void SatHueBrightContrFilter::ScriptConfig(const ScriptArguments& a) {
   a.StoreSwitch(9, p.automatic);
 }
 
-KEVRA_DEFINE_FILTER(gSatHueBrightContrDefinition, SatHueBrightContrFilter, "Sat/Hue/Bright/Contr v4.5.3",
-                    "[SSE2][AVX] Optimised.", true, false, ConfigScriptOf<SatHueBrightContrFilter>())
+}  // namespace sathue
+
+KEVRA_DEFINE_FILTER(gSatHueBrightContrDefinition, sathue::SatHueBrightContrFilter, "Sat/Hue/Bright/Contr v4.5.3",
+                    "[SSE2][AVX] Optimised.", true, false, ConfigScriptOf<sathue::SatHueBrightContrFilter>())

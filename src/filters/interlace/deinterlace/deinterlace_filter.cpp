@@ -6,6 +6,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace deint {
 namespace {
 
 constexpr const char* kTooOld = "This virtualdub version doesn't support this configuration filter!";
@@ -243,7 +244,7 @@ void DeinterlaceFilter::Run() {
   // What the host handed decides, not the settings: a script may have changed
   // the mode since the format was negotiated.
   const bool separate = s.plane[0] != d.plane[0];
-  kernels_ = deint::ChooseKernels(caps_, layout_, side.bitDepth > 8);
+  kernels_ = deint::Select(caps_, layout_, side.bitDepth > 8);
   const auto passUnchanged = [&] {
     if (separate) CopyFrame(s, d);
   };
@@ -304,6 +305,8 @@ void DeinterlaceFilter::ScriptConfig(const ScriptArguments& a) {
   a.Text(3, params_.path, sizeof params_.path);
 }
 
-KEVRA_DEFINE_FILTER(gDeinterlaceDefinition, DeinterlaceFilter, "Deinterlace v6.1.3",
+}  // namespace deint
+
+KEVRA_DEFINE_FILTER(gDeinterlaceDefinition, deint::DeinterlaceFilter, "Deinterlace v6.1.3",
                     "Deinterlace blending frames. [SSE2][AVX][AVX2] Optimised.", true, false,
-                    ConfigScriptOf<DeinterlaceFilter>())
+                    ConfigScriptOf<deint::DeinterlaceFilter>())

@@ -2,6 +2,7 @@
 
 #include "filters/colour/rgbconvert/kernels/chroma_simd.h"
 #include "filters/colour/rgbconvert/kernels/convert_simd.h"
+#include "frame/kernels/pixels16_avx2.h"
 #include "frame/kernels/vector256.h"
 
 namespace rgbconv {
@@ -138,6 +139,7 @@ const rgbconv::ChromaKernels& rgbconv::Chroma_u16_avx2() { return chroma::kSimd<
 
 const rgbconv::ConvertKernels& rgbconv::Convert_avx2() {
   using F = convert::Forms<simd::Lanes32x8>;
-  static const ConvertKernels k = {F::RgbTo444, F::Yuv444ToRgb, RgbTo444Deep, Yuv444ToRgbDeep, F::RgbToYuy2, RgbToYuy2Deep};
+  using F16 = convert::Forms16<simd::V256, simd::Pixels256, simd::Lanes32x8>;
+  static const ConvertKernels k = {F16::RgbTo444, F16::Yuv444ToRgb, RgbTo444Deep, Yuv444ToRgbDeep, F::RgbToYuy2, RgbToYuy2Deep};
   return k;
 }

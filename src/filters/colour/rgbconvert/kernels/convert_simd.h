@@ -9,8 +9,10 @@
 
 #include "filters/colour/rgbconvert/kernels/kernels.h"
 #include "frame/kernels/lanes32.h"
+#include "frame/kernels/pixels16.h"
 
 namespace rgbconv {
+
 namespace convert {
 namespace {
 
@@ -135,6 +137,90 @@ struct Forms {
   }
 };
 
+// RGB to YCbCr and back in vectors of 16-bit lanes V (frame/kernels/vector128.h,
+// vector256.h), twice the pixels of the 32-bit lanes: each table from its
+// 16-bit form, its constant part folded into the offsets. The sums wrap in 16
+// bits, which the tables' builder has found to hold every true sum. P reads
+// and writes the pixels (frame/kernels/pixels16.h); the 32-bit lanes Lanes32
+// take the tables without 16-bit forms.
+template <class V, class P, class Lanes32>
+struct Forms16 {
+  using R = typename V::R;
+
+  using Term = simd::Term16Lanes<V>;
+
+  static void RgbTo444(const uint8_t* src, int64_t srcPitch, const Planes& dst, const Tables8& tables,
+                       const Constants& c, int32_t width, int32_t rows) {
+    if (tables.linear16 == nullptr) return Forms<Lanes32>::RgbTo444(src, srcPitch, dst, tables, c, width, rows);
+    const int32_t whole = width / V::kSamples * V::kSamples;
+    if (whole > 0) {
+      // Tables Y from R, G, B; Cb from R, G, B; Cr from R, G, B.
+      const linearfit::Term16* l = tables.linear16;
+      const Term t[9] = {Term(l[0]), Term(l[1]), Term(l[2]), Term(l[3]), Term(l[4]),
+                         Term(l[5]), Term(l[6]), Term(l[7]), Term(l[8])};
+      const int32_t offsets[3] = {c.offsetY, c.offsetCb, c.offsetCr};
+      const int32_t lows[3] = {c.yMin, c.cbMin, c.crMin}, highs[3] = {c.yMax, c.cbMax, c.crMax};
+      R off[3], low[3], high[3];
+      for (int k = 0; k < 3; ++k) {
+        off[k] = V::Set(static_cast<int16_t>(offsets[k] + l[3 * k].k + l[3 * k + 1].k + l[3 * k + 2].k));
+        low[k] = V::Set(static_cast<int16_t>(lows[k]));
+        high[k] = V::Set(static_cast<int16_t>(highs[k]));
+      }
+      const R byte = V::Set(0xFF);
+      for (int32_t row = 0; row < rows; ++row) {
+        const uint8_t* in = src + srcPitch * row;
+        for (int32_t x = 0; x < whole; x += V::kSamples) {
+          R bg, rx;
+          P::Load(in + 4 * x, bg, rx);
+          const R b = V::And(bg, byte), g = V::template Shr<8>(bg), r = V::And(rx, byte);
+          const R b256 = V::template Shl<8>(bg), g256 = V::And(bg, V::Set(static_cast<int16_t>(0xFF00))),
+                  r256 = V::template Shl<8>(rx);
+          for (int k = 0; k < 3; ++k) {
+            const R sum = V::Add(V::Add(V::Add(t[3 * k].At(r, r256), t[3 * k + 1].At(g, g256)), t[3 * k + 2].At(b, b256)), off[k]);
+            V::StoreNarrowed(dst.p[k] + dst.pitch[k] * row + x, V::Min(V::Max(V::template Sar<6>(sum), low[k]), high[k]));
+          }
+        }
+      }
+    }
+    if (whole < width)
+      rgbconv::RgbTo444(src + 4 * whole, srcPitch, Forms<Lanes32>::Columns(dst, whole, 1), tables, c,
+                        width - whole, rows);
+  }
+
+  static void Yuv444ToRgb(const Planes& src, uint8_t* dst, int64_t dstPitch, const Tables8& tables,
+                          const Constants& c, int32_t width, int32_t rows) {
+    if (tables.linear16 == nullptr) return Forms<Lanes32>::Yuv444ToRgb(src, dst, dstPitch, tables, c, width, rows);
+    const int32_t whole = width / V::kSamples * V::kSamples;
+    if (whole > 0) {
+      // Tables Y, R from Cr, G from Cb, G from Cr, B from Cb.
+      const linearfit::Term16* l = tables.linear16;
+      const Term ty(l[0]), rCr(l[1]), gCb(l[2]), gCr(l[3]), bCb(l[4]);
+      const auto offset = [](int32_t o, int32_t k) { return V::Set(static_cast<int16_t>(o + k)); };
+      const R offR = offset(c.offsetR, l[0].k + l[1].k), offG = offset(c.offsetG, l[0].k + l[2].k + l[3].k),
+              offB = offset(c.offsetB, l[0].k + l[4].k);
+      for (int32_t row = 0; row < rows; ++row) {
+        const uint8_t* yRow = src.p[0] + src.pitch[0] * row;
+        const uint8_t* cbRow = src.p[1] + src.pitch[1] * row;
+        const uint8_t* crRow = src.p[2] + src.pitch[2] * row;
+        uint8_t* out = dst + dstPitch * row;
+        for (int32_t x = 0; x < whole; x += V::kSamples) {
+          const R y = V::LoadWidened(yRow + x), cb = V::LoadWidened(cbRow + x), cr = V::LoadWidened(crRow + x);
+          const R cb256 = V::template Shl<8>(cb), cr256 = V::template Shl<8>(cr);
+          const R luma = ty.At(y, V::template Shl<8>(y));
+          const R r = V::Add(V::Add(luma, rCr.At(cr, cr256)), offR);
+          const R g = V::Add(V::Add(V::Add(luma, gCb.At(cb, cb256)), gCr.At(cr, cr256)), offG);
+          const R b = V::Add(V::Add(luma, bCb.At(cb, cb256)), offB);
+          P::Store(out + 4 * x, V::template Sar<5>(b), V::template Sar<5>(g), V::template Sar<5>(r));
+        }
+      }
+    }
+    if (whole < width)
+      rgbconv::Yuv444ToRgb(Forms<Lanes32>::Columns(src, whole, 1), dst + 4 * whole, dstPitch, tables, c,
+                           width - whole, rows);
+  }
+};
+
 }  // namespace
 }  // namespace convert
+
 }  // namespace rgbconv

@@ -45,6 +45,9 @@ struct Tables8 {
   // inverse); null when a table has none. The vector members compute these
   // and fall back to the lookups without them.
   const linearfit::Term* linear;
+  // The same in 16-bit lanes; null when a table has none or a sum could
+  // leave 16 bits. The widest vector members take these first.
+  const linearfit::Term16* linear16 = nullptr;
 };
 
 // The 8-bit tables packed for one lookup per input sample: word v of table k

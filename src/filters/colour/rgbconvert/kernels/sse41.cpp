@@ -1,8 +1,10 @@
 #include "filters/colour/rgbconvert/kernels/convert_simd.h"
+#include "frame/kernels/vector128.h"
 
 const rgbconv::ConvertKernels& rgbconv::Convert_sse41() {
   using F = convert::Forms<simd::Lanes32x4>;
-  static const ConvertKernels k = {F::RgbTo444,      F::Yuv444ToRgb, Convert_plain().rgbTo444Deep,
+  using F16 = convert::Forms16<simd::V128, simd::Pixels128, simd::Lanes32x4>;
+  static const ConvertKernels k = {F16::RgbTo444,    F16::Yuv444ToRgb, Convert_plain().rgbTo444Deep,
                                    Convert_plain().yuv444ToRgbDeep, F::RgbToYuy2,   Convert_plain().rgbToYuy2Deep};
   return k;
 }

@@ -6,6 +6,8 @@
 #include "frame/cpu.h"
 #include "frame/row_kernel.h"
 
+namespace ccc {
+
 // Fixed-point fractions of every sample value, 6 fraction bits.
 struct CrossConversionTables {
   int16_t t0[256];  // 3v
@@ -32,8 +34,10 @@ KEVRA_ROW_KERNEL(CorrectGroup_u8_plain, CorrectionArgs);
 // The integer weights 53, 11 and 22 in place of the tables, one sample at a
 // time: the SSE2 kernel's arithmetic, used for its tail.
 KEVRA_ROW_KERNEL(CorrectGroup_u8_weights, CorrectionArgs);
-// Planar rows (step 1) only; touches no byte past the row's count.
+// Planar rows (step 1) only, with the weights' result bit for bit; they touch
+// no byte past the row's count.
 KEVRA_ROW_KERNEL(CorrectGroup_u8_sse2, CorrectionArgs);
+KEVRA_ROW_KERNEL(CorrectGroup_u8_avx2, CorrectionArgs);
 
 // Packed rows (step 2) with the plain tables' results, bit for bit: each table
 // is an exact integer function of its sample (T1 = floor((160v + 1) / 3),
@@ -44,13 +48,14 @@ KEVRA_ROW_KERNEL(CorrectGroup_u8_sse2, CorrectionArgs);
 KEVRA_ROW_KERNEL(CorrectPacked_u8_sse2, CorrectionArgs);
 KEVRA_ROW_KERNEL(CorrectPacked_u8_avx2, CorrectionArgs);
 
-// The kernels of a CPU level: planar and grey luma (SSE2 or plain, which
-// round differently), packed luma (AVX2, SSE2 or plain, all with the plain result).
+// The kernels of a CPU level: planar and grey luma (the weights' arithmetic
+// from SSE2 on, the tables' in plain, which round differently), packed luma
+// (every level with the plain result).
 struct CorrectionKernels {
   CorrectGroupKernel planar;
   CorrectGroupKernel packed;
 };
-CorrectionKernels SelectCorrection(const CpuCaps& caps);
+CorrectionKernels Select(const CpuCaps& caps);
 
 // Number of groups that fit in `rows` rows at `phase` with their reads inside.
 int32_t CorrectionGroupCount(int32_t rows, int32_t phase);
@@ -62,3 +67,5 @@ int32_t CorrectionGroupCount(int32_t rows, int32_t phase);
 void CorrectPlane(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t rowBytes,
                   int32_t rows, int32_t phase, int32_t count, int32_t lumaOffset, CorrectGroupKernel kernel,
                   const CorrectionArgs& args);
+
+}  // namespace ccc

@@ -1,5 +1,6 @@
 #include "filters/interlace/framerateblur/kernels/kernels.h"
 
+namespace frb {
 namespace {
 
 template <class Byte>
@@ -35,11 +36,4 @@ void AverageDownXrgb_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* dst
   });
 }
 
-BlendRowsFn SelectBlend(const CpuCaps& caps, bool xrgb) {
-  switch (caps.Best(CpuLevel::Sse2)) {
-    case CpuLevel::Plain:
-      return xrgb ? &AverageDownXrgb_u8_plain : &AverageDown_u8_plain;
-    default:
-      return &AverageUp_u8_sse2;
-  }
-}
+}  // namespace frb

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "filters/colour/autoyuy2/kernels/kernels.h"
 #include "filters/ivtc/ivtc/kernels/forms.h"
 #include "filters/ivtc/ivtc/kernels/resample_rows.h"
+#include "frame/kernels/upsample420/upsample420.h"
 
 namespace ivtc {
 
@@ -73,25 +73,27 @@ constexpr LevelKernels kPlain{
 
 const LevelKernels& Kernels_plain() { return kPlain; }
 
-void BuildChromaWeightTables(uint16_t (&tables)[3 * 256]) { ay2::FillChromaWeightTables(tables, 256); }
+void BuildChromaWeightTables(uint16_t (&tables)[3 * 256]) {
+  upsample420::FillChromaWeightTables(tables, upsample420::kWeightEntries8);
+}
 
 void Planar420ToYuyv(const Planar420Args& args, int32_t first, int32_t end, uint8_t* scratch, int32_t scratchStride) {
-  ay2::UpsampleParams p{};
+  upsample420::UpsampleParams p{};
   p.weights8 = args.weights;
   p.threshold = kChromaCombThreshold;
   p.bitDepth = 8;
   for (int plane = 0; plane < 2; ++plane)
     for (int k = 0; k < 3; ++k) p.comb[plane][k] = scratch + (plane * 3 + k) * int64_t{scratchStride};
-  const ay2::Band band{{args.y, args.u, args.v},
-                       {args.yPitch, args.uPitch, args.vPitch},
-                       {args.dst, nullptr, nullptr},
-                       {args.dstPitch, 0, 0},
-                       args.width,
-                       args.height,
-                       first,
-                       end};
-  ay2::RunBand(ay2::Upsample_plain().Of(ay2::Output::Yuyv, ay2::Mode::Automatic, false), ay2::Output::Yuyv, false,
-               band, p);
+  const upsample420::Band band{{args.y, args.u, args.v},
+                               {args.yPitch, args.uPitch, args.vPitch},
+                               {args.dst, nullptr, nullptr},
+                               {args.dstPitch, 0, 0},
+                               args.width,
+                               args.height,
+                               first,
+                               end};
+  // The automatic mode has plain kernels only, at every level.
+  upsample420::Upsample(CpuCaps{}, upsample420::Output::Yuyv, upsample420::Mode::Automatic, false, band, p);
 }
 
 // --- HD resample

@@ -4,6 +4,7 @@
 #include "filters/spatial/chromashift/kernels/forms16.h"
 #include "frame/kernels/vector256.h"
 
+namespace cshift {
 namespace {
 
 // Sixteen XRGB pixels as B, G and R in 16-bit lanes, and back. Shuffles and
@@ -15,14 +16,17 @@ struct Pixels16x16 : simd::V256 {
   static __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   // Each 16-bit lane's two bytes times the two signed bytes of m's lane, added.
   static R MulBytePairs(R v, R m) { return _mm256_maddubs_epi16(v, m); }
-  static void LoadPixels(const uint8_t* p, R& b, R& g, R& r, R& rg) {
+  // Pixels 0-7 from p in the low half of each vector, and the eight from
+  // p + upper in the high half.
+  static void LoadPixels(const uint8_t* p, R& b, R& g, R& r, R& rg) { LoadHalves(p, 32, b, g, r, rg); }
+  static void LoadHalves(const uint8_t* p, int32_t upper, R& b, R& g, R& r, R& rg) {
     // Each half's four pixels as their four B, four G, four R and four fourth bytes.
     const R planar = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
                                       0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     const R a = _mm256_shuffle_epi8(
-        _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p)), Load128(p + 32), 1), planar);
+        _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p)), Load128(p + upper), 1), planar);
     const R c = _mm256_shuffle_epi8(
-        _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p + 16)), Load128(p + 48), 1), planar);
+        _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(p + 16)), Load128(p + upper + 16), 1), planar);
     const R zero = _mm256_setzero_si256();
     // Per half: eight B then eight G; eight R then the fourth bytes.
     const R bg = _mm256_unpacklo_epi32(a, c), rx = _mm256_unpackhi_epi32(a, c);
@@ -31,6 +35,16 @@ struct Pixels16x16 : simd::V256 {
     r = _mm256_unpacklo_epi8(rx, zero);
     rg = _mm256_unpacklo_epi8(rx, _mm256_srli_si256(bg, 8));
   }
+  struct Pixels {
+    R b, g, r, rg;
+  };
+  // Pixels 0-7 and 16-23, then 8-15 and 24-31: narrowing packs each half's
+  // lanes beside the other vector's, which puts the bytes in order.
+  static void LoadTwo(const uint8_t* p, Pixels& first, Pixels& second) {
+    LoadHalves(p, 64, first.b, first.g, first.r, first.rg);
+    LoadHalves(p + 32, 64, second.b, second.g, second.r, second.rg);
+  }
+  static void StoreTwo(uint8_t* p, R first, R second) { Store(p, _mm256_packus_epi16(first, second)); }
   // Each narrowed to 0..255; the fourth byte 0.
   static void StorePixels(uint8_t* p, R b, R g, R r) {
     const R zero = _mm256_setzero_si256();
@@ -44,8 +58,6 @@ struct Pixels16x16 : simd::V256 {
 
 }  // namespace
 
-namespace cshift {
-
 void MovePackedAcross_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
                               const AcrossParams& p, int32_t width, int32_t rows) {
   PackedAcross<simd::V256>::Run(src, srcPitch, dst, dstPitch, p, width, rows);
@@ -53,12 +65,12 @@ void MovePackedAcross_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* dst
 
 void UnpackXrgb16_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
                           int32_t width, int32_t rows) {
-  XrgbForms16<Pixels16x16>::Unpack(src, srcPitch, y, planePitch, p, width, rows);
+  WithForms<Pixels16x16>(*p.tables, [&](auto forms) { forms.Unpack(src, srcPitch, y, planePitch, p, width, rows); });
 }
 
 void PackXrgb16_u8_avx2(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& p,
                         int32_t width, int32_t rows) {
-  XrgbForms16<Pixels16x16>::Pack(y, planePitch, dst, dstPitch, p, width, rows);
+  WithForms<Pixels16x16>(*p.tables, [&](auto forms) { forms.Pack(y, planePitch, dst, dstPitch, p, width, rows); });
 }
 
 }  // namespace cshift

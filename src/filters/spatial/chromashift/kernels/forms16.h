@@ -8,7 +8,10 @@
 // R's and G's bytes too): in Y, Cb and Cr the mul * i parts of R's and G's
 // tables take one multiply, for tables whose byte pairs allow it. (The packing
 // would have to gather its pairs' bytes first, which costs more than the
-// multiply it saves.) Holds no instruction-set code itself.
+// multiply it saves.) Unpacking takes two vectors of pixels a step (LoadTwo,
+// into Pixels) and narrows each plane's two into one store of bytes
+// (StoreTwo), which the level lays out so that the bytes come out in order.
+// Holds no instruction-set code itself.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +20,24 @@
 #include "filters/spatial/chromashift/kernels/pixels.h"
 
 namespace cshift {
+
 // Each kernel file compiles this with its own instruction set: internal
 // linkage keeps the linker from handing one file's copy to another.
 namespace {
 
-template <class V>
+// Tables that go in whole steps of their sample (mul * i + base, a frac of 0)
+// when the side is full range: Cb's from B and Cr's from R, 16 a step, and the
+// three of Y, 32 a step. A kernel built for them leaves their fractions out,
+// and packing takes R, G and B as Y plus the shifted rest of their sums
+// (32 Y + v >> 5 is Y + (v >> 5)).
+constexpr uint32_t kWholeFullRange = 1u << kCbB | 1u << kCrR | 1u << kRY | 1u << kGY | 1u << kBY;
+constexpr uint32_t kWholeLuma = 1u << kRY | 1u << kGY | 1u << kBY;
+inline bool WholeFullRange(const ConversionTables& t) {
+  return (t.whole & kWholeFullRange) == kWholeFullRange && t.form16[kRY].mul == 32 && t.restOfRB;
+}
+
+// kWhole: the tables (a bit each) that the kernels take as whole steps.
+template <class V, uint32_t kWhole>
 struct XrgbForms16 {
   using R = typename V::R;
 
@@ -32,7 +48,14 @@ struct XrgbForms16 {
     R mul[kTables], frac[kTables], add[kTables];
     R base[kSums];  // each sum's bases together
     R pair[kPairedSums];  // the byte pair of the muls of R's and G's tables
+    R restAdd[2], restFrac[2], restBase[2];  // restR's and restB's add, frac and base
     explicit Terms(const ConversionTables& t) {
+      const Form16* rest[2] = {&t.restR, &t.restB};
+      for (int k = 0; k < 2; ++k) {
+        restAdd[k] = V::Set(static_cast<int16_t>(rest[k]->add));
+        restFrac[k] = V::Set(static_cast<int16_t>(rest[k]->frac));
+        restBase[k] = V::Set(rest[k]->base);
+      }
       for (int k = 0; k < kTables; ++k) {
         mul[k] = V::Set(t.form16[k].mul);
         frac[k] = V::Set(static_cast<int16_t>(t.form16[k].frac));
@@ -51,8 +74,13 @@ struct XrgbForms16 {
     }
     // Table k at the samples v, without its base, added to acc (modulo 2^16).
     R Add(R acc, int k, R v) const { return Frac(V::Add(acc, V::Mul(v, mul[k])), k, v); }
-    // Its part beyond mul * v.
-    R Frac(R acc, int k, R v) const { return V::Add(acc, V::MulHiU(V::Add(v, add[k]), frac[k])); }
+    // restR (k 0) or restB (k 1) at the samples v, less v (their mul is 1).
+    R Rest(int k, R v) const { return V::Add(V::MulHiU(V::Add(v, restAdd[k]), restFrac[k]), restBase[k]); }
+    // Its part beyond mul * v (k is a constant where this is inlined).
+    R Frac(R acc, int k, R v) const {
+      if ((kWhole >> k) & 1u) return acc;
+      return V::Add(acc, V::MulHiU(V::Add(v, add[k]), frac[k]));
+    }
     // Sum s's tables of R and G at the samples a and b: v holds lanes of their bytes, a's first.
     R AddPair(R acc, int s, R a, R b, [[maybe_unused]] R v) const {
       if constexpr (V::kBytePairs) {
@@ -72,9 +100,9 @@ struct XrgbForms16 {
   static void Unpack(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& args,
                      int32_t width, int32_t rows) {
     // Limits of 0 and 255 are what narrowing to bytes gives anyway.
-    const bool whole = args.yMin == 0 && args.cbMin == 0 && args.crMin == 0 && args.yMax == 255 &&
+    const bool bytes = args.yMin == 0 && args.cbMin == 0 && args.crMin == 0 && args.yMax == 255 &&
                        args.cbMax == 255 && args.crMax == 255;
-    if (whole)
+    if (bytes)
       UnpackLimited<false>(src, srcPitch, y, planePitch, args, width, rows);
     else
       UnpackLimited<true>(src, srcPitch, y, planePitch, args, width, rows);
@@ -94,6 +122,19 @@ struct XrgbForms16 {
       const uint8_t* s = src + srcPitch * row;
       const int64_t o = planePitch * row;
       int32_t x = 0;
+      for (; x + 2 * n <= width; x += 2 * n) {
+        typename V::Pixels first, second;
+        V::LoadTwo(s + 4 * x, first, second);
+        const auto sum = [&](const typename V::Pixels& p, int i, int kb) {
+          return V::template Sar<5>(t.Add(t.AddPair(t.base[i], i, p.r, p.g, p.rg), kb, p.b));
+        };
+        V::StoreTwo(y + o + x, Clamp<kClamp>(sum(first, kY, kYB), yLow, yHigh),
+                    Clamp<kClamp>(sum(second, kY, kYB), yLow, yHigh));
+        V::StoreTwo(cb + o + x, Clamp<kClamp>(sum(first, kCb, kCbB), cbLow, cbHigh),
+                    Clamp<kClamp>(sum(second, kCb, kCbB), cbLow, cbHigh));
+        V::StoreTwo(cr + o + x, Clamp<kClamp>(sum(first, kCr, kCrB), crLow, crHigh),
+                    Clamp<kClamp>(sum(second, kCr, kCrB), crLow, crHigh));
+      }
       for (; x + n <= width; x += n) {
         R b, g, r, rg;
         V::LoadPixels(s + 4 * x, b, g, r, rg);
@@ -110,9 +151,9 @@ struct XrgbForms16 {
 
   static void Pack(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& args,
                    int32_t width, int32_t rows) {
+    const Terms t(*args.tables);
     const uint8_t* const cb = args.cb;
     const uint8_t* const cr = args.cr;
-    const Terms t(*args.tables);
     constexpr int32_t n = V::kSamples;
     for (int32_t row = 0; row < rows; ++row) {
       uint8_t* d = dst + dstPitch * row;
@@ -120,21 +161,40 @@ struct XrgbForms16 {
       int32_t x = 0;
       for (; x + n <= width; x += n) {
         const R yv = V::LoadWidened(y + o + x), cbv = V::LoadWidened(cb + o + x), crv = V::LoadWidened(cr + o + x);
-        // The three Y tables share their mul.
-        const R ym = V::Mul(yv, t.mul[kRY]);
-        const R ry = t.Frac(V::Add(t.base[kR], ym), kRY, yv);
-        const R gy = t.Frac(V::Add(t.base[kG], ym), kGY, yv);
-        const R by = t.Frac(V::Add(t.base[kB], ym), kBY, yv);
-        // StorePixels narrows each to 0..255.
-        const R r = V::template Sar<5>(t.Add(ry, kRCr, crv));
-        const R g = V::template Sar<5>(t.Add(t.Add(gy, kGCb, cbv), kGCr, crv));
-        const R b = V::template Sar<5>(t.Add(by, kBCb, cbv));
-        V::StorePixels(d + 4 * x, b, g, r);
+        if constexpr ((kWhole & kWholeLuma) == kWholeLuma) {
+          // Y's tables are lowest at 0: the rest of each sum stays within the sum's range.
+          // R's and B's rests go by forms of their own.
+          const R r = V::Add(V::Add(yv, crv), t.Rest(0, crv));
+          const R g = V::Add(yv, V::template Sar<5>(t.Add(t.Add(t.base[kG], kGCb, cbv), kGCr, crv)));
+          const R b = V::Add(V::Add(yv, cbv), t.Rest(1, cbv));
+          V::StorePixels(d + 4 * x, b, g, r);
+        } else {
+          // The three Y tables share their mul.
+          const R ym = V::Mul(yv, t.mul[kRY]);
+          const R ry = t.Frac(V::Add(t.base[kR], ym), kRY, yv);
+          const R gy = t.Frac(V::Add(t.base[kG], ym), kGY, yv);
+          const R by = t.Frac(V::Add(t.base[kB], ym), kBY, yv);
+          // StorePixels narrows each to 0..255.
+          const R r = V::template Sar<5>(t.Add(ry, kRCr, crv));
+          const R g = V::template Sar<5>(t.Add(t.Add(gy, kGCb, cbv), kGCr, crv));
+          const R b = V::template Sar<5>(t.Add(by, kBCb, cbv));
+          V::StorePixels(d + 4 * x, b, g, r);
+        }
       }
       for (; x < width; ++x) PackPixel(y[o + x], cb[o + x], cr[o + x], d + 4 * x, args);
     }
   }
 };
+
+// body(forms) with the forms for the tables: their whole steps left out where
+// they have them all.
+template <class V, class Body>
+void WithForms(const ConversionTables& t, Body body) {
+  if (WholeFullRange(t))
+    body(XrgbForms16<V, kWholeFullRange>{});
+  else
+    body(XrgbForms16<V, 0>{});
+}
 
 }  // namespace
 }  // namespace cshift

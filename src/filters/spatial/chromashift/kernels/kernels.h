@@ -71,7 +71,6 @@ struct PackedKernels {
   MergePackedFn merge;
   MovePackedAcrossFn across;  // null below SSE2: the planes' way then
 };
-PackedKernels SelectPacked(const CpuCaps& caps);
 
 // The sixteen tables, in 1/32 steps, the terms that carry a constant rounded
 // with it: Y from R, G, B (0-2), Cb from R, G, B (3-5), Cr from R, G, B (6-8),
@@ -103,6 +102,7 @@ struct Form16 {
 struct ConversionTables {
   int16_t t[kTables][256];
   Form16 form16[kTables];
+  uint32_t whole = 0;  // bit k: table k goes in whole steps, mul * i + base (frac 0)
   // Every table has its 16-bit form, the three tables of Y share their mul,
   // and every sum of entries before its shift stays within 16 bits: the sums
   // modulo 2^16 are then the sums.
@@ -110,12 +110,17 @@ struct ConversionTables {
   // The muls of each paired sum's R and G tables are signed bytes whose sizes
   // add up to 128 at most: two samples' bytes times them, added, stay within 16 bits.
   bool bytePairs = false;
+  // R less Y and B less Y where Y's tables are 32 Y plus a base:
+  // (T[kRY][0] + T[kRCr][cr]) >> 5 and (T[kBY][0] + T[kBCb][cb]) >> 5, each as a
+  // form of its own whose mul is 1 (restOfRB when both are).
+  Form16 restR, restB;
+  bool restOfRB = false;
 };
 
 // From the colour coefficients of an image side (weights, conversion
 // coefficients, scales and offsets).
 void BuildConversionTables(const ImageSide& side, ConversionTables& out);
-// A 16-bit form of the table, when there is one.
+// A 16-bit form of the table, when there is one: frac 0 for a table of whole steps.
 bool FitForm16(const int16_t (&table)[256], Form16& out);
 
 // XRGB pixels and the Y, Cb and Cr planes: the planes step by one pitch, Y's
@@ -142,9 +147,15 @@ struct XrgbKernels {
   UnpackXrgbFn unpack;
   PackXrgbFn pack;
 };
-// The most capable level present, plain when the tables have no exact 16-bit
-// forms; AVX2's members take the byte pairs.
-XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables);
+
+// The kernels of the most capable level present. The XRGB members are plain
+// when the tables have no exact 16-bit forms (as unbuilt tables have none);
+// AVX2's take the byte pairs.
+struct Kernels {
+  PackedKernels packed;
+  XrgbKernels xrgb;
+};
+Kernels Select(const CpuCaps& caps, const ConversionTables& tables);
 
 // An XRGB frame converted, moved and converted back a band of rows at a time,
 // with the result of unpacking the whole frame, MovePlane on each plane and

@@ -104,7 +104,7 @@ void MovePlane(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const M
 
 void BuildConversionTables(const ImageSide& s, ConversionTables& out) {
   const double ys = s.scaleY, cs = s.scaleCb, crs = s.scaleCr;
-  const LumaWeights& k = s.weights;
+  const colour::LumaWeights& k = s.weights;
   for (int i = 0; i < 256; ++i) {
     const double v = i;
     const double e[kTables] = {
@@ -117,10 +117,21 @@ void BuildConversionTables(const ImageSide& s, ConversionTables& out) {
     for (int t = 0; t < kTables; ++t) out.t[t][i] = ToTable(e[t]);
   }
   out.form16Exact = true;
-  for (int t = 0; t < kTables; ++t) out.form16Exact = FitForm16(out.t[t], out.form16[t]) && out.form16Exact;
+  out.whole = 0;
+  for (int t = 0; t < kTables; ++t) {
+    out.form16Exact = FitForm16(out.t[t], out.form16[t]) && out.form16Exact;
+    if (out.form16[t].frac == 0) out.whole |= 1u << t;
+  }
   // R, G and B take Y at one slope: the packing computes mul * Y once.
   const Form16* f = out.form16;
   out.form16Exact = out.form16Exact && f[kRY].mul == f[kGY].mul && f[kGY].mul == f[kBY].mul;
+  int16_t restR[256], restB[256];
+  for (int i = 0; i < 256; ++i) {
+    restR[i] = static_cast<int16_t>((out.t[kRY][0] + out.t[kRCr][i]) >> 5);
+    restB[i] = static_cast<int16_t>((out.t[kBY][0] + out.t[kBCb][i]) >> 5);
+  }
+  out.restOfRB = FitForm16(restR, out.restR) && FitForm16(restB, out.restB) && out.restR.mul == 1 &&
+                 out.restB.mul == 1;
   out.bytePairs = true;
   for (int s = 0; s < kPairedSums; ++s) {
     const int a = out.form16[kSumTables[s][0]].mul, b = out.form16[kSumTables[s][1]].mul;
@@ -154,6 +165,14 @@ int16_t Form16At(const Form16& f, int i) {
 }  // namespace
 
 bool FitForm16(const int16_t (&table)[256], Form16& out) {
+  // Whole steps need no fraction.
+  const int64_t step = int64_t{table[1]} - table[0];
+  bool whole = FitsInt16(step);
+  for (int i = 2; i < 256 && whole; ++i) whole = table[i] - table[0] == step * i;
+  if (whole) {
+    out = Form16{static_cast<int16_t>(step), 0, 0, table[0]};
+    return true;
+  }
   int64_t lo, hi;
   linearfit::SlopeWindow(table, lo, hi);
   for (int64_t a = lo; a <= hi; ++a) {
@@ -273,38 +292,6 @@ void PackMovedRows(uint8_t* dst, int64_t dstPitch, const XrgbBand& b, int32_t wi
     }
     b.kernels.pack(at[0], 0, dst + dstPitch * r, 0, WithChroma(b, at[1], at[2]), width, 1);
   }
-}
-
-PackedKernels SelectPacked(const CpuCaps& caps) {
-  const packed422::SplitMerge both = packed422::SelectSplitMerge(caps);
-  switch (caps.Best(CpuLevel::Avx2)) {
-    case CpuLevel::Avx2:
-      return {both.split, both.merge, &MovePackedAcross_u8_avx2};
-    case CpuLevel::Avx:
-    case CpuLevel::Sse41:
-    case CpuLevel::Sse2:
-      return {both.split, both.merge, &MovePackedAcross_u8_sse2};
-    case CpuLevel::Plain:
-      break;
-  }
-  return {both.split, both.merge, nullptr};
-}
-
-XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables) {
-  if (tables.form16Exact) {
-    switch (caps.Best(CpuLevel::Avx2)) {
-      case CpuLevel::Avx2:
-        if (tables.bytePairs) return {&UnpackXrgb16_u8_avx2, &PackXrgb16_u8_avx2};
-        [[fallthrough]];
-      case CpuLevel::Avx:
-      case CpuLevel::Sse41:
-      case CpuLevel::Sse2:
-        return {&UnpackXrgb16_u8_sse2, &PackXrgb16_u8_sse2};
-      case CpuLevel::Plain:
-        break;
-    }
-  }
-  return {&UnpackXrgb_u8_plain, &PackXrgb_u8_plain};
 }
 
 }  // namespace cshift

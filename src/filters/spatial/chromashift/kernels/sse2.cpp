@@ -3,6 +3,7 @@
 #include "filters/spatial/chromashift/kernels/kernels.h"
 #include "frame/kernels/vector128.h"
 
+namespace cshift {
 namespace {
 
 // Eight XRGB pixels as B, G and R in 16-bit lanes, and back.
@@ -15,6 +16,15 @@ struct Pixels16x8 : simd::V128 {
     g = channel(_mm_srli_epi32(lo, 8), _mm_srli_epi32(hi, 8));
     r = channel(_mm_srli_epi32(lo, 16), _mm_srli_epi32(hi, 16));
   }
+  struct Pixels {
+    R b, g, r, rg;
+  };
+  // Pixels 0-7 and 8-15.
+  static void LoadTwo(const uint8_t* p, Pixels& first, Pixels& second) {
+    LoadPixels(p, first.b, first.g, first.r, first.rg);
+    LoadPixels(p + 32, second.b, second.g, second.r, second.rg);
+  }
+  static void StoreTwo(uint8_t* p, R first, R second) { Store(p, _mm_packus_epi16(first, second)); }
   // Each narrowed to 0..255; the fourth byte 0.
   static void StorePixels(uint8_t* p, R b, R g, R r) {
     const R zero = _mm_setzero_si128();
@@ -27,8 +37,6 @@ struct Pixels16x8 : simd::V128 {
 
 }  // namespace
 
-namespace cshift {
-
 void MovePackedAcross_u8_sse2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
                               const AcrossParams& p, int32_t width, int32_t rows) {
   PackedAcross<simd::V128>::Run(src, srcPitch, dst, dstPitch, p, width, rows);
@@ -36,12 +44,12 @@ void MovePackedAcross_u8_sse2(const uint8_t* src, int64_t srcPitch, uint8_t* dst
 
 void UnpackXrgb16_u8_sse2(const uint8_t* src, int64_t srcPitch, uint8_t* y, int64_t planePitch, const XrgbParams& p,
                           int32_t width, int32_t rows) {
-  XrgbForms16<Pixels16x8>::Unpack(src, srcPitch, y, planePitch, p, width, rows);
+  WithForms<Pixels16x8>(*p.tables, [&](auto forms) { forms.Unpack(src, srcPitch, y, planePitch, p, width, rows); });
 }
 
 void PackXrgb16_u8_sse2(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& p,
                         int32_t width, int32_t rows) {
-  XrgbForms16<Pixels16x8>::Pack(y, planePitch, dst, dstPitch, p, width, rows);
+  WithForms<Pixels16x8>(*p.tables, [&](auto forms) { forms.Pack(y, planePitch, dst, dstPitch, p, width, rows); });
 }
 
 }  // namespace cshift

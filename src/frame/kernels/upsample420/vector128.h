@@ -2,10 +2,10 @@
 // included only by the SSE2 and AVX files, each compiling it with its own flags.
 #pragma once
 
-#include "filters/colour/autoyuy2/kernels/walks.h"
+#include "frame/kernels/upsample420/walks.h"
 #include "frame/kernels/vector128.h"
 
-namespace ay2 {
+namespace upsample420 {
 namespace {
 
 struct V128 : simd::V128 {
@@ -19,4 +19,4 @@ struct V128 : simd::V128 {
 constexpr UpsampleKernels k128 = walks::LevelKernels<walks::VectorBlend<V128>, true>();
 
 }  // namespace
-}  // namespace ay2
+}  // namespace upsample420

@@ -1,4 +1,4 @@
-#include "filters/colour/matrix/color_matrix.h"
+#include "frame/colour/color_matrix.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 // come from the chroma weight tables instead of multiplications.
 #include <cstdlib>
 
-#include "filters/colour/autoyuy2/kernels/walks.h"
+#include "frame/kernels/upsample420/walks.h"
 
-namespace ay2 {
+namespace upsample420 {
 namespace {
 
 using walks::Blend;
@@ -256,4 +256,4 @@ void FillChromaWeightTables(uint32_t* tables, uint32_t entries) { Fill(tables, e
 
 const UpsampleKernels& Upsample_plain() { return kPlain; }
 
-}  // namespace ay2
+}  // namespace upsample420

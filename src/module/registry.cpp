@@ -1,4 +1,4 @@
-#include "frame/registry.h"
+#include "module/registry.h"
 
 #include "threadpool/thread_pool_manager.h"
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "filters/colour/autoyuy2/kernels/kernels.h"
+#include "frame/kernels/upsample420/upsample420.h"
 
-namespace ay2::walks {
+namespace upsample420::walks {
 namespace {
 
 enum class Blend : uint8_t { k31, k53, k71 };
@@ -212,4 +212,4 @@ struct VectorBlend {
 };
 
 }  // namespace
-}  // namespace ay2::walks
+}  // namespace upsample420::walks

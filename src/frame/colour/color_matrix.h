@@ -1,11 +1,12 @@
-// The colour vocabulary the colour filters share: the matrix codes of their
-// settings, each matrix's luma weights, the codes and scales of limited and full
-// range, the coefficients that follow, and the 6-bit fixed-point tables that
-// convert YCbCr of one matrix and range into another.
+// The colour vocabulary the image description and the colour filters share:
+// the matrix codes of the filters' settings, each matrix's luma weights, the
+// codes and scales of limited and full range, the coefficients that follow,
+// and the 6-bit fixed-point tables that convert YCbCr of one matrix and range
+// into another.
 //
 // The settings' matrix codes are not the image's matrix codes (ImageMatrix,
-// where 1 is BT.601 and 2 BT.709): a filter maps between them where it reads
-// an image's colour information.
+// where 1 is BT.601 and 2 BT.709): ColorMatrixOf of the image description
+// maps an image's to these.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The module's three exports: registration with a host and its counterpart.
 #include "frame/filter_base.h"
-#include "frame/registry.h"
+#include "frame/filter_dialog.h"
+#include "module/registry.h"
 
 #define KEVRA_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -11,10 +12,8 @@ constexpr int32_t kCompatibleVersion = 9;
 constexpr int32_t kFilterModVersion = 6;
 constexpr int32_t kFilterModMinimum = 6;
 
-ModuleHandle g_module = nullptr;
-
 void RegisterAll(ModuleHandle module, const HostFunctions* functions, bool filterMod) {
-  g_module = module;
+  SetModuleInstance(module);
   for (int32_t index = 0;; ++index) {
     FilterDefinitionRecord* record = GetFilterDefinition(index);
     if (record == nullptr) break;
@@ -27,8 +26,6 @@ void RegisterAll(ModuleHandle module, const HostFunctions* functions, bool filte
 }
 
 }  // namespace
-
-ModuleHandle ModuleInstance() { return g_module; }
 
 KEVRA_EXPORT int32_t VirtualdubFilterModuleInit2(ModuleHandle module, const HostFunctions* functions,
                                                  int32_t* version, int32_t* compatible) {

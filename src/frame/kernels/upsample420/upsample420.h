@@ -1,6 +1,7 @@
-// AutoYUY2's chroma up-sampling: each 4:2:0 chroma plane becomes a 4:2:2
-// plane of twice the height, by one of four rules, into planar 4:2:2 or packed
-// YUYV/UYVY; luma is carried over unchanged.
+// The 4:2:0 to 4:2:2 chroma up-sampling, AutoYUY2's conversion and the first
+// step of IVTC's analysis copy of a 4:2:0 frame: each 4:2:0 chroma plane
+// becomes a 4:2:2 plane of twice the height, by one of four rules, into planar
+// 4:2:2 or packed YUYV/UYVY; luma is carried over unchanged.
 //
 // Every output chroma row i (0 <= i < H, K = H / 2 source rows) is a blend of
 // two source rows of the same column:
@@ -28,7 +29,7 @@
 #include "frame/cpu.h"
 #include "frame/row_kernel.h"
 
-namespace ay2 {
+namespace upsample420 {
 
 enum class Output : uint8_t { Yuyv = 0, Uyvy = 1, Planar = 2 };
 enum class Mode : uint8_t { Progressive = 0, Interlaced = 1, Automatic = 2, Test = 3 };
@@ -108,4 +109,9 @@ struct Band {
 // gives the tables, threshold, depth and the band's comb rows (Cb, then Cr).
 void RunBand(UpsampleKernel kernel, Output output, bool deep, const Band& band, UpsampleParams params);
 
-}  // namespace ay2
+// The entry the filters call: the band by the kernel Select gives; nothing
+// where no level has one.
+void Upsample(const CpuCaps& caps, Output output, Mode mode, bool deep, const Band& band,
+              const UpsampleParams& params);
+
+}  // namespace upsample420

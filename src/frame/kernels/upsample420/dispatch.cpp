@@ -1,8 +1,8 @@
-#include "filters/colour/autoyuy2/kernels/kernels.h"
+#include "frame/kernels/upsample420/upsample420.h"
 
 #include "frame/row_helpers.h"
 
-namespace ay2 {
+namespace upsample420 {
 
 UpsampleKernel UpsampleKernels::Of(Output output, Mode mode, bool deep) const {
   const int m = static_cast<int>(mode);
@@ -56,4 +56,10 @@ void RunBand(UpsampleKernel kernel, Output output, bool deep, const Band& b, Ups
   kernel(b.src[2], b.srcPitch[2], b.dst[2], b.dstPitch[2], params, chromaWidth, rows);
 }
 
-}  // namespace ay2
+void Upsample(const CpuCaps& caps, Output output, Mode mode, bool deep, const Band& band,
+              const UpsampleParams& params) {
+  if (const UpsampleKernel kernel = Select(caps, output, mode, deep).kernel)
+    RunBand(kernel, output, deep, band, params);
+}
+
+}  // namespace upsample420
