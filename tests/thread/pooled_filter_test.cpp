@@ -148,8 +148,8 @@ TEST(PooledFilter, APassThatPoolingSlowsRunsInTheCallingThread) {
   auto instance = StartedInstance(clip.At(0));
   auto& filter = FilterOf(*instance);
   ASSERT_EQ(4, filter.bands);
-  filter.callerBandDelay = std::chrono::microseconds(200);
-  filter.workerBandDelay = std::chrono::milliseconds(20);
+  filter.callerBandDelay = std::chrono::microseconds(1000);
+  filter.workerBandDelay = std::chrono::milliseconds(50);
   SetHelperWorkForTesting(kHelperWorkNs);
   constexpr int kFrames = 10;  // 20 passes: each code pooled once, on its second pass
   for (int f = 0; f < kFrames; ++f) EXPECT_TRUE(SameSamples(Expected(clip.At(0)), instance->Run(0, clip)));
