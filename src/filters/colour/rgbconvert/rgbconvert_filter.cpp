@@ -8,6 +8,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace rgbconv {
 namespace {
 
 using colour::ColorMatrix;
@@ -114,8 +115,9 @@ void RGBConvertFilter::Start() {
 
   const int32_t w = desc_.destination.width[kPlaneY], h = desc_.destination.height[kPlaneY];
   BuildTables();
-  chroma_ = rgbconv::ChooseChroma(caps_, Deep());
-  convert_ = rgbconv::ChooseConvert(caps_);
+  const rgbconv::Kernels kernels = rgbconv::Select(caps_, Deep());
+  chroma_ = kernels.chroma;
+  convert_ = kernels.convert;
   // A band computes more than it moves. Its pixels cost about a fifth as much
   // with the vector conversions as through the lookups (at 1080p on one
   // thread, 6 to 7 memcpys of the RGB32 frame against 31), so the lookups'
@@ -204,10 +206,10 @@ void RGBConvertFilter::RunBand(int k) const {
               rgbconv::Planes{{row(d, 0, r), fullRows(1), fullRows(2)}, {d.pitch[0], fullPitch_, fullPitch_}}, rows);
         for (int c = 1; c < 3; ++c) {
           if (stage_ == kRgbTo422) {
-            chroma_.down444To422(fullRows(c), fullPitch_, row(d, c, r), d.pitch[c], w, rows);
+            chroma_.down444To422(fullRows(c), fullPitch_, row(d, c, r), d.pitch[c], {}, w, rows);
           } else {
-            chroma_.down444To422(fullRows(c), fullPitch_, halfRows(c), halfPitch_, w, rows);
-            chroma_.down422To420(halfRows(c), halfPitch_, rows, row(d, c, r / 2), d.pitch[c], 0, 1, halfWidth);
+            chroma_.down444To422(fullRows(c), fullPitch_, halfRows(c), halfPitch_, {}, w, rows);
+            chroma_.down422To420({halfRows(c), halfPitch_, rows, row(d, c, r / 2), d.pitch[c], halfWidth}, 0, 1);
           }
         }
       }
@@ -220,10 +222,10 @@ void RGBConvertFilter::RunBand(int k) const {
           const uint8_t* chroma = row(s, c, r);
           if (stage_ == k420ToRgb) {
             // Output row r of the whole plane's up-sampling, into the one scratch row (pitch 0).
-            chroma_.up420To422(s.plane[c], s.pitch[c], (h + 1) / 2, halfRows(c), 0, r, r + 1, halfWidth);
+            chroma_.up420To422({s.plane[c], s.pitch[c], (h + 1) / 2, halfRows(c), 0, halfWidth}, r, r + 1);
             chroma = halfRows(c);
           }
-          chroma_.up422To444(chroma, 0, fullRows(c), 0, halfWidth, w, 1);
+          chroma_.up422To444(chroma, 0, fullRows(c), 0, {w}, halfWidth, 1);
         }
         toRgb(rgbconv::Planes{{row(s, 0, r), fullRows(1), fullRows(2)}, {s.pitch[0], 0, 0}}, row(d, 0, r), d.pitch[0], 1);
       }
@@ -296,24 +298,8 @@ void RGBConvertFilter::DescribeSettings(char* buffer, int32_t capacity) {
   FormatString(buffer, capacity, "%s", text);
 }
 
-void RGBConvertFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d, %d, %d, %d, %d)", params_.matrix, params_.fullRange, params_.output,
-               params_.autoDetect, params_.mt);
-}
+}  // namespace rgbconv
 
-void RGBConvertFilter::ScriptConfig(const ScriptArguments& a) {
-  // The matrix and output codes are bytes: a script value keeps its low byte.
-  // A byte outside the known codes keeps the setting it would replace: an
-  // unknown matrix has no coefficients and an unknown output no conversion to
-  // write the destination with.
-  int32_t v = 0;
-  if (a.Int(0, v) && static_cast<uint8_t>(v) < colour::kColorMatrixCount) params_.matrix = static_cast<uint8_t>(v);
-  a.StoreSwitch(1, params_.fullRange);
-  if (a.Int(2, v) && static_cast<uint8_t>(v) < RGBConvertOutput::Count) params_.output = static_cast<uint8_t>(v);
-  a.StoreSwitch(3, params_.autoDetect);
-  a.StoreSwitch(4, params_.mt);
-}
-
-KEVRA_DEFINE_FILTER(gRGBConvertDefinition, RGBConvertFilter, "RGBConvert v3.2.3",
+KEVRA_DEFINE_FILTER(gRGBConvertDefinition, rgbconv::RGBConvertFilter, "RGBConvert v3.2.3",
                     "RGB <-> YCbCr convertion with color matrix option.\n[SSE2][AVX][AVX2] Optimised.", true, false,
-                    ConfigScriptOf<RGBConvertFilter>())
+                    ConfigScriptOf<rgbconv::RGBConvertFilter>())

@@ -5,6 +5,7 @@
 #include "frame/kernels/row_blend.h"
 #include "frame/row_helpers.h"
 
+namespace fieldshift {
 namespace {
 
 // Frame 0 has no predecessor: the rows between the first and the last take
@@ -19,9 +20,6 @@ void BlendFrame0(const uint8_t* src, uint8_t* dst, int32_t bytes, int32_t rows, 
   rowblend::PlainKernelsFor(layout, false).blend.middle(src, sp, dst + dp, dp, {}, count, rows - 2);
   CopyPlane(src + sp * (rows - 1), sp, dst + dp * (rows - 1), dp, bytes, 1);
 }
-
-// Longest doubled path the script call carries; a doubled backslash may end one past it.
-constexpr size_t kScriptPathLimit = 1398;
 
 }  // namespace
 
@@ -94,16 +92,8 @@ void FieldShiftFilter::DescribeSettings(char* buffer, int32_t capacity) {
   DescribeModeOrFile(buffer, capacity, params_.fileMode, params_.path, params_.mode);
 }
 
-void FieldShiftFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d, %d, \"%s\")", params_.mode, params_.fileMode,
-               EscapeScriptPath(params_.path, sizeof params_.path, kScriptPathLimit).c_str());
-}
+}  // namespace fieldshift
 
-void FieldShiftFilter::ScriptConfig(const ScriptArguments& a) {
-  a.Store(0, params_.mode);
-  a.StoreSwitch(1, params_.fileMode);
-  a.Text(2, params_.path, sizeof params_.path);
-}
-
-KEVRA_DEFINE_FILTER(gFieldShiftDefinition, FieldShiftFilter, "FieldShift v3.2.2",
-                    "Shift Field from previous and current frame.", true, true, ConfigScriptOf<FieldShiftFilter>())
+KEVRA_DEFINE_FILTER(gFieldShiftDefinition, fieldshift::FieldShiftFilter, "FieldShift v3.2.2",
+                    "Shift Field from previous and current frame.", true, true,
+                    ConfigScriptOf<fieldshift::FieldShiftFilter>())

@@ -7,6 +7,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace removeframes {
 namespace {
 
 // The filter only drops frames: it takes codes by number, among them ones the
@@ -90,15 +91,7 @@ void RemoveFramesFilter::DescribeSettings(char* buffer, int32_t capacity) {
                params_.period);
 }
 
-void RemoveFramesFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d, %d , %d)", params_.offset, params_.removed, params_.period);
-}
+}  // namespace removeframes
 
-void RemoveFramesFilter::ScriptConfig(const ScriptArguments& a) {
-  a.Store(0, params_.offset);
-  a.Store(1, params_.removed);
-  a.Store(2, params_.period);
-}
-
-KEVRA_DEFINE_FILTER(gRemoveFramesDefinition, RemoveFramesFilter, "RemoveFrames v1.3.2", "Filter to remove frames.",
-                    true, true, ConfigScriptOf<RemoveFramesFilter>())
+KEVRA_DEFINE_FILTER(gRemoveFramesDefinition, removeframes::RemoveFramesFilter, "RemoveFrames v1.3.2",
+                    "Filter to remove frames.", true, true, ConfigScriptOf<removeframes::RemoveFramesFilter>())

@@ -8,14 +8,12 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace ivtcmanual {
 namespace {
 
 // RequestSourceFrames asks for f, f-2, f-1, f+1, f+2: the source index of each distance from f.
 constexpr int kSourceOfDistance[] = {1, 2, 0, 3, 4};
 constexpr int kReach = 2;
-
-// Longest doubled path the script call carries; a doubled backslash may end one past it.
-constexpr size_t kScriptPathLimit = 1398;
 
 int64_t GroupStartOf(int64_t frame) {
   const int64_t r = frame % ivtc::kGroupFrames;
@@ -107,16 +105,8 @@ void IVTCManualFilter::DescribeSettings(char* buffer, int32_t capacity) {
                static_cast<int>(strnlen(params_.path, sizeof params_.path)), params_.path);
 }
 
-void IVTCManualFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d,%d, \"%s\")", params_.inversePolarity, params_.outputMode,
-               EscapeScriptPath(params_.path, sizeof params_.path, kScriptPathLimit).c_str());
-}
+}  // namespace ivtcmanual
 
-void IVTCManualFilter::ScriptConfig(const ScriptArguments& a) {
-  a.StoreSwitch(0, params_.inversePolarity);
-  a.Store(1, params_.outputMode);
-  a.Text(2, params_.path, sizeof params_.path);
-}
-
-KEVRA_DEFINE_FILTER(gIVTCManualDefinition, IVTCManualFilter, "IVTC Manual v3.2.2",
-                    "IVTC Filter (Manual). [ASM] Optimised.", true, true, ConfigScriptOf<IVTCManualFilter>())
+KEVRA_DEFINE_FILTER(gIVTCManualDefinition, ivtcmanual::IVTCManualFilter, "IVTC Manual v3.2.2",
+                    "IVTC Filter (Manual). [ASM] Optimised.", true, true,
+                    ConfigScriptOf<ivtcmanual::IVTCManualFilter>())

@@ -4,6 +4,14 @@
 #include "filters/spatial/widescreen/widescreen_params.h"
 #include "frame/cpu.h"
 #include "frame/filter_base.h"
+#include "frame/script_arguments.h"
+
+namespace widescreen {
+
+inline constexpr scriptargs::Argument<WideScreenParams> kWideScreenArguments[] = {
+    scriptargs::Integer<&WideScreenParams::top>("top"),
+    scriptargs::Integer<&WideScreenParams::bottom>("bottom"),
+};
 
 class WideScreenFilter final : public FilterImpl<WideScreenFilter> {
  public:
@@ -11,7 +19,7 @@ class WideScreenFilter final : public FilterImpl<WideScreenFilter> {
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
-  KEVRA_FILTER_SETTINGS("0ii");
+  KEVRA_FILTER_SETTINGS(kWideScreenArguments);
 
  private:
   ImageDescription image_;
@@ -19,3 +27,5 @@ class WideScreenFilter final : public FilterImpl<WideScreenFilter> {
   bool started_ = false;
   alignas(8) WideScreenParams params_{};  // its fields at their natural alignment
 };
+
+}  // namespace widescreen

@@ -71,7 +71,6 @@ struct PackedKernels {
   MergePackedFn merge;
   MovePackedAcrossFn across;  // null below SSE2: the planes' way then
 };
-PackedKernels SelectPacked(const CpuCaps& caps);
 
 // The sixteen tables, in 1/32 steps, the terms that carry a constant rounded
 // with it: Y from R, G, B (0-2), Cb from R, G, B (3-5), Cr from R, G, B (6-8),
@@ -148,9 +147,15 @@ struct XrgbKernels {
   UnpackXrgbFn unpack;
   PackXrgbFn pack;
 };
-// The most capable level present, plain when the tables have no exact 16-bit
-// forms; AVX2's members take the byte pairs.
-XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables);
+
+// The kernels of the most capable level present. The XRGB members are plain
+// when the tables have no exact 16-bit forms (as unbuilt tables have none);
+// AVX2's take the byte pairs.
+struct Kernels {
+  PackedKernels packed;
+  XrgbKernels xrgb;
+};
+Kernels Select(const CpuCaps& caps, const ConversionTables& tables);
 
 // An XRGB frame converted, moved and converted back a band of rows at a time,
 // with the result of unpacking the whole frame, MovePlane on each plane and
