@@ -69,8 +69,9 @@ using TypeOf = typename MemberOf<decltype(Member)>::Type;
 // through a reference to its type.
 template <auto Member, int Index>
 const void* Address(const OwnerOf<Member>& p) {
-  if constexpr (Index < 0) return &(p.*Member);
-  else return &(p.*Member)[Index];
+  // No subscript either: indexing an unaligned array of wider elements is itself such a read.
+  const char* field = reinterpret_cast<const char*>(&(p.*Member));
+  return field + (Index < 0 ? 0 : Index) * sizeof(TypeOf<Member>);
 }
 
 template <auto Member, int Index>

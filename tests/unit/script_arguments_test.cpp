@@ -141,16 +141,17 @@ TEST(ScriptArgumentTables, StoreOnlyThePassedArgumentsEachByItsRow) {
   for (int i = 0; i < 5; ++i) args[i].value.i = values[i];
   args[5].value.s = &text;
 
+  // The record's fields are read by value: none is aligned for its type.
   Packed p;
   p.wide[0] = 11;
   scriptargs::StoreArguments(kPackedArguments, ScriptArguments(args, 6, "0iiiiis"), p);
-  EXPECT_EQ(0, p.code);  // 260 is code 4 in its low byte: no such code
-  EXPECT_EQ(11, p.wide[0]);
-  EXPECT_EQ(123456, p.wide[1]);
-  EXPECT_EQ(static_cast<int16_t>(70000), p.level);
-  EXPECT_EQ(1, p.on);
-  EXPECT_EQ(0, p.low);
-  EXPECT_EQ(1, p.high);
+  EXPECT_EQ(0, +p.code);  // 260 is code 4 in its low byte: no such code
+  EXPECT_EQ(11, +p.wide[0]);
+  EXPECT_EQ(123456, +p.wide[1]);
+  EXPECT_EQ(static_cast<int16_t>(70000), +p.level);
+  EXPECT_EQ(1, +p.on);
+  EXPECT_EQ(0, +p.low);
+  EXPECT_EQ(1, +p.high);
   EXPECT_STREQ("C:\\x", p.path);
 
   // Two arguments passed: the rest keep their settings.
@@ -159,9 +160,9 @@ TEST(ScriptArgumentTables, StoreOnlyThePassedArgumentsEachByItsRow) {
   args[0].value.i = 2;
   args[1].value.i = 0;
   scriptargs::StoreArguments(kPackedArguments, ScriptArguments(args, 2, "0iiiiis"), q);
-  EXPECT_EQ(2, q.code);
-  EXPECT_EQ(0, q.wide[1]);
-  EXPECT_EQ(1, q.on);
+  EXPECT_EQ(2, +q.code);
+  EXPECT_EQ(0, +q.wide[1]);
+  EXPECT_EQ(1, +q.on);
   EXPECT_STREQ("", q.path);
 }
 
