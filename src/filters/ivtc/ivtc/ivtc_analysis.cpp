@@ -8,44 +8,8 @@
 
 namespace {
 
-using ivtc::Level;
-
 const uint8_t* At(const uint8_t* p, int64_t offset) { return p + offset; }
 uint8_t* At(uint8_t* p, int64_t offset) { return p + offset; }
-
-uint8_t ByLevel(Level level, uint8_t plain, uint8_t isse, uint8_t sse2, uint8_t avx) {
-  switch (level) {
-    case Level::Avx2:
-    case Level::Avx: return avx;
-    case Level::Sse2: return sse2;
-    case Level::IntegerSse: return isse;
-    default: return plain;
-  }
-}
-
-// The level each code runs at.
-Level LevelOfCode(uint8_t code) {
-  switch (code) {
-    case IVTCJob::YuyvToRgbSse2:
-    case IVTCJob::UyvyToRgbSse2:
-    case IVTCJob::CombSse2:
-    case IVTCJob::SumSse2:
-    case IVTCJob::SumHistogramSse2:
-    case IVTCJob::SadSse2: return Level::Sse2;
-    case IVTCJob::YuyvToRgbAvx:
-    case IVTCJob::UyvyToRgbAvx:
-    case IVTCJob::CombAvx:
-    case IVTCJob::SumAvx:
-    case IVTCJob::SumHistogramAvx:
-    case IVTCJob::SadAvx: return Level::Avx;
-    case IVTCJob::CombIsse:
-    case IVTCJob::SumIsse:
-    case IVTCJob::SumHistogramIsse:
-    case IVTCJob::SadIssePairs:
-    case IVTCJob::SadIsseSingle: return Level::IntegerSse;
-    default: return Level::Plain;
-  }
-}
 
 }  // namespace
 
@@ -95,8 +59,6 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
   // A band works from its own copy of its record.
   const IVTCSlice band = slices_[k];
   const int32_t first = band.sourceFirstRow, end = band.sourceEndRow;
-  // The AVX codes run the 32-byte members where the flags also have AVX2.
-  const ivtc::LevelKernels& kernels = ivtc::KernelsOf(ivtc::WidestOf(LevelOfCode(code), caps_));
   const Pass& pass = passes_[i];
   switch (code) {
     case IVTCJob::Planar420ToRgb:
@@ -109,35 +71,31 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
     case IVTCJob::UyvyToRgbPlain:
     case IVTCJob::UyvyToRgbAvx: {
       const PackedPass& p = pass.packed;
-      const bool uyvy = code == IVTCJob::UyvyToRgbSse2 || code == IVTCJob::UyvyToRgbPlain ||
-                        code == IVTCJob::UyvyToRgbAvx;
-      (uyvy ? kernels.uyvyToRgb : kernels.yuyvToRgb)(At(p.src, first * p.srcPitch), p.srcPitch,
-                                                     At(p.dst, first * p.dstPitch), p.dstPitch, p.width,
-                                                     end - first, tables_);
+      p.kernel(At(p.src, first * p.srcPitch), p.srcPitch, At(p.dst, first * p.dstPitch), p.dstPitch, p.width,
+               end - first, tables_);
       break;
     }
     case IVTCJob::ResampleHd:
-      ivtc::ResampleHdOf(ivtc::PackedToRgbLevel(caps_))(pass.resample, first, end, band.sourceFirstChromaRow,
-                                                        band.sourceEndChromaRow);
+      kernels_.resampleHd(pass.resample, first, end, band.sourceFirstChromaRow, band.sourceEndChromaRow);
       break;
     case IVTCJob::CombIsse:
     case IVTCJob::CombPlain:
     case IVTCJob::CombSse2:
     case IVTCJob::CombAvx:
-      kernels.combDifference(pass.comb, first, end);
+      pass.combKernel(pass.comb, first, end);
       break;
     // The filter's bands are those of the field rows of the sums that follow it.
     case IVTCJob::KeepPoints:
-      ivtc::MapFilterOf(ivtc::MapFilterLevel(caps_)).keep(pass.filter, 2 * first, 2 * end);
+      kernels_.mapFilter.keep(pass.filter, 2 * first, 2 * end);
       break;
     case IVTCJob::GrowPoints:
-      ivtc::MapFilterOf(ivtc::MapFilterLevel(caps_)).grow(pass.filter, 2 * first, 2 * end);
+      kernels_.mapFilter.grow(pass.filter, 2 * first, 2 * end);
       break;
     case IVTCJob::SumIsse:
     case IVTCJob::SumPlain:
     case IVTCJob::SumSse2:
     case IVTCJob::SumAvx:
-      slices_[k].sums[i] = kernels.mapSum(pass.sums, first, end);
+      slices_[k].sums[i] = pass.sumKernel(pass.sums, first, end);
       break;
     case IVTCJob::SumHistogramIsse:
     case IVTCJob::SumHistogramPlain:
@@ -145,7 +103,7 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
     case IVTCJob::SumHistogramAvx: {
       uint32_t* histogram = bandHistograms_.get() + 256 * k;
       std::memset(histogram, 0, 256 * sizeof(uint32_t));
-      slices_[k].sums[i] = kernels.mapSumHistogram(pass.sums, first, end, histogram);
+      slices_[k].sums[i] = pass.sumHistogramKernel(pass.sums, first, end, histogram);
       break;
     }
     case IVTCJob::SadIssePairs:
@@ -154,10 +112,9 @@ void IVTCFilter::RunBand(uint8_t code, int k, int i) {
     case IVTCJob::SadAvx:
     case IVTCJob::SadIsseSingle: {
       const SadPass& s = pass.sad;
-      const ivtc::FieldSadFn sad = code == IVTCJob::SadIsseSingle ? kernels.fieldSadSingle : kernels.fieldSad;
       for (int j = 0; j < s.count; ++j) {
         const SadPair& p = s.pairs[j];
-        slices_[k].sad[j] = sad(p.x, p.xPitch, p.y, p.yPitch, s.width, first, end);
+        slices_[k].sad[j] = s.kernel(p.x, p.xPitch, p.y, p.yPitch, s.width, first, end);
       }
       break;
     }
@@ -190,7 +147,7 @@ void IVTCFilter::RunPlanarBand(const Pass& pass, int k, int32_t first, int32_t e
   // share a step, which starts on a multiple of 4); the first and last steps
   // of the frame take the map entries beyond them.
   const ivtc::HdIndexMaps& maps = *pass.resample.maps;
-  const ivtc::ResampleHdFn resample = ivtc::ResampleHdOf(ivtc::PackedToRgbLevel(caps_));
+  const ivtc::ResampleHdFn resample = kernels_.resampleHd;
   const int32_t h = pass.planar.height;
   for (int32_t r0 = first; r0 < end; r0 += kPlanarStepRows) {
     const int32_t r1 = std::min(r0 + kPlanarStepRows, end);
@@ -207,12 +164,8 @@ void IVTCFilter::RunPlanarBand(const Pass& pass, int k, int32_t first, int32_t e
 void IVTCFilter::ConvertPacked(bool uyvy, const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
                                int64_t srcPitch, int64_t dstPitch) {
   const uint8_t bands = PlanSlices(width, height, true, false);
-  const Level level = ivtc::PackedToRgbLevel(caps_);
-  const uint8_t code = uyvy ? ByLevel(level, IVTCJob::UyvyToRgbPlain, IVTCJob::UyvyToRgbPlain, IVTCJob::UyvyToRgbSse2,
-                                      IVTCJob::UyvyToRgbAvx)
-                            : ByLevel(level, IVTCJob::YuyvToRgbPlain, IVTCJob::YuyvToRgbPlain, IVTCJob::YuyvToRgbSse2,
-                                      IVTCJob::YuyvToRgbAvx);
-  AddPass(code).packed = {src, srcPitch, dst, dstPitch, width};
+  const ivtc::PickedPass<ivtc::PackedToRgbFn>& picked = uyvy ? kernels_.uyvyToRgb : kernels_.yuyvToRgb;
+  AddPass(picked.code).packed = {src, srcPitch, dst, dstPitch, width, picked.kernel};
   RunRound(bands);
 }
 
@@ -242,7 +195,7 @@ void IVTCFilter::AddPlanarPass(const uint8_t* y, const uint8_t* u, const uint8_t
                                int64_t workPitch, int64_t dstPitch) {
   Pass& pass = AddPass(IVTCJob::Planar420ToRgb);
   pass.planar = {y, u, v, yPitch, uPitch, vPitch, dst, dstPitch, width, height, work, workPitch, chromaWeights_};
-  pass.planarKernel = ivtc::KernelsOf(ivtc::WidestOf(ivtc::PackedToRgbLevel(caps_), caps_)).planar420ToRgb;
+  pass.planarKernel = kernels_.planar420ToRgb;
   pass.resampleWithPlanar = false;
 }
 
@@ -298,10 +251,12 @@ void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uin
   const int64_t stride = ivtc::CombMapStride(width);
   // The comb map and the row differences.
   uint8_t bands = PlanSlices(width, fieldRows, false, false);
-  const Level combLevel = ivtc::CombDifferenceLevel(caps_, width);
-  for (int j = 0; j < count; ++j)
-    AddPass(ByLevel(combLevel, IVTCJob::CombPlain, IVTCJob::CombIsse, IVTCJob::CombSse2, IVTCJob::CombAvx)).comb =
-        jobs[j].comb;
+  const ivtc::KernelTable& kernels = KernelsFor(width);
+  for (int j = 0; j < count; ++j) {
+    Pass& pass = AddPass(kernels.comb.code);
+    pass.comb = jobs[j].comb;
+    pass.combKernel = kernels.comb.kernel;
+  }
   RunRound(bands);
   // Always filtered, whatever the settings: the keep steps, then a round of
   // the grow steps, the sums (each with its masked image and histogram when it
@@ -309,16 +264,15 @@ void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uin
   bands = AddFilterSteps(IVTCJob::KeepPoints, jobs, count);
   RunRound(bands);
   AddFilterSteps(IVTCJob::GrowPoints, jobs, count);
-  const Level sumLevel = ivtc::MapSumLevel(caps_, width);
   for (int j = 0; j < count; ++j) {
     const ivtc::CombArgs& c = jobs[j].comb;
-    const uint8_t code = jobs[j].masked != nullptr
-                             ? ByLevel(sumLevel, IVTCJob::SumHistogramPlain, IVTCJob::SumHistogramIsse,
-                                       IVTCJob::SumHistogramSse2, IVTCJob::SumHistogramAvx)
-                             : ByLevel(sumLevel, IVTCJob::SumPlain, IVTCJob::SumIsse, IVTCJob::SumSse2, IVTCJob::SumAvx);
-    AddPass(code).sums = {c.diff, c.diffPitch, c.map, stride, jobs[j].masked, jobs[j].maskedPitch, width};
+    const bool histogram = jobs[j].masked != nullptr;
+    Pass& pass = AddPass(histogram ? kernels.sumHistogram.code : kernels.sum.code);
+    pass.sums = {c.diff, c.diffPitch, c.map, stride, jobs[j].masked, jobs[j].maskedPitch, width};
+    pass.sumKernel = kernels.sum.kernel;
+    pass.sumHistogramKernel = kernels.sumHistogram.kernel;
   }
-  if (sads != nullptr) AddPass(SadCode(width)).sad = *sads;
+  if (sads != nullptr) AddSadPass(*sads);
   RunRound(bands);
 
   for (int j = 0; j < count; ++j) {
@@ -340,9 +294,11 @@ void IVTCFilter::MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uin
   if (sads != nullptr) AddSads(bands, sads->count, sadSums);
 }
 
-uint8_t IVTCFilter::SadCode(int32_t width) const {
-  const uint8_t isse = width % 2 == 0 ? IVTCJob::SadIssePairs : IVTCJob::SadIsseSingle;
-  return ByLevel(ivtc::FieldSadLevel(caps_, width), IVTCJob::SadPlain, isse, IVTCJob::SadSse2, IVTCJob::SadAvx);
+void IVTCFilter::AddSadPass(const SadPass& sads) {
+  const ivtc::PickedPass<ivtc::FieldSadFn>& picked = KernelsFor(sads.width).sad;
+  SadPass& pass = AddPass(picked.code).sad;
+  pass = sads;
+  pass.kernel = picked.kernel;
 }
 
 void IVTCFilter::AddSads(uint8_t bands, int count, uint32_t* sums) const {
@@ -384,7 +340,7 @@ uint32_t IVTCFilter::MeasureFieldMatch(const uint8_t* fieldA, const uint8_t* fie
 uint32_t IVTCFilter::FieldSad(const uint8_t* x, const uint8_t* y, int32_t width, int32_t fieldRows, int64_t xPitch,
                               int64_t yPitch) {
   const uint8_t bands = PlanSlices(width, fieldRows, false, false);
-  AddPass(SadCode(width)).sad = {{{x, y, xPitch, yPitch}}, 1, width};
+  AddSadPass({{{x, y, xPitch, yPitch}}, 1, width, nullptr});
   RunRound(bands);
   uint32_t sum = 0;
   AddSads(bands, 1, &sum);
@@ -432,7 +388,7 @@ AnalysisImage IVTCFilter::PrepareAnalysis(const HostFrame& frame, int entry) {
           Pass& pass = passes_[roundSize_ - 1];
           pass.resampleWithPlanar = true;
           pass.resample = ResampleArgsOf(y, u, v, -layout.pitch, -layout.pitch2, -layout.pitch3);
-          pass.planarKernel = ivtc::Planar420ToRgbStreamedOf(ivtc::WidestOf(ivtc::PackedToRgbLevel(caps_), caps_));
+          pass.planarKernel = kernels_.planar420ToRgbStreamed;
         }
         RunRound(bands);
       }
@@ -484,7 +440,8 @@ NewestMeasures IVTCFilter::MeasureNewest(const AnalysisImage& earlier, const Ana
                       {e.bottom + e.pitch, l.bottom + l.pitch, e.pitch, l.pitch},
                       {masked_[maskedEarlier].get(), masked_[maskedLater].get(), MaskedPitch(), MaskedPitch()}},
                      3,
-                     e.width};
+                     e.width,
+                     nullptr};
   uint32_t sadSums[3];
   MeasureCombs(jobs, 2, &sads, sadSums, cumulative);
   NewestMeasures m{};

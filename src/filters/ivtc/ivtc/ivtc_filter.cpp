@@ -193,6 +193,9 @@ void IVTCFilter::Start() {
 
   CheckPoolCpuInfo();
   threadsUsed_ = PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
+  const int32_t measuredWidth = hd ? ivtc::kHdWidth : w;
+  kernels_ = ivtc::PickKernelTable(caps_, measuredWidth);
+  plainKernels_ = ivtc::PickKernelTable(CpuCaps{}, measuredWidth);
   analysisBands_ = PlanBands(threadsUsed_, threadsUsed_, (hd ? ivtc::kHdHeight : h) / 2, kAnalysisBandRows).count;
   AllocateBuffers();
   ResetState();

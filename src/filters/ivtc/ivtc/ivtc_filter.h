@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "filters/ivtc/ivtc/ivtc_jobs.h"
+#include "filters/ivtc/ivtc/ivtc_kernel_table.h"
 #include "filters/ivtc/ivtc/ivtc_params.h"
 #include "filters/ivtc/ivtc/ivtc_state.h"
 #include "filters/ivtc/manual_plan.h"
@@ -25,36 +27,6 @@
 #include "frame/frame_range_file.h"
 #include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
-
-// The job codes of IVTC's band passes (0: nothing; codes no pass issues do nothing).
-namespace IVTCJob {
-inline constexpr uint8_t Planar420ToRgb = 1;  // at the level the pass chose
-inline constexpr uint8_t YuyvToRgbSse2 = 4, YuyvToRgbPlain = 5, YuyvToRgbAvx = 56;
-inline constexpr uint8_t UyvyToRgbSse2 = 8, UyvyToRgbPlain = 9, UyvyToRgbAvx = 57;
-inline constexpr uint8_t ResampleHd = 10;
-inline constexpr uint8_t CombIsse = 28, CombPlain = 29, CombSse2 = 54, CombAvx = 62;
-inline constexpr uint8_t KeepPoints = 30, GrowPoints = 31;
-inline constexpr uint8_t SumIsse = 32, SumPlain = 33, SumSse2 = 53, SumAvx = 61;
-inline constexpr uint8_t SumHistogramIsse = 37, SumHistogramPlain = 38, SumHistogramSse2 = 52, SumHistogramAvx = 60;
-inline constexpr uint8_t SadIssePairs = 34, SadIsseSingle = 35, SadPlain = 36, SadSse2 = 55, SadAvx = 63;
-inline constexpr uint8_t Last = 63;
-}  // namespace IVTCJob
-
-// The job codes of the field blends and of smart deinterlacing.
-namespace IVTCJob {
-inline constexpr uint8_t TrilinearRgb32Plain = 11, TrilinearSse2 = 12, TrilinearMmx = 13, TrilinearAvx = 58;
-inline constexpr uint8_t TrilinearYuyvPlain = 14, TrilinearYuyvLuma = 15, TrilinearUyvyPlain = 16,
-                         TrilinearUyvyLuma = 17, TrilinearPlanePlain = 18;
-inline constexpr uint8_t BilinearRgb32Plain = 19, BilinearIsseNarrow = 20, BilinearIsseWide = 21,
-                         BilinearSse2 = 22, BilinearAvx = 59;
-inline constexpr uint8_t BilinearYuyvPlain = 23, BilinearYuyvLuma = 24, BilinearUyvyPlain = 25,
-                         BilinearUyvyLuma = 26, BilinearPlanePlain = 27;
-inline constexpr uint8_t CombMapRgb32 = 39, CombMapYuyv = 40, CombMapUyvy = 41, CombMapPlane = 42;
-inline constexpr uint8_t BlendCombBilinearIsse = 43, BlendCombTrilinearIsse = 44, BlendCombBilinearPlain = 45,
-                         BlendCombTrilinearPlain = 46;
-inline constexpr uint8_t ApplyMapRgb32 = 47, ApplyMapYuyv = 48, ApplyMapUyvy = 49, ApplyMapLuma = 50,
-                         ApplyMapChroma = 51;
-}  // namespace IVTCJob
 
 // A frame to deinterlace, plane by plane (one for the packed layouts): field A
 // from the address of its first row (frame row 0), field B from that of its
@@ -281,6 +253,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
     uint8_t* dst;
     int64_t dstPitch;
     int32_t width;
+    ivtc::PackedToRgbFn kernel;
   };
   struct SadPair {
     const uint8_t* x;
@@ -292,6 +265,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
     SadPair pairs[3];
     int count;
     int32_t width;
+    ivtc::FieldSadFn kernel;  // set as the pass is added
   };
   // What the bands of a pass of the running round read, written before the round starts.
   struct Pass {
@@ -301,8 +275,11 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
     bool resampleWithPlanar;  // the conversion also resamples, from the source rows it has just read
     ivtc::ResampleArgs resample;
     ivtc::CombArgs comb;
+    ivtc::CombDifferenceFn combKernel;
     ivtc::MapFilterArgs filter;
     ivtc::MapSumArgs sums;
+    ivtc::MapSumFn sumKernel;
+    ivtc::MapSumHistogramFn sumHistogramKernel;
     SadPass sad;
   };
   // One comb measurement: its comb pass (fields, map, differences), the work
@@ -389,7 +366,12 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   void MeasureCombs(CombJob* jobs, int count, const SadPass* sads, uint32_t* sadSums, uint32_t* cumulative);
   void FilterCombMaps(const CombJob* jobs, int count);
   uint8_t AddFilterSteps(uint8_t code, const CombJob* jobs, int count);
-  uint8_t SadCode(int32_t width) const;
+  void AddSadPass(const SadPass& sads);
+  // The members Start picked, for the width measured; any other width takes
+  // the plain members, which give the same bytes and sums.
+  const ivtc::KernelTable& KernelsFor(int32_t width) const {
+    return width == kernels_.width ? kernels_ : plainKernels_;
+  }
   void AddSads(uint8_t bands, int count, uint32_t* sums) const;
   // Rows measured: the analysed rows of an image, from its bottom field's first.
   struct Fields {
@@ -404,6 +386,8 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
 
   ImageDescription desc_;
   CpuCaps caps_;
+  ivtc::KernelTable kernels_{};
+  ivtc::KernelTable plainKernels_{};
   ivtc::YuvToRgbTables tables_{};
   uint16_t chromaWeights_[3 * 256] = {};
   bool separateOutput_ = false;
