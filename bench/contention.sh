@@ -4,7 +4,8 @@
 # 1080p and 2160p: on the machine as it is ("quiet") and beside one busy loop
 # per processor that the script starts and stops itself ("busy"); then eight
 # runs at once. Then the fixed costs: a filter that changes nothing against the
-# empty chain (AddBorder with zero borders) at 720x480, and runs of one frame.
+# empty chain (AddBorder with zero borders) at 720x480, and runs of one frame
+# (ten runs a measurement).
 #
 # Each figure is the median over paired runs (pooled and single in turn, the
 # order swapped every pair, the ratio taken pair by pair) of pooled / single,
@@ -88,9 +89,15 @@ set_case() {  # case, size, switch: fills args
   read -r -a words <<<"${filter//MT/$mt}"
   args+=("${words[@]}")
 }
-run_case() { "$runner" -q -o /dev/null "${args[@]}"; }
-pooled() { set_case "$spec" "$size" 1; run_case; }
-single() { set_case "$spec" "$size" 0; run_case; }
+# The arguments of a case's pooled and single runs, made before any timing.
+prepare() {  # case, size
+  set_case "$1" "$2" 1
+  args_p=("${args[@]}")
+  set_case "$1" "$2" 0
+  args_s=("${args[@]}")
+}
+pooled() { "$runner" -q -o /dev/null "${args_p[@]}"; }
+single() { "$runner" -q -o /dev/null "${args_s[@]}"; }
 
 # paired LABEL A B: A/B as the median over $pairs pairs, the order swapped every pair.
 paired() {
@@ -110,14 +117,16 @@ every_case() {
   for size in $sizes; do
     echo " ${dims[$size]}, ${frames[$size]} frames: pooled / single"
     load
-    for spec in "${cases[@]}"; do paired "$(cut -d'|' -f1 <<<"$spec")" pooled single; done
+    for spec in "${cases[@]}"; do
+      prepare "$spec" "$size"
+      paired "$(cut -d'|' -f1 <<<"$spec")" pooled single
+    done
   done
 }
 
 # Eight IVTC+RemoveFrames runs at once, all pooled against all single.
-eight() { local j; for ((j = 0; j < 8; ++j)) do run_case & done; wait; }
-eight_pooled() { set_case "${cases[4]}" "$size" 1; eight; }
-eight_single() { set_case "${cases[4]}" "$size" 0; eight; }
+eight_pooled() { local j; for ((j = 0; j < 8; ++j)) do pooled & done; wait; }
+eight_single() { local j; for ((j = 0; j < 8; ++j)) do single & done; wait; }
 
 echo "$(nproc) processors, $pairs pairs"
 for section in $sections; do
@@ -136,22 +145,26 @@ for section in $sections; do
       echo "Eight IVTC+RemoveFrames runs at once: pooled / single"
       for size in $sizes; do
         load
+        prepare "${cases[4]}" "$size"
         paired "${dims[$size]}" eight_pooled eight_single
       done
       ;;
     fixed)
       echo "Fixed costs against the empty chain (AddBorder with zero borders)"
       load
-      empty() { "$runner" -q -o /dev/null -i "$in" -f AddBorder -c 'Config(0,0,0,0,0,0,0)'; }
-      nothing() { "$runner" -q -o /dev/null -i "$in" -f Sat/Hue/Bright/Contr -c 'Config(0,0,0,0,0,0,1,1,1,1)'; }
+      # Ten runs a measurement: a run of one frame takes a few milliseconds.
+      ten() { local i; for ((i = 0; i < 10; ++i)); do "$@"; done; }
+      empty() { ten "$runner" -q -o /dev/null -i "$in" -f AddBorder -c 'Config(0,0,0,0,0,0,0)'; }
+      nothing() { ten "$runner" -q -o /dev/null -i "$in" -f Sat/Hue/Bright/Contr -c 'Config(0,0,0,0,0,0,1,1,1,1)'; }
+      pooled_ten() { ten pooled; }
       in=$work/p480.y4m
       [ -f "$in" ] && paired "Sat/Hue default, 720x480" nothing empty
       in=$work/one.y4m
-      paired "Sat/Hue, one frame" nothing empty
       for spec in "${cases[@]}"; do
         [ "$(cut -d'|' -f2 <<<"$spec")" = p ] || continue
-        one() { set_case "$spec" 480 1; args[1]=$work/one.y4m; run_case; }
-        paired "$(cut -d'|' -f1 <<<"$spec"), one frame" one empty
+        prepare "$spec" 480
+        args_p[1]=$in
+        paired "$(cut -d'|' -f1 <<<"$spec"), one frame" pooled_ten empty
       done
       ;;
   esac

@@ -44,7 +44,7 @@ void ChromaShiftOneBand(benchmark::State& state, const char* level, int32_t cbX,
   const int64_t linePitch = 3 * planePitch;
   AlignedBytes line = AllocateAligned(3 * linePitch), work = AllocateAligned(3 * planePitch * kHeight);
   const cshift::XrgbBand band{
-      cshift::SelectXrgb(CpuCaps::FromFlags(khost::CpuFeaturesForLevel(level), false), *tables),
+      cshift::Select(CpuCaps::FromFlags(khost::CpuFeaturesForLevel(level), false), *tables).xrgb,
       {tables.get(), nullptr, nullptr, uint8_t(side.yMin), uint8_t(side.yMax), uint8_t(side.cbMin),
        uint8_t(side.cbMax), uint8_t(side.crMin), uint8_t(side.crMax)},
       {{0, cbX, crX}, {0, cbY, crY}, {uint8_t(side.yMin), 128, 128}},

@@ -308,7 +308,7 @@ ChainFilter MakeFilter(Module& module, const FilterSpec& spec, ColorInfoProvider
 // chain was offered into a format it takes; empty where none does.
 std::string ConvertingFilter(const std::string& offered, const std::vector<std::string>& takes) {
   const auto has = [&takes](std::string_view name) { return std::find(takes.begin(), takes.end(), name) != takes.end(); };
-  const bool planar = offered.rfind("yuv", 0) == 0 && offered.find('p') != std::string::npos;
+  const bool planar = offered.rfind("yuv", 0) == 0 && offered.back() == 'p';  // 8-bit: RGBConvert gives bgra
   const bool is420 = offered == "yuv420p" || offered == "yuvj420p";
   std::vector<std::string> ways;
   if (is420 && (has("yuyv422") || has("uyvy422")))
@@ -429,7 +429,7 @@ void CheckOutputName(const std::string& output, bool y4mOut, bool rawOutGiven, c
   if (pixFmt == "yuyv422" || pixFmt == "uyvy422") convert = "give AutoYUY2 output format 2 (planar 4:2:2)";
   throw Failure(output + ": the chain gives " + pixFmt + ", which no Y4M colour space carries, so the output "
                 "would be raw video without a Y4M header; for Y4M " + convert + "; for raw video name the file "
-                "otherwise (" + rawName + "); or pipe into ffmpeg: -o - | " + ffmpegIn +" out.mp4");
+                "otherwise (" + rawName + "); or pipe into ffmpeg: -o - | " + ffmpegIn + " out.mp4");
 }
 
 // An input the runner cannot read as given gets the command that reads it.

@@ -148,10 +148,10 @@ bool Spin(const Event* event) {
 }
 
 // Waits until the event is signalled or the deadline passes (none: no limit).
-bool WaitSignalled(Event* event, const std::chrono::steady_clock::time_point* deadline) {
+bool WaitSignalled(Event* event, const std::chrono::steady_clock::time_point* deadline, bool spin = true) {
   if (event->signalled.load(std::memory_order_acquire) != 0) return true;
   CountThisThread();
-  if (Spin(event)) return true;
+  if (spin && Spin(event)) return true;
   for (;;) {
     // Announced before the last look, and SetEvent stores before it looks for
     // sleepers: one of the two always sees the other.
@@ -209,6 +209,13 @@ bool IsSignalled(const Event* event) { return event->signalled.load() != 0; }
 bool WaitOne(Event* event) {
   if (event == nullptr) return false;
   WaitSignalled(event, nullptr);
+  PassSuspension();
+  return true;
+}
+
+bool WaitOneAsleep(Event* event) {
+  if (event == nullptr) return false;
+  WaitSignalled(event, nullptr, false);
   PassSuspension();
   return true;
 }

@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = AddBorderDialog;
+using D = border::AddBorderDialog;
 const ui::ControlTemplate kControls[] = {
     {-1, ControlKind::Label, "Top"},    {D::kTop, ControlKind::Edit, ""},
     {-1, ControlKind::Label, "Right"},  {D::kRight, ControlKind::Edit, ""},

@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = AutoYUY2Dialog;
+using D = autoyuy2::AutoYUY2Dialog;
 const ui::ControlTemplate kControls[] = {
     {D::kOutputGroup, ControlKind::GroupBox, "Output format"},
     {D::kYuy2, ControlKind::RadioButton, "YUY2"},

@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = ChromaShiftDialog;
+using D = cshift::ChromaShiftDialog;
 
 // One group of controls, from its first id: enable box, amount, label, box and its two buttons.
 #define KEVRA_SHIFT_GROUP(first, enable, back, forth)                      \

@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = ColorSpaceConvertDialog;
+using D = csc::ColorSpaceConvertDialog;
 const ui::ControlTemplate kControls[] = {
     {ui::IDOK, ControlKind::DefaultPushButton, "OK"},
     {ui::IDCANCEL, ControlKind::PushButton, "Cancel"},

@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = CrossConversionCorrectionDialog;
+using D = ccc::CrossConversionCorrectionDialog;
 const ui::ControlTemplate kControls[] = {
     {ui::IDOK, ControlKind::DefaultPushButton, "OK"},
     {ui::IDCANCEL, ControlKind::PushButton, "Cancel"},

@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = DeinterlaceDialog;
+using D = deint::DeinterlaceDialog;
 const ui::ControlTemplate kControls[] = {
     {D::kModeGroup, ControlKind::GroupBox, "Deinterlace mode"},
     {D::kBilinear, ControlKind::RadioButton, "Blend fields (Bilinear)"},

@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = FieldShiftDialog;
+using D = fieldshift::FieldShiftDialog;
 const ui::ControlTemplate kControls[] = {
     {D::kModeGroup, ControlKind::GroupBox, "Shift Mode"},
     {D::kTopTop, ControlKind::RadioButton, "Top - Top"},

@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = IVTCManualDialog;
+using D = ivtcmanual::IVTCManualDialog;
 const ui::ControlTemplate kControls[] = {
     {D::kPath, ControlKind::Edit, ""},
     {D::kBrowse, ControlKind::PushButton, "Browse"},

@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = MedianDialog;
+using D = median::MedianDialog;
 const ui::ControlTemplate kControls[] = {
     {-1, ControlKind::Label, "Filter Size"},
     {-1, ControlKind::Label, "Threshold"},

@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = RemoveFramesDialog;
+using D = removeframes::RemoveFramesDialog;
 const ui::ControlTemplate kControls[] = {
     {-1, ControlKind::Label, "Offset"},
     {D::kOffset, ControlKind::Edit, ""},

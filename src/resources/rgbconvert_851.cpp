@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = RGBConvertDialog;
+using D = rgbconv::RGBConvertDialog;
 const ui::ControlTemplate kControls[] = {
     {D::kMatrixGroup, ControlKind::GroupBox, "Color Matrix"},
     {D::kBt709, ControlKind::RadioButton, "BT.709"},

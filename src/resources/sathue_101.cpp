@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = SatHueBrightContrDialog;
+using D = sathue::SatHueBrightContrDialog;
 const ui::ControlTemplate kControls[] = {
     {ui::IDOK, ControlKind::DefaultPushButton, "OK"},
     {ui::IDCANCEL, ControlKind::PushButton, "Cancel"},

@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = WideScreenDialog;
+using D = widescreen::WideScreenDialog;
 const ui::ControlTemplate kControls[] = {
     {-1, ControlKind::Label, "Top size"},
     {D::kTop, ControlKind::Edit, ""},

@@ -8,7 +8,9 @@
 uint32_t WorkerThreadMain(void* argument) {
   auto* record = static_cast<WorkerRecord*>(argument);
   for (;;) {
-    plat::WaitOne(record->start);
+    // A start seldom follows the last one within a spin: the calling thread
+    // does not wait for a worker that is asleep, it takes the bands itself.
+    plat::WaitOneAsleep(record->start);
     uint8_t waiting = kWorkerWaiting;
     // Withdrawn before it woke: the start was reset first, so this wait sleeps.
     if (!record->state.compare_exchange_strong(waiting, kWorkerRunning, std::memory_order_acq_rel)) continue;

@@ -71,8 +71,9 @@ void MakeMp4(const ClipDir& dir, int height, const std::string& pixFmt = "yuv420
   ASSERT_EQ(0, dir.Shell("ffmpeg -v error -nostdin -i in.y4m -pix_fmt " + pixFmt + " in.mp4").exitCode);
 }
 
-// On a PAL clip, and on the 720x404 that a 16:9 picture scaled to 720 columns
-// becomes once cropped to a multiple of 4.
+// On a PAL clip, on the 720x405 of a 16:9 picture scaled to 720 columns
+// (which the examples crop to a multiple of 4; its in.mp4 is 4:4:4, which
+// x264 takes at an odd height) and on the 720x404 it becomes.
 class ReadmeExamples : public ::testing::TestWithParam<int> {};
 
 TEST_P(ReadmeExamples, EveryExampleRunsAsWritten) {
@@ -80,22 +81,11 @@ TEST_P(ReadmeExamples, EveryExampleRunsAsWritten) {
   const std::vector<std::string> examples = Examples();
   ASSERT_GE(examples.size(), 8u);
   ClipDir made;
-  MakeMp4(made, GetParam());
+  MakeMp4(made, GetParam(), GetParam() % 2 == 0 ? "yuv420p" : "yuv444p");
   for (const std::string& example : examples) RunExample(example, made);
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, ReadmeExamples, ::testing::Values(576, 404));
-
-// The first example crops a clip of 405 rows to the 404 that the filters and
-// x264 take.
-TEST(Readme, TheFirstExampleCropsAnOddHeight) {
-  KEVRA_REQUIRE_FFMPEG();
-  ClipDir made;
-  MakeMp4(made, 405, "yuv444p");
-  const std::string first = Examples().front();
-  ASSERT_THAT(first, ::testing::HasSubstr("crop="));
-  RunExample(first, made);
-}
+INSTANTIATE_TEST_SUITE_P(Heights, ReadmeExamples, ::testing::Values(576, 405, 404));
 
 // Every ffmpeg of an example prints only its errors, so that its progress
 // lines do not overwrite the runner's, and one that writes a file overwrites

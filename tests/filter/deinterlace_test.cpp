@@ -109,12 +109,12 @@ TEST_F(Deinterlace, FlagsByModeFileModeMtVersionAndFilterMod) {
     EXPECT_EQ(c.flags, i->Negotiate(khost::Image(720, 480, 15).Layout(), 30, 1, 10))
         << "v" << c.version << " mode " << c.mode << " file " << c.file << " mt " << c.mt << " fm " << c.filterMod;
   }
-  // Mode 1 asks for a separate destination only for a frame that runs in
-  // several bands (720x480 runs in one, rebuilt in place).
-  for (int mt : {0, 1}) {
+  // Mode 1 runs in one band, rebuilt in place, however large the frame; mode 2
+  // with multithreading off still asks for its separate destination there.
+  for (int mode : {1, 2}) {
     auto i = Make();
-    i->Script({1, 0, mt, ""});
-    EXPECT_EQ(mt ? 0x1Du : 0x1Cu, i->Negotiate(khost::Image(3840, 2160, 15).Layout(), 30, 1, 10)) << "mt " << mt;
+    i->Script({mode, 0, mode == 1 ? 1 : 0, ""});
+    EXPECT_EQ(mode == 1 ? 0x1Cu : 0x1Du, i->Negotiate(khost::Image(3840, 2160, 15).Layout(), 30, 1, 10)) << mode;
   }
 }
 

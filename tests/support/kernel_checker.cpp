@@ -4,8 +4,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -196,25 +199,61 @@ void OnFault(int signal) {
   raise(signal);
 }
 
-TEST(KernelChecker, EveryCaseAtEveryLevel) {
-  const uint64_t seed = 0xC0FFEEull;
+constexpr uint64_t kDefaultSeed = 0xC0FFEEull;
+constexpr char kSeedVariable[] = "KEVRA_CHECK_SEED";
+
+// The seed of every case's rows: the variable's value (decimal, or hex after
+// 0x) when it is set, else the default; nothing when it holds no number.
+std::optional<uint64_t> Seed() {
+  const char* text = std::getenv(kSeedVariable);
+  if (text == nullptr || *text == '\0') return kDefaultSeed;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 0);
+  if (errno != 0 || *end != '\0' || *text == '-') return std::nullopt;
+  return value;
+}
+
+// One test per case and level, so that a filter on the test's name runs one kernel.
+struct CaseAtLevel {
+  Case c;
+  LevelInfo level;
+};
+
+std::vector<CaseAtLevel> CasesAtLevels() {
+  std::vector<CaseAtLevel> all;
+  for (const Case& c : Cases())
+    for (const LevelInfo& level : AvailableLevels()) all.push_back({c, level});
+  return all;
+}
+
+void PrintTo(const CaseAtLevel& run, std::ostream* os) { *os << run.c.name << " at " << run.level.name; }
+
+class KernelChecker : public ::testing::TestWithParam<CaseAtLevel> {};
+
+TEST_P(KernelChecker, AtLevel) {
+  const CaseAtLevel& run = GetParam();
+  const std::optional<uint64_t> seed = Seed();
+  ASSERT_TRUE(seed.has_value()) << kSeedVariable << "=" << std::getenv(kSeedVariable) << " is not a whole number";
   ::signal(SIGSEGV, &OnFault);
   ::signal(SIGBUS, &OnFault);
-  for (const Case& c : Cases()) {
-    for (const LevelInfo& level : AvailableLevels()) {
-      for (bool bottomUp : {false, true}) {
-        const std::string running = std::string(c.name) + " at " + level.name + (bottomUp ? " bottom-up" : "");
-        std::snprintf(gRunning, sizeof gRunning, "%s, seed %llu", running.c_str(),
-                      static_cast<unsigned long long>(seed));
-        SCOPED_TRACE(running);
-        Context ctx(level, seed, bottomUp);
-        c.body(ctx);
-      }
-    }
+  for (bool bottomUp : {false, true}) {
+    std::ostringstream running;
+    running << run.c.name << " at " << run.level.name << (bottomUp ? " bottom-up" : "") << ", seed " << *seed
+            << " (" << kSeedVariable << "=" << *seed << " repeats it)";
+    std::snprintf(gRunning, sizeof gRunning, "%s", running.str().c_str());
+    SCOPED_TRACE(running.str());
+    Context ctx(run.level, *seed, bottomUp);
+    run.c.body(ctx);
   }
   ::signal(SIGSEGV, SIG_DFL);
   ::signal(SIGBUS, SIG_DFL);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, KernelChecker, ::testing::ValuesIn(CasesAtLevels()),
+                         [](const ::testing::TestParamInfo<CaseAtLevel>& info) {
+                           return std::string(info.param.c.name) + "_" + info.param.level.name;
+                         });
 
 }  // namespace
 }  // namespace kcheck

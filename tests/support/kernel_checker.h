@@ -1,12 +1,17 @@
 // One checker for every SIMD kernel: each registered case is run at every CPU
-// level this machine has, on seeded random rows, against the plain kernel.
+// level this machine has, in both row orders, on seeded random rows, against
+// the plain kernel. Each case at each level is a test of its own,
+// Kernels/KernelChecker.AtLevel/<case>_<level>, so that
+//   kevra_unit_tests --gtest_filter='*/DeinterlaceBlend121_avx2'
+// runs one kernel. The rows come from KEVRA_CHECK_SEED when it is set
+// (decimal, or hex after 0x); every failure names the seed it ran on.
 //
 //   KEVRA_KERNEL_CASE(DeinterlaceBlend121) {
 //     for (int width : ctx.Widths()) {
 //       kcheck::Plane src(ctx, width, 9), want(ctx, width, 9, false), got(ctx, width, 9, false);
 //       Blend121_Plain(...want...);  Blend121(ctx.Caps())(...got...);
-//       ctx.ExpectSame(want, got, "width", width);
-//       ctx.ExpectUntouched(src);
+//       ctx.ExpectSame(want, got, "width " + std::to_string(width));
+//       ctx.ExpectUntouched(src, before, "width " + std::to_string(width));
 //     }
 //   }
 #pragma once

@@ -19,7 +19,7 @@ class PooledAutoYUY2 {
     pooled.Run({output, mode, 4, mt}, clip);
     return Bands();
   }
-  uint8_t Bands() const { return pooled.Filter<AutoYUY2Filter>().BandCount(); }
+  uint8_t Bands() const { return pooled.Filter<autoyuy2::AutoYUY2Filter>().BandCount(); }
   pooltest::PrivateInstance pooled;
 };
 

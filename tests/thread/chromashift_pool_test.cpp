@@ -27,7 +27,7 @@ khost::Image Shifted(pooltest::PrivateInstance& instance, const std::vector<khos
   khost::MemoryClip clip(25, 1);
   clip.Add(frame.Clone());
   khost::Image out = instance.Run(settings, clip).Clone();
-  *bands = instance.Filter<ChromaShiftFilter>().BandCount();
+  *bands = instance.Filter<cshift::ChromaShiftFilter>().BandCount();
   return out;
 }
 

@@ -19,7 +19,7 @@ namespace {
 // One code of every layout: YUYV, UYVY, 4:4:4, 4:2:2, 4:2:0.
 constexpr int32_t kFormats[] = {11, 10, 13, 14, 15};
 
-class PooledConvert : public pooltest::PooledInstance<ColorSpaceConvertFilter> {
+class PooledConvert : public pooltest::PooledInstance<csc::ColorSpaceConvertFilter> {
  public:
   explicit PooledConvert(int threads) : PooledInstance(&gColorSpaceConvertDefinition.record, threads) {}
 };

@@ -41,7 +41,7 @@ class PooledDeinterlace {
     if (bands) *bands = Bands();
     return out;
   }
-  uint8_t Bands() const { return pooled.Filter<DeinterlaceFilter>().ThreadsUsed(); }
+  uint8_t Bands() const { return pooled.Filter<deint::DeinterlaceFilter>().ThreadsUsed(); }
   pooltest::PrivateInstance pooled;
 };
 
@@ -54,7 +54,9 @@ class DeinterlacePooled : public pooltest::PooledAgainstSingle {
                              std::to_string(w) + "x" + std::to_string(h) + " threads " + std::to_string(threads) +
                              " (" + std::to_string(d.Bands()) + " bands)";
     ASSERT_EQ("", mismatch) << what;
-    if (h >= 50) {  // shorter frames make one band
+    if (mode == 1) {  // always one band, in place
+      ASSERT_EQ(1, d.Bands()) << what;
+    } else if (h >= 50) {  // shorter frames make one band
       ASSERT_GE(d.Bands(), 2) << what;
     }
   }
@@ -78,19 +80,23 @@ TEST_F(DeinterlacePooled, EveryThreadCountOnFullHeightFrames) {
 }
 
 // A frame that memory bounds is split only where the bands pay for their
-// rounds: a 1080p 4:2:0 frame stays whole on 15 threads, 2160p is split.
+// rounds: a 1080p 4:2:0 frame stays whole on 15 threads, 2160p is split; mode
+// 1, in place, is never split.
 TEST(DeinterlacePoolBands, FollowTheFrameSize) {
   PooledDeinterlace pooled(15);
   const struct {
+    int mode;
     int32_t code, width, height;
     bool split;
-  } cases[] = {{15, 1920, 1080, false}, {15, 720, 576, false}, {15, 3840, 2160, true}, {8, 1920, 1080, true}};
+  } cases[] = {{2, 15, 1920, 1080, false}, {2, 15, 720, 576, false}, {2, 15, 3840, 2160, true},
+               {2, 8, 1920, 1080, true},   {1, 15, 3840, 2160, false}};
   for (const auto& c : cases) {
     khost::MemoryClip clip(25, 1);
     clip.Add(pooltest::MakeSource(c.width, c.height, c.code, 1));
     uint8_t bands = 0;
-    pooled.Run(2, 1, clip, &bands);
-    EXPECT_EQ(c.split, bands >= 2) << c.code << " " << c.width << "x" << c.height << ": " << int(bands) << " bands";
+    pooled.Run(c.mode, 1, clip, &bands);
+    EXPECT_EQ(c.split, bands >= 2) << "mode " << c.mode << " " << c.code << " " << c.width << "x" << c.height << ": "
+                                   << int(bands) << " bands";
   }
 }
 

@@ -36,7 +36,7 @@ class PooledMedian {
     if (bands != nullptr) *bands = Filter().ThreadsUsed();
     return out;
   }
-  MedianFilter& Filter() { return pooled_.Filter<MedianFilter>(); }
+  median::MedianFilter& Filter() { return pooled_.Filter<median::MedianFilter>(); }
 
  private:
   pooltest::PrivateInstance pooled_;

@@ -15,7 +15,7 @@ extern FilterDefinitionBlock gRGBConvertDefinition;
 
 namespace {
 
-class PooledRgbConvert : public pooltest::PooledInstance<RGBConvertFilter> {
+class PooledRgbConvert : public pooltest::PooledInstance<rgbconv::RGBConvertFilter> {
  public:
   explicit PooledRgbConvert(int threads) : PooledInstance(&gRGBConvertDefinition.record, threads) {}
 };

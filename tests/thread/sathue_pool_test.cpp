@@ -40,7 +40,7 @@ TEST_F(SatHuePooled, BandsGiveTheOneBandOutput) {
         const uint32_t seed = static_cast<uint32_t>(c.format + h);
         EXPECT_EQ("", Compare(pooled, With(c.settings, 1), With(c.settings, 0), c.format, 37, h, seed))
             << "format " << c.format << " h " << h << " threads " << threads;
-        EXPECT_GE(pooled.Filter<SatHueBrightContrFilter>().Bands(), 2) << c.format << " h " << h;
+        EXPECT_GE(pooled.Filter<sathue::SatHueBrightContrFilter>().Bands(), 2) << c.format << " h " << h;
       }
     }
   }

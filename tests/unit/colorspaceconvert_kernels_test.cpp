@@ -36,7 +36,7 @@ const csc::Conversion& Bt709ToBt601() {
 std::vector<std::pair<std::string, const csc::RowKernels*>> Levels(const csc::Conversion& c) {
   std::vector<std::pair<std::string, const csc::RowKernels*>> levels;
   for (const kcheck::LevelInfo& l : kcheck::AvailableLevels())
-    levels.emplace_back(l.name, &csc::SelectKernels(CpuCaps::FromFlags(l.flags, true), c));
+    levels.emplace_back(l.name, &csc::Select(CpuCaps::FromFlags(l.flags, true), c));
   return levels;
 }
 
@@ -241,7 +241,7 @@ TEST(ColorSpaceConvertKernels, EveryTripletWithinOneOfTheReference) {
       for (ColorMatrix mo : kAll)
         for (bool outFull : {false, true}) {
           const csc::Conversion c = Build(mi, inFull, mo, outFull);
-          EXPECT_LE(sweep(mi, inFull, mo, outFull, csc::SelectKernels(best, c), c), 1)
+          EXPECT_LE(sweep(mi, inFull, mo, outFull, csc::Select(best, c), c), 1)
               << int(mi) << inFull << " to " << int(mo) << outFull;
         }
   const struct {
@@ -317,7 +317,7 @@ KEVRA_KERNEL_CASE(ColorSpaceConvertRows) {
   constexpr int kRows = 3;
   for (const csc::Conversion& c : CheckedConversions()) {
     const csc::RowKernels& plain = csc::PlainKernels();
-    const csc::RowKernels& got = csc::SelectKernels(ctx.Caps(), c);
+    const csc::RowKernels& got = csc::Select(ctx.Caps(), c);
     struct Layout {
       const char* name;
       csc::RowsFn plain, got;
@@ -389,7 +389,7 @@ KEVRA_KERNEL_CASE(ColorSpaceConvertRows) {
 // last row against an inaccessible page.
 KEVRA_KERNEL_CASE(ColorSpaceConvert420) {
   for (const csc::Conversion& c : CheckedConversions()) {
-    const csc::RowKernels& got = csc::SelectKernels(ctx.Caps(), c);
+    const csc::RowKernels& got = csc::Select(ctx.Caps(), c);
     for (int32_t width : ctx.Widths()) {
       for (int32_t height : {1, 2, 3, 6, 9}) {
         const std::string what = "width " + std::to_string(width) + " height " + std::to_string(height);

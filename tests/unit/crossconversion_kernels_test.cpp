@@ -7,6 +7,7 @@
 #include "filters/interlace/crossconversion/kernels/kernels.h"
 #include "kernel_checker.h"
 
+namespace ccc {
 namespace {
 
 // The integer weights stand in for 5/6, 1/6 and 2/6 with an error of at most
@@ -137,7 +138,7 @@ KEVRA_KERNEL_CASE(CrossConversionCorrectPlane) {
         };
         run(plain, &CorrectGroup_u8_plain);
         run(weights, &CorrectGroup_u8_weights);
-        const CorrectGroupKernel chosen = SelectCorrection(ctx.Caps()).planar;
+        const CorrectGroupKernel chosen = Select(ctx.Caps()).planar;
         run(got, chosen);
         const std::string what = "width " + std::to_string(width) + " phase " + std::to_string(phase) +
                                  (full ? " full" : " limited");
@@ -156,7 +157,7 @@ KEVRA_KERNEL_CASE(CrossConversionCorrectPlane) {
     // One group on tight rows against a fence: the source's row g-1 or g+7 and
     // the destination's row g+5 end where memory ends.
     const CorrectionArgs args{&t, 16, 235, 1};
-    const CorrectGroupKernel chosen = SelectCorrection(ctx.Caps()).planar;
+    const CorrectGroupKernel chosen = Select(ctx.Caps()).planar;
     const CorrectGroupKernel reference =
         ctx.Level().level == CpuLevel::Plain ? &CorrectGroup_u8_plain : &CorrectGroup_u8_weights;
     kcheck::FencedRows src(ctx, width, 9), want(ctx, width, 6), got(ctx, width, 6);
@@ -173,7 +174,7 @@ KEVRA_KERNEL_CASE(CrossConversionCorrectPlane) {
 // as they were. Samples of 0 and 255 only reach the ends of M and of the sums.
 KEVRA_KERNEL_CASE(CrossConversionPacked) {
   const CrossConversionTables t = Tables();
-  const CorrectGroupKernel chosen = SelectCorrection(ctx.Caps()).packed;
+  const CorrectGroupKernel chosen = Select(ctx.Caps()).packed;
   for (int32_t width : ctx.Widths()) {
     const int32_t pairs = (width + 1) / 2, rowBytes = 4 * pairs, count = 2 * pairs;
     for (int lumaOffset : {0, 1}) {
@@ -229,3 +230,4 @@ KEVRA_KERNEL_CASE(CrossConversionPacked) {
 }
 
 }  // namespace
+}  // namespace ccc

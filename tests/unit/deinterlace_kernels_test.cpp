@@ -86,7 +86,7 @@ constexpr int32_t kRows = 9;
 
 KEVRA_KERNEL_CASE(DeinterlaceRowKernels) {
   for (const Shape& shape : kShapes) {
-    const deint::RowKernels k = deint::ChooseKernels(ctx.Caps(), shape.layout, shape.sixteen);
+    const deint::RowKernels k = deint::Select(ctx.Caps(), shape.layout, shape.sixteen);
     const Model model{shape, k.simd};
     const Model plainModel{shape, false};
     for (int32_t width : ctx.Widths()) {
@@ -137,7 +137,7 @@ KEVRA_KERNEL_CASE(DeinterlaceRowKernels) {
 KEVRA_KERNEL_CASE(DeinterlaceBlendInPlace) {
   for (const Shape& shape : kShapes) {
     const deint::PlainKernels& plain = deint::PlainKernelsFor(shape.layout, shape.sixteen);
-    const deint::RowKernels k = deint::ChooseKernels(ctx.Caps(), shape.layout, shape.sixteen);
+    const deint::RowKernels k = deint::Select(ctx.Caps(), shape.layout, shape.sixteen);
     for (int32_t width : ctx.Widths()) {
       const int32_t bytes = RowBytes(shape, width);
       const int32_t plainCount = deint::RowCount(false, shape.layout, width, bytes);

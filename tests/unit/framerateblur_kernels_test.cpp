@@ -4,6 +4,8 @@
 #include "filters/interlace/framerateblur/kernels/kernels.h"
 #include "kernel_checker.h"
 
+namespace frb {
+
 KEVRA_KERNEL_CASE(FrameRateBlurAverage) {
   for (const bool xrgb : {false, true}) {
     const BlendRowsFn want = ctx.Caps().sse2 ? &AverageUp_u8_plain
@@ -17,7 +19,7 @@ KEVRA_KERNEL_CASE(FrameRateBlurAverage) {
       const auto beforeA = a.Snapshot(), beforeB = b.Snapshot();
       const BlendParams next{b.Data(), b.Pitch()};
       want(a.Data(), a.Pitch(), expected.Data(), expected.Pitch(), next, rowBytes, rows);
-      SelectBlend(ctx.Caps(), xrgb)(a.Data(), a.Pitch(), got.Data(), got.Pitch(), next, rowBytes, rows);
+      Select(ctx.Caps(), xrgb)(a.Data(), a.Pitch(), got.Data(), got.Pitch(), next, rowBytes, rows);
       const std::string what = std::string(xrgb ? "xrgb" : "packed") + " width " + std::to_string(width);
       ctx.ExpectSame(expected, got, what);
       ctx.ExpectUntouched(a, beforeA, what);
@@ -43,3 +45,5 @@ TEST(FrameRateBlurKernels, RoundingOfEachForm) {
     EXPECT_EQ(wantXrgb[i], xrgb[i]) << i;
   }
 }
+
+}  // namespace frb

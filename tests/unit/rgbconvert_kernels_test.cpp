@@ -3,9 +3,9 @@
 // CPU level against their stated rounding:
 // plain floors every mean; the vector levels round up, except the last block
 // of a 4:2:2 to 4:4:4 row (plain) and the 16-bit 4:4:4 to 4:2:2 step below
-// SSE4.1 (plain); 4:2:0 to 4:2:2 is the same at every level. Planes are
-// allocated to their last sample, so a read or write past one shows under
-// the sanitizers.
+// SSE4.1 (plain); 4:2:0 to 4:2:2 is the same at every level. Both are cases
+// of the kernel checker. The chroma planes are allocated to their last
+// sample, so a read or write past one shows under the sanitizers.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,11 +17,9 @@
 #include "filters/colour/rgbconvert/rgbconvert_tables.h"
 #include "frame/colour/color_matrix.h"
 #include "kernel_checker.h"
-#include "test_images.h"
 
 namespace {
 
-using kevra_test::CpuLevelInfo;
 using colour::ColorMatrix;
 
 rgbconv::TableRequest Request(bool forward, int depth, ColorMatrix matrix, bool full) {
@@ -146,39 +144,36 @@ KEVRA_KERNEL_CASE(RGBConvertConversions) {
   }
 }
 
+// Rows allocated to their last sample, bottom-up when the context is.
 template <class S>
 struct Plane {
   int32_t width, rows;
   std::vector<S> data;
-  Plane(int32_t w, int32_t r) : width(w), rows(r), data(static_cast<size_t>(w) * static_cast<size_t>(r)) {}
-  uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(data.data()); }
-  int64_t Pitch() const { return int64_t{width} * static_cast<int64_t>(sizeof(S)); }
-  S& At(int32_t r, int32_t x) { return data[static_cast<size_t>(r) * static_cast<size_t>(width) + x]; }
-  void Randomise(uint64_t seed) {
-    kevra_test::Rng rng(seed);
-    for (S& v : data) v = static_cast<S>(rng.Next() >> (sizeof(S) == 1 ? 56 : 48));
+  bool bottomUp;
+  Plane(kcheck::Context& ctx, int32_t w, int32_t r)
+      : width(w), rows(r), data(static_cast<size_t>(w) * static_cast<size_t>(r)), bottomUp(ctx.BottomUp()) {
+    for (S& v : data) v = static_cast<S>(ctx.Random().Next() >> (sizeof(S) == 1 ? 56 : 48));
+  }
+  uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(&At(0, 0)); }
+  int64_t Pitch() const { return (bottomUp ? -1 : 1) * int64_t{width} * static_cast<int64_t>(sizeof(S)); }
+  S& At(int32_t r, int32_t x) {
+    const int32_t stored = bottomUp ? rows - 1 - r : r;
+    return data[static_cast<size_t>(stored) * static_cast<size_t>(width) + static_cast<size_t>(x)];
   }
 };
-
-template <class S>
-const rgbconv::ChromaKernels& Kernels(const CpuLevelInfo& level) {
-  static rgbconv::ChromaKernels k;
-  k = rgbconv::ChooseChroma(CpuCaps::FromFlags(level.flags, false), sizeof(S) == 2);
-  return k;
-}
 
 const int32_t kWidths[] = {1, 2, 3, 8, 9, 15, 16, 17, 31, 32, 33, 40, 41, 64, 65, 100};
 
 template <class S>
-void CheckHorizontal(const CpuLevelInfo& level) {
-  const rgbconv::ChromaKernels k = Kernels<S>(level);
-  const bool vector = level.level >= CpuLevel::Sse2;
-  const bool vectorDown = sizeof(S) == 1 ? vector : level.level >= CpuLevel::Sse41;
+void CheckHorizontal(kcheck::Context& ctx) {
+  const rgbconv::ChromaKernels k = rgbconv::ChooseChroma(ctx.Caps(), sizeof(S) == 2);
+  const CpuLevel level = ctx.Level().level;
+  const bool vector = level >= CpuLevel::Sse2;
+  const bool vectorDown = sizeof(S) == 1 ? vector : level >= CpuLevel::Sse41;
   const int32_t block = 16 / static_cast<int32_t>(sizeof(S));
   for (int32_t n : kWidths) {
     for (int32_t outWidth : {2 * n, 2 * n - 1}) {
-      Plane<S> in(n, 3), out(outWidth, 3);
-      in.Randomise(static_cast<uint64_t>(n) * 7 + 1);
+      Plane<S> in(ctx, n, 3), out(ctx, outWidth, 3);
       k.up422To444(in.Bytes(), in.Pitch(), out.Bytes(), out.Pitch(), n, outWidth, 3);
       const int32_t rounded = vector && n > block ? ((n + block - 1) / block - 1) * block : 0;
       for (int32_t r = 0; r < 3; ++r)
@@ -191,8 +186,7 @@ void CheckHorizontal(const CpuLevelInfo& level) {
         }
     }
     // 4:4:4 to 4:2:2: n input samples, (n + 1) / 2 outputs.
-    Plane<S> full(n, 3), half((n + 1) / 2, 3);
-    full.Randomise(static_cast<uint64_t>(n) * 11 + 3);
+    Plane<S> full(ctx, n, 3), half(ctx, (n + 1) / 2, 3);
     k.down444To422(full.Bytes(), full.Pitch(), half.Bytes(), half.Pitch(), n, 3);
     for (int32_t r = 0; r < 3; ++r)
       for (int32_t o = 0; o < (n + 1) / 2; ++o) {
@@ -203,15 +197,14 @@ void CheckHorizontal(const CpuLevelInfo& level) {
 }
 
 template <class S>
-void CheckVertical(const CpuLevelInfo& level) {
-  const rgbconv::ChromaKernels k = Kernels<S>(level);
-  const bool vector = level.level >= CpuLevel::Sse2;
+void CheckVertical(kcheck::Context& ctx) {
+  const rgbconv::ChromaKernels k = rgbconv::ChooseChroma(ctx.Caps(), sizeof(S) == 2);
+  const bool vector = ctx.Level().level >= CpuLevel::Sse2;
   for (int32_t width : kWidths) {
     for (int32_t height : {1, 2, 3, 8, 9}) {
       const int32_t chromaRows = (height + 1) / 2;
       // 4:2:0 to 4:2:2, in two bands that meet at row 4 (when it is inside).
-      Plane<S> c(width, chromaRows), up(width, height);
-      c.Randomise(static_cast<uint64_t>(width * 13 + height));
+      Plane<S> c(ctx, width, chromaRows), up(ctx, width, height);
       const int32_t cut = height > 4 ? 4 : height;
       k.up420To422(c.Bytes(), c.Pitch(), chromaRows, up.Bytes(), up.Pitch(), 0, cut, width);
       k.up420To422(c.Bytes(), c.Pitch(), chromaRows, up.Bytes(), up.Pitch(), cut, height, width);
@@ -224,8 +217,7 @@ void CheckVertical(const CpuLevelInfo& level) {
               << "width " << width << " height " << height << " row " << r;
       }
       // 4:2:2 to 4:2:0: the mean of row pairs, an odd last row with itself.
-      Plane<S> rows(width, height), down(width, chromaRows);
-      rows.Randomise(static_cast<uint64_t>(width * 17 + height));
+      Plane<S> rows(ctx, width, height), down(ctx, width, chromaRows);
       k.down422To420(rows.Bytes(), rows.Pitch(), height, down.Bytes(), down.Pitch(), 0, chromaRows, width);
       for (int32_t o = 0; o < chromaRows; ++o)
         for (int32_t x = 0; x < width; ++x) {
@@ -236,14 +228,11 @@ void CheckVertical(const CpuLevelInfo& level) {
   }
 }
 
-TEST(RGBConvertChroma, EachStepRoundsAsItsLevelStates) {
-  for (const CpuLevelInfo& level : kevra_test::CpuLevels()) {
-    SCOPED_TRACE(level.name);
-    CheckHorizontal<uint8_t>(level);
-    CheckHorizontal<uint16_t>(level);
-    CheckVertical<uint8_t>(level);
-    CheckVertical<uint16_t>(level);
-  }
+KEVRA_KERNEL_CASE(RGBConvertChromaSteps) {
+  CheckHorizontal<uint8_t>(ctx);
+  CheckHorizontal<uint16_t>(ctx);
+  CheckVertical<uint8_t>(ctx);
+  CheckVertical<uint16_t>(ctx);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "filters/colour/sathue/kernels/kernels.h"
 #include "kernel_checker.h"
 
+namespace sathue {
 namespace {
 
 struct Setting {
@@ -49,7 +50,7 @@ std::pair<Rows, Rows> InPlacePair(kcheck::Context& ctx, int32_t bytes, int32_t r
 }
 
 KEVRA_KERNEL_CASE(SatHueByteTables) {
-  const SatHueKernels k = SelectKernels(ctx.Caps());
+  const SatHueKernels k = Select(ctx.Caps());
   for (const Setting& set : kSettings) {
     const auto t = Tables(set.s, FormatFamily::Planar420);
     // Else the vector levels would only hand every row to the lookups.
@@ -79,7 +80,7 @@ KEVRA_KERNEL_CASE(SatHueByteTables) {
 }
 
 KEVRA_KERNEL_CASE(SatHueHueTable) {
-  const SatHueKernels k = SelectKernels(ctx.Caps());
+  const SatHueKernels k = Select(ctx.Caps());
   for (const Setting& set : kSettings) {
     const auto t = Tables(set.s, FormatFamily::Planar420);
     const HueArgs args{t->hue};
@@ -105,7 +106,7 @@ KEVRA_KERNEL_CASE(SatHueHueTable) {
 
 // Once from the tables' forms, once more without them (two pixels a step).
 KEVRA_KERNEL_CASE(SatHueRgb32) {
-  const SatHueKernels k = SelectKernels(ctx.Caps());
+  const SatHueKernels k = Select(ctx.Caps());
   for (const Setting& set : kSettings) {
     const auto t = Tables(set.s, FormatFamily::Rgb);
     ASSERT_TRUE(t->rgbExact) << set.name;
@@ -124,3 +125,4 @@ KEVRA_KERNEL_CASE(SatHueRgb32) {
 }
 
 }  // namespace
+}  // namespace sathue

@@ -13,6 +13,7 @@
 #include "filters/colour/sathue/sathue_params.h"
 #include "test_images.h"
 
+namespace sathue {
 namespace {
 
 using kevra_test::Rng;
@@ -252,3 +253,4 @@ TEST(SatHueKernels, FillPlaneWritesEveryRowByteInBothDirections) {
 }
 
 }  // namespace
+}  // namespace sathue

@@ -114,7 +114,7 @@ TEST(ChromaShiftPacked, SplitAndMergeByteOrder) {
 
 // Each level against the plain members, both byte orders, fenced packed rows.
 KEVRA_KERNEL_CASE(ChromaShiftPackedSplitMerge) {
-  const cshift::PackedKernels chosen = cshift::SelectPacked(ctx.Caps());
+  const cshift::PackedKernels chosen = cshift::Select(ctx.Caps(), cshift::ConversionTables{}).packed;
   for (int32_t width : ctx.Widths()) {
     const int32_t pairs = (width + 1) / 2, rows = 3;
     for (int luma : {0, 1}) {
@@ -141,7 +141,7 @@ KEVRA_KERNEL_CASE(ChromaShiftPackedSplitMerge) {
 // moving each plane and putting them back; fenced, both byte orders, odd
 // widths, every move up to the edges.
 KEVRA_KERNEL_CASE(ChromaShiftPackedAcross) {
-  const cshift::MovePackedAcrossFn across = cshift::SelectPacked(ctx.Caps()).across;
+  const cshift::MovePackedAcrossFn across = cshift::Select(ctx.Caps(), cshift::ConversionTables{}).packed.across;
   if (across == nullptr) return;
   for (int32_t width : {1, 2, 3, 7, 16, 17, 33, 64, 65}) {
     const int32_t pairs = (width + 1) / 2, rows = 2;
@@ -279,7 +279,7 @@ KEVRA_KERNEL_CASE(ChromaShiftXrgb) {
   for (const Colour& c : kColours) {
     cshift::ConversionTables t;
     cshift::BuildConversionTables(Side(c.matrix, c.full), t);
-    const cshift::XrgbKernels chosen = cshift::SelectXrgb(ctx.Caps(), t);
+    const cshift::XrgbKernels chosen = cshift::Select(ctx.Caps(), t).xrgb;
     for (int32_t width : ctx.Widths()) {
       const std::string what = "width " + std::to_string(width) + " matrix " + std::to_string(int(c.matrix)) +
                                (c.full ? " full" : " limited");
@@ -326,7 +326,7 @@ TEST(WideScreenBright, ThePixelTest) {
 // Each level against the plain member on bytes around the threshold, in
 // place and to another row, fenced.
 KEVRA_KERNEL_CASE(WideScreenKeepBright) {
-  const widescreen::KeepBrightFn chosen = widescreen::SelectKeepBright(ctx.Caps());
+  const widescreen::KeepBrightFn chosen = widescreen::Select(ctx.Caps());
   for (int32_t width : ctx.Widths()) {
     constexpr int rows = 3;
     kcheck::FencedRows src(ctx, 4 * width, rows), want(ctx, 4 * width, rows), got(ctx, 4 * width, rows);

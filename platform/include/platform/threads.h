@@ -37,6 +37,10 @@ bool IsSignalled(const Event* event);
 // signalled (the same as an all-at-once wait while nobody resets them);
 // WaitAny returns the lowest index among the signalled events, -1 for none given.
 bool WaitOne(Event* event);
+// WaitOne without the spin, for a waiter whose signal seldom comes within it:
+// on a machine whose processors are all busy the spin is processor time taken
+// from other work.
+bool WaitOneAsleep(Event* event);
 // With a time-out: true when the event was seen signalled, false when the time ran out.
 bool WaitOne(Event* event, uint32_t milliseconds);
 bool WaitAll(Event* const* events, int count);

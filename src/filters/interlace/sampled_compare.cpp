@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace interlace {
+
 bool SampledWordsEqual(const uint8_t* a, int64_t pitchA, const uint8_t* b, int64_t pitchB, int32_t words,
                        int32_t rows) {
   for (int32_t y = 0; y < rows; y += 4) {
@@ -16,3 +18,5 @@ bool SampledWordsEqual(const uint8_t* a, int64_t pitchA, const uint8_t* b, int64
   }
   return true;
 }
+
+}  // namespace interlace

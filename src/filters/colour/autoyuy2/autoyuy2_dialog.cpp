@@ -1,5 +1,7 @@
 #include "filters/colour/autoyuy2/autoyuy2_dialog.h"
 
+namespace autoyuy2 {
+
 void AutoYUY2Dialog::Show() {
   const AutoYUY2Params& p = Live();
   ShowCheck(kMt, p.mt != 0);
@@ -40,3 +42,5 @@ PreviewChange AutoYUY2Dialog::ChangeOf(int32_t id) {
     default: return PreviewChange::None;
   }
 }
+
+}  // namespace autoyuy2

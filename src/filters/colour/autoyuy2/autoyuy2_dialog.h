@@ -3,6 +3,8 @@
 #include "filters/colour/autoyuy2/autoyuy2_params.h"
 #include "frame/filter_dialog.h"
 
+namespace autoyuy2 {
+
 class AutoYUY2Dialog final : public SettingsDialog<AutoYUY2Params, AutoYUY2Dialog> {
  public:
   // Dialog 351 and its controls.
@@ -26,3 +28,5 @@ class AutoYUY2Dialog final : public SettingsDialog<AutoYUY2Params, AutoYUY2Dialo
   bool Command(int32_t id) override;
   PreviewChange ChangeOf(int32_t id) override;
 };
+
+}  // namespace autoyuy2

@@ -6,6 +6,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace autoyuy2 {
 namespace {
 
 // The 4:2:2 code of an output setting, of the source's matrix and range; a
@@ -226,6 +227,8 @@ void AutoYUY2Filter::ScriptConfig(const ScriptArguments& a) {
   a.StoreSwitch(3, params_.mt);
 }
 
-KEVRA_DEFINE_FILTER(gAutoYUY2Definition, AutoYUY2Filter, "AutoYUY2 v4.1.3",
+}  // namespace autoyuy2
+
+KEVRA_DEFINE_FILTER(gAutoYUY2Definition, autoyuy2::AutoYUY2Filter, "AutoYUY2 v4.1.3",
                     "Convert Planar4:2:0 to 4:2:2 modes. [SSE2][AVX][AVX2] Optimised.", true, false,
-                    ConfigScriptOf<AutoYUY2Filter>())
+                    ConfigScriptOf<autoyuy2::AutoYUY2Filter>())

@@ -10,6 +10,8 @@
 #include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
 
+namespace autoyuy2 {
+
 class AutoYUY2Filter final : public PooledFilter<AutoYUY2Filter> {
  public:
   AutoYUY2Filter() = default;
@@ -54,3 +56,5 @@ class AutoYUY2Filter final : public PooledFilter<AutoYUY2Filter> {
   // For the frame being run.
   upsample420::UpsampleParams work_{};
 };
+
+}  // namespace autoyuy2

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace autoyuy2 {
+
 namespace AutoYUY2Output {
 inline constexpr uint8_t Yuy2 = 0;       // packed YUYV
 inline constexpr uint8_t Uyvy = 1;       // packed UYVY
@@ -26,3 +28,5 @@ struct AutoYUY2Params {
 };
 #pragma pack(pop)
 static_assert(sizeof(AutoYUY2Params) == 4);
+
+}  // namespace autoyuy2

@@ -2,6 +2,7 @@
 
 #include "filters/colour/colorspaceconvert/colorspaceconvert_filter.h"
 
+namespace csc {
 namespace {
 template <size_t N>
 bool IsIn(const int32_t (&ids)[N], int32_t id) {
@@ -53,3 +54,5 @@ PreviewChange ColorSpaceConvertDialog::ChangeOf(int32_t id) {
   if (IsSetting(id)) return PreviewChange::Redraw;
   return PreviewChange::None;
 }
+
+}  // namespace csc

@@ -3,6 +3,8 @@
 #include "filters/colour/colorspaceconvert/colorspaceconvert_params.h"
 #include "frame/filter_dialog.h"
 
+namespace csc {
+
 class ColorSpaceConvertFilter;
 
 // With a preview, every change of a matrix or range rebuilds the filter's
@@ -31,3 +33,5 @@ class ColorSpaceConvertDialog final : public SettingsDialog<ColorSpaceConvertPar
 
   ColorSpaceConvertFilter& filter_;
 };
+
+}  // namespace csc

@@ -6,6 +6,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace csc {
 namespace {
 
 bool ConvertedFamily(FormatFamily f) {
@@ -161,7 +162,7 @@ void ColorSpaceConvertFilter::Run() {
   }
   frame_.width = s.width[kPlaneY];
   frame_.height = s.height[kPlaneY];
-  kernels_ = &csc::SelectKernels(caps_, conversion_);
+  kernels_ = &csc::Select(caps_, conversion_);
   switch (layout_) {
     case Layout::Yuyv: RunPass(bands_, kYuyvJob); break;
     case Layout::Uyvy: RunPass(bands_, kUyvyJob); break;
@@ -216,6 +217,8 @@ void ColorSpaceConvertFilter::ScriptConfig(const ScriptArguments& a) {
   a.StoreSwitch(4, params_.mt);
 }
 
-KEVRA_DEFINE_FILTER(gColorSpaceConvertDefinition, ColorSpaceConvertFilter, "ColorSpaceConvert v2.6.3",
+}  // namespace csc
+
+KEVRA_DEFINE_FILTER(gColorSpaceConvertDefinition, csc::ColorSpaceConvertFilter, "ColorSpaceConvert v2.6.3",
                     "YCbCr color space convertion.\n[SSE2][AVX] Optimised.", true, false,
-                    ConfigScriptOf<ColorSpaceConvertFilter>())
+                    ConfigScriptOf<csc::ColorSpaceConvertFilter>())

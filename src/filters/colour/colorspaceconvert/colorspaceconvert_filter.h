@@ -6,6 +6,8 @@
 #include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
 
+namespace csc {
+
 class ColorSpaceConvertFilter final : public PooledFilter<ColorSpaceConvertFilter> {
  public:
   ColorSpaceConvertFilter() = default;
@@ -50,3 +52,5 @@ class ColorSpaceConvertFilter final : public PooledFilter<ColorSpaceConvertFilte
   csc::Frame420 frame_{};
   const csc::RowKernels* kernels_ = nullptr;
 };
+
+}  // namespace csc

@@ -4,6 +4,8 @@
 
 #include "frame/colour/color_matrix.h"
 
+namespace csc {
+
 // The input matrix code beyond the five: taken from the source image.
 inline constexpr uint8_t kAutoMatrix = 5;
 
@@ -20,3 +22,5 @@ struct ColorSpaceConvertParams {
 inline bool SameSettingsBothSides(const ColorSpaceConvertParams& p) {
   return p.inputMatrix == p.outputMatrix && p.inputFullRange == p.outputFullRange;
 }
+
+}  // namespace csc

@@ -2,6 +2,7 @@
 
 #include "filters/colour/rgbconvert/rgbconvert_filter.h"
 
+namespace rgbconv {
 namespace {
 using D = RGBConvertDialog;
 constexpr int32_t kMatrixRadios[] = {D::kBt709, D::kBt709 + 1, D::kBt709 + 2, D::kBt709 + 3, D::kBt709 + 4};
@@ -36,3 +37,5 @@ PreviewChange RGBConvertDialog::ChangeOf(int32_t id) {
   if (id >= kYv24 && id <= kMt) return PreviewChange::Restart;
   return PreviewChange::None;
 }
+
+}  // namespace rgbconv

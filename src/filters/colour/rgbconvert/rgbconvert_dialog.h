@@ -3,6 +3,8 @@
 #include "filters/colour/rgbconvert/rgbconvert_params.h"
 #include "frame/filter_dialog.h"
 
+namespace rgbconv {
+
 class RGBConvertFilter;
 
 class RGBConvertDialog final : public SettingsDialog<RGBConvertParams> {
@@ -24,3 +26,5 @@ class RGBConvertDialog final : public SettingsDialog<RGBConvertParams> {
 
   RGBConvertFilter& filter_;
 };
+
+}  // namespace rgbconv

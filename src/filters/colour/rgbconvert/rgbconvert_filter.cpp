@@ -8,6 +8,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace rgbconv {
 namespace {
 
 using colour::ColorMatrix;
@@ -314,6 +315,8 @@ void RGBConvertFilter::ScriptConfig(const ScriptArguments& a) {
   a.StoreSwitch(4, params_.mt);
 }
 
-KEVRA_DEFINE_FILTER(gRGBConvertDefinition, RGBConvertFilter, "RGBConvert v3.2.3",
+}  // namespace rgbconv
+
+KEVRA_DEFINE_FILTER(gRGBConvertDefinition, rgbconv::RGBConvertFilter, "RGBConvert v3.2.3",
                     "RGB <-> YCbCr convertion with color matrix option.\n[SSE2][AVX][AVX2] Optimised.", true, false,
-                    ConfigScriptOf<RGBConvertFilter>())
+                    ConfigScriptOf<rgbconv::RGBConvertFilter>())

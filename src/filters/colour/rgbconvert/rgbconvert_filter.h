@@ -11,6 +11,8 @@
 #include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
 
+namespace rgbconv {
+
 enum class RGBConvertSourceKind : uint8_t { Rgb = 0, Planar444 = 1, Planar422 = 2, Planar420 = 3 };
 
 class RGBConvertFilter final : public PooledFilter<RGBConvertFilter> {
@@ -71,3 +73,5 @@ class RGBConvertFilter final : public PooledFilter<RGBConvertFilter> {
   BandPlan bands_{1, 0, 0};
   Stage stage_ = kNone;
 };
+
+}  // namespace rgbconv

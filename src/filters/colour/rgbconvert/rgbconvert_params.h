@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace rgbconv {
+
 #pragma pack(push, 1)
 struct RGBConvertParams {
   uint8_t matrix = 1;      // colour::ColorMatrix code
@@ -20,3 +22,5 @@ inline constexpr uint8_t Yuy2 = 2;  // packed YUYV
 inline constexpr uint8_t Yv12 = 3;  // planar 4:2:0
 inline constexpr uint8_t Count = 4;
 }  // namespace RGBConvertOutput
+
+}  // namespace rgbconv

@@ -2,6 +2,7 @@
 
 #include "filters/colour/sathue/sathue_filter.h"
 
+namespace sathue {
 namespace {
 using D = SatHueBrightContrDialog;
 constexpr int32_t kRanges[] = {D::kRangeInput, D::kRangeOutput, D::kRangeBoth};
@@ -89,3 +90,5 @@ PreviewChange SatHueBrightContrDialog::ChangeOf(int32_t id) {
       return PreviewChange::None;
   }
 }
+
+}  // namespace sathue

@@ -3,6 +3,8 @@
 #include "filters/colour/sathue/sathue_params.h"
 #include "frame/filter_dialog.h"
 
+namespace sathue {
+
 class SatHueBrightContrFilter;
 
 class SatHueBrightContrDialog final : public SettingsDialog<SatHueBrightContrParams, SatHueBrightContrDialog> {
@@ -32,3 +34,5 @@ class SatHueBrightContrDialog final : public SettingsDialog<SatHueBrightContrPar
 
   SatHueBrightContrFilter* const filter_;
 };
+
+}  // namespace sathue

@@ -7,6 +7,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace sathue {
 namespace {
 
 // Limited-range codes and their full-range twins.
@@ -83,7 +84,7 @@ void SatHueBrightContrFilter::Start() {
   const SliceFormat sampling = SliceFormatFor(image_.sourceFamily);
   bands_ = PlanSlices(slices_, threads, threads, w, h, sampling.shiftX, sampling.shiftY, sampling.rowRule, 8);
   CheckPoolAllocation(bands_);
-  kernels_ = SelectKernels(caps_);
+  kernels_ = sathue::Select(caps_);
   BuildSatHueTables(Resolved(), image_.sourceFamily, *tables_);
   started_ = true;
 }
@@ -257,5 +258,7 @@ void SatHueBrightContrFilter::ScriptConfig(const ScriptArguments& a) {
   a.StoreSwitch(9, p.automatic);
 }
 
-KEVRA_DEFINE_FILTER(gSatHueBrightContrDefinition, SatHueBrightContrFilter, "Sat/Hue/Bright/Contr v4.5.3",
-                    "[SSE2][AVX] Optimised.", true, false, ConfigScriptOf<SatHueBrightContrFilter>())
+}  // namespace sathue
+
+KEVRA_DEFINE_FILTER(gSatHueBrightContrDefinition, sathue::SatHueBrightContrFilter, "Sat/Hue/Bright/Contr v4.5.3",
+                    "[SSE2][AVX] Optimised.", true, false, ConfigScriptOf<sathue::SatHueBrightContrFilter>())

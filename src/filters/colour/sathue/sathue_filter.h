@@ -8,6 +8,8 @@
 #include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
 
+namespace sathue {
+
 class SatHueBrightContrFilter final : public PooledFilter<SatHueBrightContrFilter> {
  public:
   SatHueBrightContrFilter();
@@ -54,3 +56,5 @@ class SatHueBrightContrFilter final : public PooledFilter<SatHueBrightContrFilte
   uint8_t frameCodes_[3] = {};
   uint8_t frameCodeCount_ = 0;
 };
+
+}  // namespace sathue

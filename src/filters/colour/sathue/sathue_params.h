@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace sathue {
+
 namespace SatHueRange {
 inline constexpr uint8_t Input = 0;        // full-range input, limited output
 inline constexpr uint8_t Output = 1;       // limited input, full-range output
@@ -45,3 +47,5 @@ inline int16_t BoundHue(int32_t v) { return ClampSetting(v, -SatHueLimits::MaxHu
 inline int16_t BoundBrightness(int32_t v) {
   return ClampSetting(v, -SatHueLimits::MaxBrightness, SatHueLimits::MaxBrightness);
 }
+
+}  // namespace sathue

@@ -8,6 +8,7 @@
 #include "filters/colour/sathue/sathue_params.h"
 #include "frame/colour/color_matrix.h"
 
+namespace sathue {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -204,3 +205,5 @@ void BuildSatHueTables(const SatHueSettings& s, FormatFamily family, SatHueTable
     else FitByteForm(t.cr, t.crForm);
   }
 }
+
+}  // namespace sathue

@@ -3,6 +3,8 @@
 #include "filters/interlace/crossconversion/crossconversion_params.h"
 #include "frame/filter_dialog.h"
 
+namespace ccc {
+
 class CrossConversionCorrectionDialog final
     : public SettingsDialog<CrossConversionCorrectionParams, CrossConversionCorrectionDialog> {
  public:
@@ -20,3 +22,5 @@ class CrossConversionCorrectionDialog final
   PreviewChange ChangeOf(int32_t id) override { return id == kPhase ? PreviewChange::Redraw : PreviewChange::None; }
   bool ReadPhase();
 };
+
+}  // namespace ccc

@@ -4,6 +4,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace ccc {
 namespace {
 
 constexpr int32_t kRequiredHeight = 1080;
@@ -48,14 +49,14 @@ void CrossConversionCorrectionFilter::Start() {
 
 void CrossConversionCorrectionFilter::CorrectLuma(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp,
                                                   int32_t width, int32_t rows, bool fullRange) const {
-  CorrectPlane(src, dst, sp, dp, width, rows, params_.phase, width, 0, SelectCorrection(caps_).planar,
+  CorrectPlane(src, dst, sp, dp, width, rows, params_.phase, width, 0, ccc::Select(caps_).planar,
                ArgsFor(tables_, fullRange, 1));
 }
 
 void CrossConversionCorrectionFilter::CorrectPacked(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp,
                                                     int32_t pairs, int32_t rows, bool fullRange,
                                                     int32_t lumaOffset) const {
-  CorrectPlane(src, dst, sp, dp, pairs * 4, rows, params_.phase, pairs * 2, lumaOffset, SelectCorrection(caps_).packed,
+  CorrectPlane(src, dst, sp, dp, pairs * 4, rows, params_.phase, pairs * 2, lumaOffset, ccc::Select(caps_).packed,
                ArgsFor(tables_, fullRange, 2));
 }
 
@@ -97,6 +98,8 @@ void CrossConversionCorrectionFilter::ScriptConfig(const ScriptArguments& a) {
   params_.phase = phase > kMaxCrossConversionPhase ? kMaxCrossConversionPhase : phase;
 }
 
-KEVRA_DEFINE_FILTER(gCrossConversionCorrectionDefinition, CrossConversionCorrectionFilter,
+}  // namespace ccc
+
+KEVRA_DEFINE_FILTER(gCrossConversionCorrectionDefinition, ccc::CrossConversionCorrectionFilter,
                     "Cross-Conversion Correction v1.4.2", "Restore interlaced 720->1080 upscale. SSE optimized.", true,
-                    false, ConfigScriptOf<CrossConversionCorrectionFilter>())
+                    false, ConfigScriptOf<ccc::CrossConversionCorrectionFilter>())

@@ -5,6 +5,8 @@
 #include "frame/cpu.h"
 #include "frame/filter_base.h"
 
+namespace ccc {
+
 class CrossConversionCorrectionFilter final : public FilterImpl<CrossConversionCorrectionFilter> {
  public:
   bool Init() override;
@@ -27,3 +29,5 @@ class CrossConversionCorrectionFilter final : public FilterImpl<CrossConversionC
   bool started_ = false;
   CrossConversionCorrectionParams params_{};
 };
+
+}  // namespace ccc

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace ccc {
+
 #pragma pack(push, 1)
 struct CrossConversionCorrectionParams {
   uint8_t phase = 0;  // 0..5: the first six-row group starts at row 6 - phase
@@ -9,3 +11,5 @@ struct CrossConversionCorrectionParams {
 #pragma pack(pop)
 
 inline constexpr uint8_t kMaxCrossConversionPhase = 5;
+
+}  // namespace ccc

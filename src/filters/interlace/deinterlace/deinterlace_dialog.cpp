@@ -1,5 +1,6 @@
 #include "filters/interlace/deinterlace/deinterlace_dialog.h"
 
+namespace deint {
 namespace {
 bool Interpolates(uint8_t mode) { return mode == DeinterlaceMode::DropTop || mode == DeinterlaceMode::DropBottom; }
 }  // namespace
@@ -56,3 +57,5 @@ PreviewChange DeinterlaceDialog::ChangeOf(int32_t id) {
     default: return PreviewChange::None;
   }
 }
+
+}  // namespace deint

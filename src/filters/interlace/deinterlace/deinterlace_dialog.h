@@ -3,6 +3,8 @@
 #include "filters/interlace/deinterlace/deinterlace_params.h"
 #include "frame/filter_dialog.h"
 
+namespace deint {
+
 class DeinterlaceDialog final : public RangeFileDialog<DeinterlaceParams, DeinterlaceDialog> {
  public:
   // Dialog 201 and its controls.
@@ -21,3 +23,5 @@ class DeinterlaceDialog final : public RangeFileDialog<DeinterlaceParams, Deinte
   bool OtherCommand(int32_t id) override;
   PreviewChange ChangeOf(int32_t id) override;
 };
+
+}  // namespace deint

@@ -9,6 +9,8 @@
 #include "frame/row_helpers.h"
 #include "threadpool/pooled_filter.h"
 
+namespace deint {
+
 class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
  public:
   DeinterlaceFilter() = default;
@@ -73,3 +75,5 @@ class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
   PlanePass passes_[3] = {};
   uint8_t passMode_ = 0;
 };
+
+}  // namespace deint

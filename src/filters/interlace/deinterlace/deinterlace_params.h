@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace deint {
+
 namespace DeinterlaceMode {
 inline constexpr uint8_t Repeat = 0;       // range files only: the saved frame again
 inline constexpr uint8_t Bilinear = 1;     // each row averaged with the next
@@ -20,3 +22,5 @@ struct DeinterlaceParams {
 };
 #pragma pack(pop)
 static_assert(sizeof(DeinterlaceParams) == 1028);
+
+}  // namespace deint

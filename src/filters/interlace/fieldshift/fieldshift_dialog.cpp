@@ -1,5 +1,6 @@
 #include "filters/interlace/fieldshift/fieldshift_dialog.h"
 
+namespace fieldshift {
 namespace {
 // Modes 1 to 4, in order.
 constexpr int32_t kModeRadios[] = {FieldShiftDialog::kTopTop, FieldShiftDialog::kTopTop + 1,
@@ -24,3 +25,5 @@ void FieldShiftDialog::ApplyOtherRules(bool fileMode) {
 PreviewChange FieldShiftDialog::ChangeOf(int32_t id) {
   return id >= kTopTop && id < kTopTop + kModes ? PreviewChange::Redraw : PreviewChange::None;
 }
+
+}  // namespace fieldshift

@@ -3,6 +3,8 @@
 #include "filters/interlace/fieldshift/fieldshift_params.h"
 #include "frame/filter_dialog.h"
 
+namespace fieldshift {
+
 class FieldShiftDialog final : public RangeFileDialog<FieldShiftParams, FieldShiftDialog> {
  public:
   // Dialog 501 and its controls; 5000 .. 5003: modes 1 .. 4.
@@ -19,3 +21,5 @@ class FieldShiftDialog final : public RangeFileDialog<FieldShiftParams, FieldShi
   void ApplyOtherRules(bool fileMode) override;
   PreviewChange ChangeOf(int32_t id) override;
 };
+
+}  // namespace fieldshift

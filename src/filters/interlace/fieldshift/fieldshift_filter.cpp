@@ -5,6 +5,7 @@
 #include "frame/kernels/row_blend.h"
 #include "frame/row_helpers.h"
 
+namespace fieldshift {
 namespace {
 
 // Frame 0 has no predecessor: the rows between the first and the last take
@@ -105,5 +106,8 @@ void FieldShiftFilter::ScriptConfig(const ScriptArguments& a) {
   a.Text(2, params_.path, sizeof params_.path);
 }
 
-KEVRA_DEFINE_FILTER(gFieldShiftDefinition, FieldShiftFilter, "FieldShift v3.2.2",
-                    "Shift Field from previous and current frame.", true, true, ConfigScriptOf<FieldShiftFilter>())
+}  // namespace fieldshift
+
+KEVRA_DEFINE_FILTER(gFieldShiftDefinition, fieldshift::FieldShiftFilter, "FieldShift v3.2.2",
+                    "Shift Field from previous and current frame.", true, true,
+                    ConfigScriptOf<fieldshift::FieldShiftFilter>())

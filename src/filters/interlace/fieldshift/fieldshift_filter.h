@@ -4,6 +4,8 @@
 #include "frame/filter_base.h"
 #include "frame/frame_range_file.h"
 
+namespace fieldshift {
+
 class FieldShiftFilter final : public FilterImpl<FieldShiftFilter> {
  public:
   uint32_t NegotiateFormat() override;
@@ -23,3 +25,5 @@ class FieldShiftFilter final : public FilterImpl<FieldShiftFilter> {
   bool started_ = false;
   FieldShiftParams params_{};
 };
+
+}  // namespace fieldshift

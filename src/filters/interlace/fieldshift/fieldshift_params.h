@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace fieldshift {
+
 #pragma pack(push, 1)
 struct FieldShiftParams {
   uint8_t mode = 1;      // field pairing, 1 to 4
@@ -17,3 +19,5 @@ inline constexpr uint8_t BottomBottom = 2;  // even rows of n, odd rows of n-1
 inline constexpr uint8_t BottomTop = 3;     // odd rows of n-1, odd rows of n
 inline constexpr uint8_t TopBottom = 4;     // even rows of n, even rows of n-1
 }  // namespace FieldShiftMode
+
+}  // namespace fieldshift

@@ -5,6 +5,8 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace frb {
+
 bool CorrectFrameRateBlurFilter::Init() {
   caps_ = CpuCaps::FromFlags(CpuFeatures(), false);
   return true;
@@ -55,14 +57,16 @@ void CorrectFrameRateBlurFilter::Run() {
   // The frame before the first is the first itself, which it cannot repeat.
   const bool hasPredecessor = &previous != &current && previous.frameNumber != current.frameNumber;
   const bool repeat =
-      hasPredecessor && SampledWordsEqual(plane(current), pitchN, plane(previous), pitchP, words, h);
+      hasPredecessor && interlace::SampledWordsEqual(plane(current), pitchN, plane(previous), pitchP, words, h);
   if (!repeat) {
     CopyPlane(plane(current), pitchN, dst, pitchD, rowBytes, h);
     return;
   }
   const bool xrgb = description_.sourceFamily == FormatFamily::Rgb;
-  SelectBlend(caps_, xrgb)(plane(current), pitchN, dst, pitchD, {plane(next), pitchS}, rowBytes, h);
+  frb::Select(caps_, xrgb)(plane(current), pitchN, dst, pitchD, {plane(next), pitchS}, rowBytes, h);
 }
 
-KEVRA_DEFINE_FILTER(gCorrectFrameRateBlurDefinition, CorrectFrameRateBlurFilter, "Correct Frame Rate Blur v3.2.1",
+}  // namespace frb
+
+KEVRA_DEFINE_FILTER(gCorrectFrameRateBlurDefinition, frb::CorrectFrameRateBlurFilter, "Correct Frame Rate Blur v3.2.1",
                     "Blur added frames after changing frame rate. [SSE2] Optimized.", false, true, NoScriptObject())

@@ -4,6 +4,8 @@
 #include "frame/filter_base.h"
 #include "frame/image_description.h"
 
+namespace frb {
+
 class CorrectFrameRateBlurFilter final : public FilterImpl<CorrectFrameRateBlurFilter> {
  public:
   bool Init() override;
@@ -16,3 +18,5 @@ class CorrectFrameRateBlurFilter final : public FilterImpl<CorrectFrameRateBlurF
   CpuCaps caps_;
   bool started_ = false;  // Run needs the description Start makes
 };
+
+}  // namespace frb

@@ -4,6 +4,8 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace interlacemotion {
+
 uint32_t InterlaceMotionFilter::NegotiateFormat() {
   if (!AcceptSource(Formats::PackedFormats8())) return NegotiationFlags::Refuse;
   CopyLayoutToDestination();
@@ -44,7 +46,7 @@ void InterlaceMotionFilter::Run() {
   if (counter_ == 0) {
     CopyPlane(frame, pitch, ref, referencePitch_, rowBytes, h);
     CopyPlane(ref, referencePitch_, out, outPitch, rowBytes, h);
-  } else if (SampledWordsEqual(frame, pitch, ref, referencePitch_, rowBytes / 4, h)) {
+  } else if (interlace::SampledWordsEqual(frame, pitch, ref, referencePitch_, rowBytes / 4, h)) {
     // The reference's even rows, the frame's own odd rows.
     CopyField(ref, referencePitch_, out, outPitch, rowBytes, (h + 1) / 2);
     if (out != frame) CopyField(frame + pitch, pitch, out + outPitch, outPitch, rowBytes, h / 2);
@@ -55,5 +57,7 @@ void InterlaceMotionFilter::Run() {
   ++counter_;
 }
 
-KEVRA_DEFINE_FILTER(gInterlaceMotionDefinition, InterlaceMotionFilter, "InterlaceMotion v2.4.1",
+}  // namespace interlacemotion
+
+KEVRA_DEFINE_FILTER(gInterlaceMotionDefinition, interlacemotion::InterlaceMotionFilter, "InterlaceMotion v2.4.1",
                     "Interlace inter frame after x2 frame rate.", false, false, NoScriptObject())

@@ -6,6 +6,8 @@
 #include "frame/filter_base.h"
 #include "frame/image_description.h"
 
+namespace interlacemotion {
+
 class InterlaceMotionFilter final : public FilterImpl<InterlaceMotionFilter> {
  public:
   InterlaceMotionFilter() = default;
@@ -23,3 +25,5 @@ class InterlaceMotionFilter final : public FilterImpl<InterlaceMotionFilter> {
   int64_t referencePitch_ = 0;
   int32_t counter_ = 0;  // frames run since Start
 };
+
+}  // namespace interlacemotion

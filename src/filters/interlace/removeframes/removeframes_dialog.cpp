@@ -1,5 +1,7 @@
 #include "filters/interlace/removeframes/removeframes_dialog.h"
 
+namespace removeframes {
+
 // Unsigned, as the edits hold them: a negative setting from a script shows as its
 // unsigned value, and one typed above the signed range is refused by Start.
 void RemoveFramesDialog::Show() {
@@ -13,3 +15,5 @@ void RemoveFramesDialog::Read() {
   ReadNumber(kRemoved, Live().removed);
   ReadNumber(kPeriod, Live().period);
 }
+
+}  // namespace removeframes

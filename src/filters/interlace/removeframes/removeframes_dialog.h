@@ -3,6 +3,8 @@
 #include "filters/interlace/removeframes/removeframes_params.h"
 #include "frame/filter_dialog.h"
 
+namespace removeframes {
+
 class RemoveFramesDialog final : public SettingsDialog<RemoveFramesParams, RemoveFramesDialog> {
  public:
   // Dialog 751 and its controls.
@@ -17,3 +19,5 @@ class RemoveFramesDialog final : public SettingsDialog<RemoveFramesParams, Remov
   void Show() override;
   void Read() override;
 };
+
+}  // namespace removeframes

@@ -7,6 +7,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace removeframes {
 namespace {
 
 // The filter only drops frames: it takes codes by number, among them ones the
@@ -100,5 +101,7 @@ void RemoveFramesFilter::ScriptConfig(const ScriptArguments& a) {
   a.Store(2, params_.period);
 }
 
-KEVRA_DEFINE_FILTER(gRemoveFramesDefinition, RemoveFramesFilter, "RemoveFrames v1.3.2", "Filter to remove frames.",
-                    true, true, ConfigScriptOf<RemoveFramesFilter>())
+}  // namespace removeframes
+
+KEVRA_DEFINE_FILTER(gRemoveFramesDefinition, removeframes::RemoveFramesFilter, "RemoveFrames v1.3.2",
+                    "Filter to remove frames.", true, true, ConfigScriptOf<removeframes::RemoveFramesFilter>())

@@ -3,6 +3,8 @@
 #include "filters/interlace/removeframes/removeframes_params.h"
 #include "frame/filter_base.h"
 
+namespace removeframes {
+
 class RemoveFramesFilter final : public FilterImpl<RemoveFramesFilter> {
  public:
   uint32_t NegotiateFormat() override;
@@ -17,3 +19,5 @@ class RemoveFramesFilter final : public FilterImpl<RemoveFramesFilter> {
   // Whether the settings describe a drop pattern the filter can apply.
   bool Processable() const;
 };
+
+}  // namespace removeframes

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace removeframes {
+
 #pragma pack(push, 1)
 struct RemoveFramesParams {
   int32_t offset = 3;   // position in the period of the first dropped frame
@@ -10,3 +12,5 @@ struct RemoveFramesParams {
 };
 #pragma pack(pop)
 static_assert(sizeof(RemoveFramesParams) == 12);
+
+}  // namespace removeframes

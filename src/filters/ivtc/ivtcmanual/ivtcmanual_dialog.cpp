@@ -1,5 +1,6 @@
 #include "filters/ivtc/ivtcmanual/ivtcmanual_dialog.h"
 
+namespace ivtcmanual {
 namespace {
 // Output modes 1 and 2, in order.
 constexpr int32_t kModeRadios[] = {IVTCManualDialog::kProgressive, IVTCManualDialog::kStableTelecine};
@@ -29,3 +30,5 @@ bool IVTCManualDialog::Command(int32_t id) {
       return false;
   }
 }
+
+}  // namespace ivtcmanual

@@ -3,6 +3,8 @@
 #include "filters/ivtc/ivtcmanual/ivtcmanual_params.h"
 #include "frame/filter_dialog.h"
 
+namespace ivtcmanual {
+
 class IVTCManualDialog final : public SettingsDialog<IVTCManualParams, IVTCManualDialog> {
  public:
   // Dialog 401 and its controls.
@@ -19,3 +21,5 @@ class IVTCManualDialog final : public SettingsDialog<IVTCManualParams, IVTCManua
   void Read() override;
   bool Command(int32_t id) override;
 };
+
+}  // namespace ivtcmanual

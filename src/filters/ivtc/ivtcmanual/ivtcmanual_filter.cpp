@@ -8,6 +8,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace ivtcmanual {
 namespace {
 
 // RequestSourceFrames asks for f, f-2, f-1, f+1, f+2: the source index of each distance from f.
@@ -118,5 +119,8 @@ void IVTCManualFilter::ScriptConfig(const ScriptArguments& a) {
   a.Text(2, params_.path, sizeof params_.path);
 }
 
-KEVRA_DEFINE_FILTER(gIVTCManualDefinition, IVTCManualFilter, "IVTC Manual v3.2.2",
-                    "IVTC Filter (Manual). [ASM] Optimised.", true, true, ConfigScriptOf<IVTCManualFilter>())
+}  // namespace ivtcmanual
+
+KEVRA_DEFINE_FILTER(gIVTCManualDefinition, ivtcmanual::IVTCManualFilter, "IVTC Manual v3.2.2",
+                    "IVTC Filter (Manual). [ASM] Optimised.", true, true,
+                    ConfigScriptOf<ivtcmanual::IVTCManualFilter>())

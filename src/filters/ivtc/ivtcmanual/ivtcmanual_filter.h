@@ -8,6 +8,8 @@
 #include "frame/filter_base.h"
 #include "frame/frame_range_file.h"
 
+namespace ivtcmanual {
+
 class IVTCManualFilter final : public FilterImpl<IVTCManualFilter> {
  public:
   uint32_t NegotiateFormat() override;
@@ -36,3 +38,5 @@ class IVTCManualFilter final : public FilterImpl<IVTCManualFilter> {
   bool started_ = false;
   IVTCManualParams params_{};
 };
+
+}  // namespace ivtcmanual

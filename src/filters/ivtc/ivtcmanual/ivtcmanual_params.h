@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace ivtcmanual {
+
 #pragma pack(push, 1)
 struct IVTCManualParams {
   uint8_t inversePolarity = 0;  // 1 swaps the field order of every woven frame
@@ -14,3 +16,5 @@ namespace IVTCManualOutput {
 inline constexpr uint8_t Progressive = 1;
 inline constexpr uint8_t StableTelecine = 2;
 }  // namespace IVTCManualOutput
+
+}  // namespace ivtcmanual

@@ -1,5 +1,7 @@
 #include "filters/spatial/addborder/addborder_dialog.h"
 
+namespace border {
+
 // Unsigned, as the edits hold them: a border typed above the signed range
 // reaches the record as a negative one, which the negotiation refuses.
 void AddBorderDialog::Show() {
@@ -22,3 +24,5 @@ void AddBorderDialog::Read() {
   ReadNumber(kGreen, Live().green);
   ReadNumber(kBlue, Live().blue);
 }
+
+}  // namespace border

@@ -3,6 +3,8 @@
 #include "filters/spatial/addborder/addborder_params.h"
 #include "frame/filter_dialog.h"
 
+namespace border {
+
 class AddBorderDialog final : public SettingsDialog<AddBorderParams, AddBorderDialog> {
  public:
   // Dialog 651 and its controls.
@@ -18,3 +20,5 @@ class AddBorderDialog final : public SettingsDialog<AddBorderParams, AddBorderDi
   void Show() override;
   void Read() override;
 };
+
+}  // namespace border

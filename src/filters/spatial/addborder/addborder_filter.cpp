@@ -8,6 +8,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace border {
 namespace {
 
 // With no border the frame passes through untouched, whatever its samples.
@@ -234,5 +235,7 @@ void AddBorderFilter::ScriptConfig(const ScriptArguments& a) {
   a.Store(6, p.blue);
 }
 
-KEVRA_DEFINE_FILTER(gAddBorderDefinition, AddBorderFilter, "AddBorder v1.4.3", "Add boder to picture.", true, false,
-                    ConfigScriptOf<AddBorderFilter>())
+}  // namespace border
+
+KEVRA_DEFINE_FILTER(gAddBorderDefinition, border::AddBorderFilter, "AddBorder v1.4.3", "Add boder to picture.", true,
+                    false, ConfigScriptOf<border::AddBorderFilter>())

@@ -3,6 +3,8 @@
 #include "filters/spatial/addborder/addborder_params.h"
 #include "frame/filter_base.h"
 
+namespace border {
+
 class AddBorderFilter final : public FilterImpl<AddBorderFilter> {
  public:
   uint32_t NegotiateFormat() override;
@@ -30,3 +32,5 @@ class AddBorderFilter final : public FilterImpl<AddBorderFilter> {
   Unfit unfit_ = Unfit::None;  // from the last negotiation
   alignas(8) AddBorderParams params_{};  // its fields at their natural alignment
 };
+
+}  // namespace border

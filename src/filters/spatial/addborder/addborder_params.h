@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace border {
+
 #pragma pack(push, 1)
 struct AddBorderParams {
   int32_t left = 0;  // border sizes in pixels
@@ -13,3 +15,5 @@ struct AddBorderParams {
   uint8_t blue = 0;
 };
 #pragma pack(pop)
+
+}  // namespace border

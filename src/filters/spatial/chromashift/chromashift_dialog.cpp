@@ -1,5 +1,6 @@
 #include "filters/spatial/chromashift/chromashift_dialog.h"
 
+namespace cshift {
 namespace {
 
 using P = ChromaShiftParams;
@@ -72,3 +73,5 @@ PreviewChange ChromaShiftDialog::ChangeOf(int32_t id) {
   const int32_t part = id - g->first;
   return part == kBox || part == kLabel ? PreviewChange::None : PreviewChange::Redraw;
 }
+
+}  // namespace cshift

@@ -3,6 +3,8 @@
 #include "filters/spatial/chromashift/chromashift_params.h"
 #include "frame/filter_dialog.h"
 
+namespace cshift {
+
 class ChromaShiftDialog final : public SettingsDialog<ChromaShiftParams, ChromaShiftDialog> {
  public:
   // Dialog 551 and its controls: the first of each group (Cb and Cr across, Cb
@@ -25,3 +27,5 @@ class ChromaShiftDialog final : public SettingsDialog<ChromaShiftParams, ChromaS
   bool Command(int32_t id) override;
   PreviewChange ChangeOf(int32_t id) override;
 };
+
+}  // namespace cshift

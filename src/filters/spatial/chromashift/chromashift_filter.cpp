@@ -4,6 +4,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace cshift {
 namespace {
 
 // XRGB, packed 4:2:2 and planar YCbCr at 8 bits, the interlaced 4:2:0 codes
@@ -143,7 +144,7 @@ void ChromaShiftFilter::RunXrgb(const FramePlaneView& src, const FramePlaneView&
   const ImageSide& d = image_.destination;
   const Moves m = PlanMoves(params_, FormatFamily::Rgb);
   const uint8_t yFill = static_cast<uint8_t>(d.yMin);
-  runBand_ = cshift::XrgbBand{cshift::SelectXrgb(caps_, tables_),
+  runBand_ = cshift::XrgbBand{cshift::Select(caps_, tables_).xrgb,
                               {&tables_, nullptr, nullptr, static_cast<uint8_t>(d.yMin), static_cast<uint8_t>(d.yMax),
                                static_cast<uint8_t>(d.cbMin), static_cast<uint8_t>(d.cbMax),
                                static_cast<uint8_t>(d.crMin), static_cast<uint8_t>(d.crMax)},
@@ -203,7 +204,7 @@ void ChromaShiftFilter::RunJob(ThreadJob* job) {
 
 void ChromaShiftFilter::RunPacked(const FramePlaneView& src, const FramePlaneView& dst, int32_t w, int32_t h) {
   const int32_t pairs = (w + 1) >> 1, luma = RowOf(image_.sourceFamily).lumaOffset;
-  const cshift::PackedKernels k = cshift::SelectPacked(caps_);
+  const cshift::PackedKernels k = cshift::Select(caps_, tables_).packed;
   const Moves m = PlanMoves(params_, image_.sourceFamily);
   const uint8_t lumaFill = static_cast<uint8_t>(image_.destination.yMin);
   if (m.lumaY == 0 && m.cbY == 0 && m.crY == 0 && k.across != nullptr && line_) {
@@ -288,5 +289,7 @@ void ChromaShiftFilter::ScriptConfig(const ScriptArguments& a) {
   a.Store(11, p.crVertical);
 }
 
-KEVRA_DEFINE_FILTER(gChromaShiftDefinition, ChromaShiftFilter, "ChromaShift v2.2.1", "Shift chrominace channels", true,
-                    false, ConfigScriptOf<ChromaShiftFilter>())
+}  // namespace cshift
+
+KEVRA_DEFINE_FILTER(gChromaShiftDefinition, cshift::ChromaShiftFilter, "ChromaShift v2.2.1",
+                    "Shift chrominace channels", true, false, ConfigScriptOf<cshift::ChromaShiftFilter>())

@@ -9,6 +9,8 @@
 #include "frame/row_helpers.h"
 #include "threadpool/pooled_filter.h"
 
+namespace cshift {
+
 class ChromaShiftFilter final : public PooledFilter<ChromaShiftFilter> {
  public:
   ChromaShiftFilter() = default;
@@ -54,3 +56,5 @@ class ChromaShiftFilter final : public PooledFilter<ChromaShiftFilter> {
   bool started_ = false;
   alignas(8) ChromaShiftParams params_{};  // its fields at their natural alignment
 };
+
+}  // namespace cshift

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace cshift {
+
 #pragma pack(push, 1)
 struct ChromaShiftParams {
   uint16_t cbHorizontal = 7;  // amounts in pixels or rows
@@ -18,3 +20,5 @@ struct ChromaShiftParams {
   uint8_t crUp = 1;
 };
 #pragma pack(pop)
+
+}  // namespace cshift

@@ -1,5 +1,7 @@
 #include "filters/spatial/median/median_dialog.h"
 
+namespace median {
+
 void MedianDialog::Show() {
   const MedianParams& p = Live();
   for (int i = 0; i < 3; ++i) {
@@ -67,3 +69,5 @@ PreviewChange MedianDialog::ChangeOf(int32_t id) {
     default: return PreviewChange::None;
   }
 }
+
+}  // namespace median

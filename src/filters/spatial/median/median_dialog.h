@@ -3,6 +3,8 @@
 #include "filters/spatial/median/median_params.h"
 #include "frame/filter_dialog.h"
 
+namespace median {
+
 class MedianDialog final : public SettingsDialog<MedianParams, MedianDialog> {
  public:
   // Dialog 601 and its controls.
@@ -29,3 +31,5 @@ class MedianDialog final : public SettingsDialog<MedianParams, MedianDialog> {
   bool Command(int32_t id) override;
   PreviewChange ChangeOf(int32_t id) override;
 };
+
+}  // namespace median

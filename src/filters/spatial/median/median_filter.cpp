@@ -7,6 +7,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace median {
 namespace {
 
 int64_t Round64(int64_t v) { return (v + 63) & ~int64_t{63}; }
@@ -282,5 +283,7 @@ void MedianFilter::ScriptConfig(const ScriptArguments& a) {
   a.StoreSwitch(12, p.mt);
 }
 
-KEVRA_DEFINE_FILTER(gMedianDefinition, MedianFilter, "Median v3.5.3", "Median filter with threshold.", true, false,
-                    ConfigScriptOf<MedianFilter>())
+}  // namespace median
+
+KEVRA_DEFINE_FILTER(gMedianDefinition, median::MedianFilter, "Median v3.5.3", "Median filter with threshold.", true,
+                    false, ConfigScriptOf<median::MedianFilter>())

@@ -9,6 +9,8 @@
 #include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
 
+namespace median {
+
 class MedianFilter final : public PooledFilter<MedianFilter> {
  public:
   MedianFilter() = default;
@@ -88,3 +90,5 @@ class MedianFilter final : public PooledFilter<MedianFilter> {
   int64_t frameDstPitch_ = 0;
   MedianParams params_;
 };
+
+}  // namespace median

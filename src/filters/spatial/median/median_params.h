@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace median {
+
 namespace MedianWindow {
 inline constexpr uint8_t Square = 1;
 inline constexpr uint8_t Horizontal = 2;
@@ -25,3 +27,5 @@ static_assert(sizeof(MedianParams) == 22);
 // What the dialog keeps a radius within.
 inline constexpr int32_t kMedianDialogMinRadius = 1;
 inline constexpr int32_t kMedianDialogMaxRadius = 50;
+
+}  // namespace median

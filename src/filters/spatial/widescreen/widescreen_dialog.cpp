@@ -1,5 +1,7 @@
 #include "filters/spatial/widescreen/widescreen_dialog.h"
 
+namespace widescreen {
+
 void WideScreenDialog::Show() {
   ShowNumber(kTop, Live().top);
   ShowNumber(kBottom, Live().bottom);
@@ -10,3 +12,5 @@ void WideScreenDialog::Read() {
   ReadNumber(kTop, Live().top);
   ReadNumber(kBottom, Live().bottom);
 }
+
+}  // namespace widescreen

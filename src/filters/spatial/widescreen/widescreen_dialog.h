@@ -3,6 +3,8 @@
 #include "filters/spatial/widescreen/widescreen_params.h"
 #include "frame/filter_dialog.h"
 
+namespace widescreen {
+
 class WideScreenDialog final : public SettingsDialog<WideScreenParams, WideScreenDialog> {
  public:
   // Dialog 251 and its controls.
@@ -17,3 +19,5 @@ class WideScreenDialog final : public SettingsDialog<WideScreenParams, WideScree
   void Show() override;
   void Read() override;
 };
+
+}  // namespace widescreen

@@ -7,6 +7,7 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace widescreen {
 namespace {
 
 const FormatSet& Accepted() {
@@ -50,7 +51,7 @@ void WideScreenFilter::Run() {
   uint8_t* const row0 = ViewOf(*activation_->dst, d).plane[0];
   const auto rowAt = [&](int32_t r) { return row0 - up * r; };
   if (bottom > 0)
-    widescreen::SelectKeepBright(caps_)(rowAt(h - 1), up, rowAt(h - 1), up, {}, w, bottom);
+    widescreen::Select(caps_)(rowAt(h - 1), up, rowAt(h - 1), up, {}, w, bottom);
   for (int32_t r = top - 1; r >= 0; --r) std::memset(rowAt(r), 0, static_cast<size_t>(w) * 4);
 }
 
@@ -69,6 +70,8 @@ void WideScreenFilter::ScriptConfig(const ScriptArguments& a) {
   a.Store(1, params_.bottom);
 }
 
-KEVRA_DEFINE_FILTER(gWideScreenDefinition, WideScreenFilter, "WideSreen v2.4.2",
+}  // namespace widescreen
+
+KEVRA_DEFINE_FILTER(gWideScreenDefinition, widescreen::WideScreenFilter, "WideSreen v2.4.2",
                     "Black WideScreen and left subtitles.[ASM] Optimised.", true, false,
-                    ConfigScriptOf<WideScreenFilter>())
+                    ConfigScriptOf<widescreen::WideScreenFilter>())

@@ -5,6 +5,8 @@
 #include "frame/cpu.h"
 #include "frame/filter_base.h"
 
+namespace widescreen {
+
 class WideScreenFilter final : public FilterImpl<WideScreenFilter> {
  public:
   bool Init() override;
@@ -19,3 +21,5 @@ class WideScreenFilter final : public FilterImpl<WideScreenFilter> {
   bool started_ = false;
   alignas(8) WideScreenParams params_{};  // its fields at their natural alignment
 };
+
+}  // namespace widescreen

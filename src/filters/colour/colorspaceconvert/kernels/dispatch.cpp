@@ -2,7 +2,7 @@
 
 namespace csc {
 
-const RowKernels& SelectKernels(const CpuCaps& caps, const Conversion& c) {
+const RowKernels& Select(const CpuCaps& caps, const Conversion& c) {
   // Tables without their exact forms have the plain members alone.
   if (!c.simd) return PlainKernels();
   switch (caps.Best(CpuLevel::Avx2)) {

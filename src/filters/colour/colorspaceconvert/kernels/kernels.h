@@ -29,6 +29,7 @@
 
 #include "frame/colour/color_matrix.h"
 #include "frame/cpu.h"
+#include "frame/row_kernel.h"
 
 namespace csc {
 
@@ -119,7 +120,7 @@ const RowKernels& Kernels_avx(uint8_t shape);
 const RowKernels& Kernels_avx2(uint8_t shape);
 
 // The members a conversion runs with at a CPU level: AVX2, AVX, SSE2 or plain.
-const RowKernels& SelectKernels(const CpuCaps& caps, const Conversion& c);
+const RowKernels& Select(const CpuCaps& caps, const Conversion& c);
 
 // A 4:2:0 frame, pointers at row 0.
 struct Frame420 {
@@ -127,8 +128,9 @@ struct Frame420 {
   int32_t width, height;  // luma
 };
 
-// The luma rows first..end of the frame, and the chroma rows first..end.
-void ConvertLuma420(const Frame420& f, int32_t first, int32_t end, const RowKernels& k, const Conversion& c);
-void ConvertChroma420(const Frame420& f, int32_t first, int32_t end, const RowKernels& k, const Conversion& c);
+// Band kernels: the luma rows first..end of the frame, and the chroma rows
+// first..end, with a level's row members.
+KEVRA_BAND_KERNEL(ConvertLuma420, Frame420, const RowKernels& k, const Conversion& c);
+KEVRA_BAND_KERNEL(ConvertChroma420, Frame420, const RowKernels& k, const Conversion& c);
 
 }  // namespace csc

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 namespace rgbconv {
+
 namespace chroma {
 namespace {
 
@@ -100,4 +101,5 @@ void Down422To420Rows(const uint8_t* src, int64_t srcPitch, int32_t srcRows, uin
 
 }  // namespace
 }  // namespace chroma
+
 }  // namespace rgbconv

@@ -11,6 +11,7 @@
 #include "filters/colour/rgbconvert/kernels/kernels.h"
 
 namespace rgbconv {
+
 namespace chroma {
 namespace {
 
@@ -81,4 +82,5 @@ constexpr ChromaKernels kSimd = {Up422To444Rows<S, Vector<S, V>>, Down444To422Ro
 
 }  // namespace
 }  // namespace chroma
+
 }  // namespace rgbconv

@@ -12,6 +12,7 @@
 #include "frame/kernels/pixels16.h"
 
 namespace rgbconv {
+
 namespace convert {
 namespace {
 
@@ -221,4 +222,5 @@ struct Forms16 {
 
 }  // namespace
 }  // namespace convert
+
 }  // namespace rgbconv

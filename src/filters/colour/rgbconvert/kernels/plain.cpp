@@ -220,10 +220,6 @@ ChromaKernels ChooseChroma(const CpuCaps& caps, bool deep) {
   return k;
 }
 
-}  // namespace rgbconv
-
-namespace rgbconv {
-
 const ConvertKernels& Convert_plain() {
   static const ConvertKernels k = {RgbTo444, Yuv444ToRgb, RgbTo444, Yuv444ToRgb, RgbToYuy2, RgbToYuy2};
   return k;

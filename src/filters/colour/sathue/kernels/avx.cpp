@@ -1,6 +1,8 @@
 #include "filters/colour/sathue/kernels/forms.h"
 #include "filters/colour/sathue/kernels/lut_forms.h"
 
+namespace sathue {
+
 KEVRA_ROW_KERNEL(AdjustRgb32_avx, RgbArgs) {
   (void)src;
   (void)srcPitch;
@@ -18,3 +20,5 @@ KEVRA_ROW_KERNEL(AdjustPacked422_avx, LutArgs) {
   (void)srcPitch;
   sathue::PackedRows<sathue::O128>(dst, dstPitch, params, width, height);
 }
+
+}  // namespace sathue

@@ -72,7 +72,6 @@ void RegisterRows(uint8_t* dst, int64_t pitch, const LutArgs& a, int32_t width, 
 }
 
 }  // namespace
-}  // namespace sathue
 
 KEVRA_ROW_KERNEL(AdjustRgb32_avx2, RgbArgs) {
   (void)src;
@@ -115,3 +114,5 @@ KEVRA_ROW_KERNEL(ApplyHueTable_avx2, HueArgs) {
   if (whole < width)
     ApplyHueTable(src + whole, srcPitch, dst + whole, dstPitch, params, width - whole, height);
 }
+
+}  // namespace sathue

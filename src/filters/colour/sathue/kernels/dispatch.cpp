@@ -1,6 +1,8 @@
 #include "filters/colour/sathue/kernels/kernels.h"
 
-SatHueKernels SelectKernels(const CpuCaps& caps) {
+namespace sathue {
+
+SatHueKernels Select(const CpuCaps& caps) {
   switch (caps.Best(CpuLevel::Avx2)) {
     case CpuLevel::Avx2:
       return {&AdjustRgb32_avx2, &ApplyPlaneLut_avx2, &AdjustPacked422_avx2, &ApplyHueTable_avx2};
@@ -13,3 +15,5 @@ SatHueKernels SelectKernels(const CpuCaps& caps) {
       return {&AdjustRgb32_plain, &ApplyPlaneLut, &AdjustPacked422, &ApplyHueTable};
   }
 }
+
+}  // namespace sathue

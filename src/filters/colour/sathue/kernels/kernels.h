@@ -9,6 +9,8 @@
 #include "frame/pixel_format.h"
 #include "frame/row_kernel.h"
 
+namespace sathue {
+
 // What the settings come to for the tables, range and matrix already resolved.
 struct SatHueSettings {
   int32_t saturation, brightness, contrast, hue;
@@ -104,7 +106,9 @@ struct SatHueKernels {
   RowKernel<LutArgs> plane, packed;
   RowKernel<HueArgs> hue;
 };
-SatHueKernels SelectKernels(const CpuCaps& caps);
+SatHueKernels Select(const CpuCaps& caps);
 
 // Every row byte of a plane to one value.
 void FillPlane(uint8_t* plane, int64_t pitch, int32_t rowBytes, int32_t rows, uint8_t value);
+
+}  // namespace sathue

@@ -2,6 +2,8 @@
 
 #include "filters/colour/sathue/kernels/kernels.h"
 
+namespace sathue {
+
 uint8_t RgbLane(const SatHueTables& t, const uint8_t* px, int lane) {
   const auto sat = [](int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; };
   int32_t s = sat(t.rgb[0][px[2]][lane] + t.rgb[1][px[1]][lane]);
@@ -74,3 +76,5 @@ void FillPlane(uint8_t* plane, int64_t pitch, int32_t rowBytes, int32_t rows, ui
   }
   for (int32_t y = 0; y < rows; ++y) std::memset(plane + pitch * y, value, static_cast<size_t>(rowBytes));
 }
+
+}  // namespace sathue

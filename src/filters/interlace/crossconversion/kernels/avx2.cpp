@@ -5,6 +5,7 @@
 #include "frame/kernels/vector128.h"
 #include "frame/kernels/vector256.h"
 
+namespace ccc {
 namespace {
 
 // Planar luma with the integer weights. Two source rows' bytes side by side in
@@ -131,3 +132,5 @@ void CorrectPacked_u8_avx2(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t
                            int32_t count, int32_t groups) {
   ccc::PackedGroup<simd::V256>::Run(src, sp, dst, dp, args, count, groups);
 }
+
+}  // namespace ccc

@@ -1,8 +1,10 @@
 #include "filters/interlace/crossconversion/kernels/kernels.h"
 
+namespace ccc {
+
 // Planar luma from SSE2 on takes the integer weights, which round differently
 // from the tables; AVX2 computes the same weights.
-CorrectionKernels SelectCorrection(const CpuCaps& caps) {
+CorrectionKernels Select(const CpuCaps& caps) {
   switch (caps.Best(CpuLevel::Avx2)) {
     case CpuLevel::Avx2:
       return {&CorrectGroup_u8_avx2, &CorrectPacked_u8_avx2};
@@ -15,3 +17,5 @@ CorrectionKernels SelectCorrection(const CpuCaps& caps) {
   }
   return {&CorrectGroup_u8_plain, &CorrectGroup_u8_plain};
 }
+
+}  // namespace ccc

@@ -6,6 +6,8 @@
 #include "frame/cpu.h"
 #include "frame/row_kernel.h"
 
+namespace ccc {
+
 // Fixed-point fractions of every sample value, 6 fraction bits.
 struct CrossConversionTables {
   int16_t t0[256];  // 3v
@@ -53,7 +55,7 @@ struct CorrectionKernels {
   CorrectGroupKernel planar;
   CorrectGroupKernel packed;
 };
-CorrectionKernels SelectCorrection(const CpuCaps& caps);
+CorrectionKernels Select(const CpuCaps& caps);
 
 // Number of groups that fit in `rows` rows at `phase` with their reads inside.
 int32_t CorrectionGroupCount(int32_t rows, int32_t phase);
@@ -65,3 +67,5 @@ int32_t CorrectionGroupCount(int32_t rows, int32_t phase);
 void CorrectPlane(const uint8_t* src, uint8_t* dst, int64_t srcPitch, int64_t dstPitch, int32_t rowBytes,
                   int32_t rows, int32_t phase, int32_t count, int32_t lumaOffset, CorrectGroupKernel kernel,
                   const CorrectionArgs& args);
+
+}  // namespace ccc

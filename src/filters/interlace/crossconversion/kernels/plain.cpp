@@ -4,6 +4,7 @@
 #include "filters/interlace/crossconversion/kernels/kernels.h"
 #include "frame/row_helpers.h"
 
+namespace ccc {
 namespace {
 
 int16_t Sixths(double numerator) { return static_cast<int16_t>(std::floor(numerator * 64.0 / 6.0 + 0.5)); }
@@ -105,3 +106,5 @@ void CorrectPlane(const uint8_t* src, uint8_t* dst, int64_t sp, int64_t dp, int3
     y += 6;
   }
 }
+
+}  // namespace ccc

@@ -4,6 +4,7 @@
 #include "filters/interlace/crossconversion/kernels/packed_forms.h"
 #include "frame/kernels/vector128.h"
 
+namespace ccc {
 namespace {
 
 struct Rows {
@@ -90,3 +91,5 @@ void CorrectPacked_u8_sse2(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t
                            int32_t count, int32_t groups) {
   ccc::PackedGroup<simd::V128>::Run(src, sp, dst, dp, args, count, groups);
 }
+
+}  // namespace ccc

@@ -2,7 +2,7 @@
 
 namespace deint {
 
-RowKernels ChooseKernels(const CpuCaps& caps, RowLayout layout, bool sixteenBit) {
+RowKernels Select(const CpuCaps& caps, RowLayout layout, bool sixteenBit) {
   const PlainKernels& plain = PlainKernelsFor(layout, sixteenBit);
   const SimdKernels* simd = nullptr;
   switch (caps.Best(CpuLevel::Avx2)) {

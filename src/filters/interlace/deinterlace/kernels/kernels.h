@@ -61,7 +61,7 @@ struct RowKernels {
   bool simd;                     // SIMD members: every count is the row's bytes
 };
 
-RowKernels ChooseKernels(const CpuCaps& caps, RowLayout layout, bool sixteenBit);
+RowKernels Select(const CpuCaps& caps, RowLayout layout, bool sixteenBit);
 
 // The count a chosen member takes for one row of a plane.
 int32_t RowCount(bool simd, RowLayout layout, int32_t width, int32_t rowBytes);

@@ -9,7 +9,6 @@ namespace {
 
 using simd::V128;
 
-
 constexpr SimdKernels k128x8 = forms::Simd<V128, uint8_t>();
 constexpr SimdKernels k128x16 = forms::Simd<V128, uint16_t>();
 

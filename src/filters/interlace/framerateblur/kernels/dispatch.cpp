@@ -1,6 +1,8 @@
 #include "filters/interlace/framerateblur/kernels/kernels.h"
 
-BlendRowsFn SelectBlend(const CpuCaps& caps, bool xrgb) {
+namespace frb {
+
+BlendRowsFn Select(const CpuCaps& caps, bool xrgb) {
   switch (caps.Best(CpuLevel::Avx2)) {
     case CpuLevel::Avx2:
       return &AverageUp_u8_avx2;
@@ -13,3 +15,5 @@ BlendRowsFn SelectBlend(const CpuCaps& caps, bool xrgb) {
   }
   return xrgb ? &AverageDownXrgb_u8_plain : &AverageDown_u8_plain;
 }
+
+}  // namespace frb

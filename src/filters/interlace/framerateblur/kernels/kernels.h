@@ -6,6 +6,8 @@
 #include "frame/cpu.h"
 #include "frame/row_kernel.h"
 
+namespace frb {
+
 // Each destination byte from the same byte of frame n (the source) and frame
 // n + 1; every plane steps by its own pitch. Width counts the row's bytes.
 struct BlendParams {
@@ -28,4 +30,6 @@ KEVRA_ROW_KERNEL(AverageUp_u8_avx2, BlendParams);
 // The blend of a repeated frame at this CPU level: from SSE2 on it rounds up
 // and averages every byte; plain rounds down and, for XRGB, keeps the next
 // frame's fourth byte.
-BlendRowsFn SelectBlend(const CpuCaps& caps, bool xrgb);
+BlendRowsFn Select(const CpuCaps& caps, bool xrgb);
+
+}  // namespace frb

@@ -1,5 +1,6 @@
 #include "filters/interlace/framerateblur/kernels/kernels.h"
 
+namespace frb {
 namespace {
 
 template <class Byte>
@@ -34,3 +35,5 @@ void AverageDownXrgb_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* dst
     return static_cast<uint8_t>((x & 3) == 3 ? q : (p + q) >> 1);
   });
 }
+
+}  // namespace frb

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "frame/cpu.h"
+#include "frame/row_kernel.h"
 
 namespace ivtc {
 
@@ -66,8 +67,8 @@ struct Planar420Args {
 // pairs of a row), the band's own.
 void Planar420ToYuyv(const Planar420Args& args, int32_t first, int32_t end, uint8_t* scratch, int32_t scratchStride);
 // The same rows converted as YUYV rows to RGB32 (dst: the RGB32 image).
-using Planar420ToRgbFn = void (*)(const Planar420Args& args, int32_t first, int32_t end, uint8_t* scratch,
-                                  int32_t scratchStride, const YuvToRgbTables& tables);
+// Band kernel: the scratch, its stride and the tables follow the rows.
+using Planar420ToRgbFn = BandKernel<Planar420Args, void, uint8_t*, int32_t, const YuvToRgbTables&>;
 constexpr int kPlanar420ScratchRows = 8;
 // The weight tables Planar420Args::weights points to: 3 x 256 entries.
 void BuildChromaWeightTables(uint16_t (&tables)[3 * 256]);
@@ -113,8 +114,7 @@ struct ResampleArgs {
 };
 // Luma field rows [first, end) of 240, chroma field rows [chromaFirst, chromaEnd) of 120.
 void ResampleHd(const ResampleArgs& args, int32_t first, int32_t end, int32_t chromaFirst, int32_t chromaEnd);
-using ResampleHdFn = void (*)(const ResampleArgs& args, int32_t first, int32_t end, int32_t chromaFirst,
-                              int32_t chromaEnd);
+using ResampleHdFn = BandKernel<ResampleArgs, void, int32_t, int32_t>;  // + chromaFirst, chromaEnd
 
 // The comb test of a sample X between the samples above and below it (rows of
 // the other field): combed when both lie on the same side of X and both differ
@@ -139,7 +139,7 @@ struct CombArgs {
   int32_t fieldRows;
   uint8_t threshold;
 };
-using CombDifferenceFn = void (*)(const CombArgs& args, int32_t first, int32_t end);
+using CombDifferenceFn = BandKernel<CombArgs>;
 
 // The row stride of a comb map.
 int64_t CombMapStride(int32_t width);
@@ -181,8 +181,8 @@ struct CombSums {
   uint32_t differenceTotal;
   uint32_t combSum;
 };
-using MapSumFn = CombSums (*)(const MapSumArgs& args, int32_t first, int32_t end);
-using MapSumHistogramFn = CombSums (*)(const MapSumArgs& args, int32_t first, int32_t end, uint32_t* histogram);
+using MapSumFn = BandKernel<MapSumArgs, CombSums>;
+using MapSumHistogramFn = BandKernel<MapSumArgs, CombSums, uint32_t*>;  // + histogram
 
 // Sum over field rows [first, end) of |X - Y| per colour byte with its two low
 // bits cleared; x and y address field row 0, which steps twice the pitch.

@@ -9,6 +9,7 @@
 #include "filters/spatial/chromashift/kernels/kernels.h"
 
 namespace cshift {
+
 // Each kernel file compiles this with its own instruction set: internal
 // linkage keeps the linker from handing one file's copy to another.
 namespace {

@@ -4,6 +4,7 @@
 #include "filters/spatial/chromashift/kernels/forms16.h"
 #include "frame/kernels/vector256.h"
 
+namespace cshift {
 namespace {
 
 // Sixteen XRGB pixels as B, G and R in 16-bit lanes, and back. Shuffles and
@@ -56,8 +57,6 @@ struct Pixels16x16 : simd::V256 {
 };
 
 }  // namespace
-
-namespace cshift {
 
 void MovePackedAcross_u8_avx2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
                               const AcrossParams& p, int32_t width, int32_t rows) {

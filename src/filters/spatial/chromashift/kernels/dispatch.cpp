@@ -1,6 +1,7 @@
 #include "filters/spatial/chromashift/kernels/kernels.h"
 
 namespace cshift {
+namespace {
 
 PackedKernels SelectPacked(const CpuCaps& caps) {
   const packed422::SplitMerge both = packed422::SelectSplitMerge(caps);
@@ -32,6 +33,12 @@ XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables) {
     }
   }
   return {&UnpackXrgb_u8_plain, &PackXrgb_u8_plain};
+}
+
+}  // namespace
+
+Kernels Select(const CpuCaps& caps, const ConversionTables& tables) {
+  return {SelectPacked(caps), SelectXrgb(caps, tables)};
 }
 
 }  // namespace cshift

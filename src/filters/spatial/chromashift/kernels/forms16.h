@@ -20,6 +20,7 @@
 #include "filters/spatial/chromashift/kernels/pixels.h"
 
 namespace cshift {
+
 // Each kernel file compiles this with its own instruction set: internal
 // linkage keeps the linker from handing one file's copy to another.
 namespace {
@@ -32,7 +33,7 @@ namespace {
 constexpr uint32_t kWholeFullRange = 1u << kCbB | 1u << kCrR | 1u << kRY | 1u << kGY | 1u << kBY;
 constexpr uint32_t kWholeLuma = 1u << kRY | 1u << kGY | 1u << kBY;
 inline bool WholeFullRange(const ConversionTables& t) {
-  return (t.whole & kWholeFullRange) == kWholeFullRange && t.form16[kRY].mul == 32;
+  return (t.whole & kWholeFullRange) == kWholeFullRange && t.form16[kRY].mul == 32 && t.restOfRB;
 }
 
 // kWhole: the tables (a bit each) that the kernels take as whole steps.
@@ -47,7 +48,14 @@ struct XrgbForms16 {
     R mul[kTables], frac[kTables], add[kTables];
     R base[kSums];  // each sum's bases together
     R pair[kPairedSums];  // the byte pair of the muls of R's and G's tables
+    R restAdd[2], restFrac[2], restBase[2];  // restR's and restB's add, frac and base
     explicit Terms(const ConversionTables& t) {
+      const Form16* rest[2] = {&t.restR, &t.restB};
+      for (int k = 0; k < 2; ++k) {
+        restAdd[k] = V::Set(static_cast<int16_t>(rest[k]->add));
+        restFrac[k] = V::Set(static_cast<int16_t>(rest[k]->frac));
+        restBase[k] = V::Set(rest[k]->base);
+      }
       for (int k = 0; k < kTables; ++k) {
         mul[k] = V::Set(t.form16[k].mul);
         frac[k] = V::Set(static_cast<int16_t>(t.form16[k].frac));
@@ -66,6 +74,8 @@ struct XrgbForms16 {
     }
     // Table k at the samples v, without its base, added to acc (modulo 2^16).
     R Add(R acc, int k, R v) const { return Frac(V::Add(acc, V::Mul(v, mul[k])), k, v); }
+    // restR (k 0) or restB (k 1) at the samples v, less v (their mul is 1).
+    R Rest(int k, R v) const { return V::Add(V::MulHiU(V::Add(v, restAdd[k]), restFrac[k]), restBase[k]); }
     // Its part beyond mul * v (k is a constant where this is inlined).
     R Frac(R acc, int k, R v) const {
       if ((kWhole >> k) & 1u) return acc;
@@ -153,9 +163,10 @@ struct XrgbForms16 {
         const R yv = V::LoadWidened(y + o + x), cbv = V::LoadWidened(cb + o + x), crv = V::LoadWidened(cr + o + x);
         if constexpr ((kWhole & kWholeLuma) == kWholeLuma) {
           // Y's tables are lowest at 0: the rest of each sum stays within the sum's range.
-          const R r = V::Add(yv, V::template Sar<5>(t.Add(t.base[kR], kRCr, crv)));
+          // R's and B's rests go by forms of their own.
+          const R r = V::Add(V::Add(yv, crv), t.Rest(0, crv));
           const R g = V::Add(yv, V::template Sar<5>(t.Add(t.Add(t.base[kG], kGCb, cbv), kGCr, crv)));
-          const R b = V::Add(yv, V::template Sar<5>(t.Add(t.base[kB], kBCb, cbv)));
+          const R b = V::Add(V::Add(yv, cbv), t.Rest(1, cbv));
           V::StorePixels(d + 4 * x, b, g, r);
         } else {
           // The three Y tables share their mul.

@@ -71,7 +71,6 @@ struct PackedKernels {
   MergePackedFn merge;
   MovePackedAcrossFn across;  // null below SSE2: the planes' way then
 };
-PackedKernels SelectPacked(const CpuCaps& caps);
 
 // The sixteen tables, in 1/32 steps, the terms that carry a constant rounded
 // with it: Y from R, G, B (0-2), Cb from R, G, B (3-5), Cr from R, G, B (6-8),
@@ -111,6 +110,11 @@ struct ConversionTables {
   // The muls of each paired sum's R and G tables are signed bytes whose sizes
   // add up to 128 at most: two samples' bytes times them, added, stay within 16 bits.
   bool bytePairs = false;
+  // R less Y and B less Y where Y's tables are 32 Y plus a base:
+  // (T[kRY][0] + T[kRCr][cr]) >> 5 and (T[kBY][0] + T[kBCb][cb]) >> 5, each as a
+  // form of its own whose mul is 1 (restOfRB when both are).
+  Form16 restR, restB;
+  bool restOfRB = false;
 };
 
 // From the colour coefficients of an image side (weights, conversion
@@ -143,9 +147,15 @@ struct XrgbKernels {
   UnpackXrgbFn unpack;
   PackXrgbFn pack;
 };
-// The most capable level present, plain when the tables have no exact 16-bit
-// forms; AVX2's members take the byte pairs.
-XrgbKernels SelectXrgb(const CpuCaps& caps, const ConversionTables& tables);
+
+// The kernels of the most capable level present. The XRGB members are plain
+// when the tables have no exact 16-bit forms (as unbuilt tables have none);
+// AVX2's take the byte pairs.
+struct Kernels {
+  PackedKernels packed;
+  XrgbKernels xrgb;
+};
+Kernels Select(const CpuCaps& caps, const ConversionTables& tables);
 
 // An XRGB frame converted, moved and converted back a band of rows at a time,
 // with the result of unpacking the whole frame, MovePlane on each plane and

@@ -125,6 +125,13 @@ void BuildConversionTables(const ImageSide& s, ConversionTables& out) {
   // R, G and B take Y at one slope: the packing computes mul * Y once.
   const Form16* f = out.form16;
   out.form16Exact = out.form16Exact && f[kRY].mul == f[kGY].mul && f[kGY].mul == f[kBY].mul;
+  int16_t restR[256], restB[256];
+  for (int i = 0; i < 256; ++i) {
+    restR[i] = static_cast<int16_t>((out.t[kRY][0] + out.t[kRCr][i]) >> 5);
+    restB[i] = static_cast<int16_t>((out.t[kBY][0] + out.t[kBCb][i]) >> 5);
+  }
+  out.restOfRB = FitForm16(restR, out.restR) && FitForm16(restB, out.restB) && out.restR.mul == 1 &&
+                 out.restB.mul == 1;
   out.bytePairs = true;
   for (int s = 0; s < kPairedSums; ++s) {
     const int a = out.form16[kSumTables[s][0]].mul, b = out.form16[kSumTables[s][1]].mul;

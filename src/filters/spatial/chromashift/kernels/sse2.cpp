@@ -3,6 +3,7 @@
 #include "filters/spatial/chromashift/kernels/kernels.h"
 #include "frame/kernels/vector128.h"
 
+namespace cshift {
 namespace {
 
 // Eight XRGB pixels as B, G and R in 16-bit lanes, and back.
@@ -35,8 +36,6 @@ struct Pixels16x8 : simd::V128 {
 };
 
 }  // namespace
-
-namespace cshift {
 
 void MovePackedAcross_u8_sse2(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
                               const AcrossParams& p, int32_t width, int32_t rows) {

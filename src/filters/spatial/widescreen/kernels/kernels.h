@@ -17,6 +17,6 @@ KEVRA_ROW_KERNEL(KeepBright_u8_plain, BrightParams);
 // Eight pixels at a time, unaligned, the rest of the row as the plain member.
 KEVRA_ROW_KERNEL(KeepBright_u8_avx2, BrightParams);
 
-KeepBrightFn SelectKeepBright(const CpuCaps& caps);
+KeepBrightFn Select(const CpuCaps& caps);
 
 }  // namespace widescreen

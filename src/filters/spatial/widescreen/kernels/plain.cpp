@@ -19,8 +19,4 @@ void KeepBright_u8_plain(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int
   }
 }
 
-KeepBrightFn SelectKeepBright(const CpuCaps& caps) {
-  return caps.Best(CpuLevel::Avx2) == CpuLevel::Avx2 ? &KeepBright_u8_avx2 : &KeepBright_u8_plain;
-}
-
 }  // namespace widescreen
