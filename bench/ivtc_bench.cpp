@@ -95,12 +95,12 @@ void RunAnalysis(benchmark::State& state, const Size& size, const char* level, b
   auto& filter = *static_cast<IVTCFilter*>(FilterFromBlock(instance.Block()));
   HostFrame hostFrames[2] = {FrameOf(frames[0]), FrameOf(frames[1])};
   uint32_t cumulative[256];
-  AnalysisImage previous = filter.PrepareAnalysis(hostFrames[0], 0);
+  AnalysisImage previous = filter.Analysis().PrepareAnalysis(hostFrames[0], 0);
   int k = 1;
   const auto analyse = [&] {
     const IVTCFilter::PoolHold pool(filter);
-    const AnalysisImage current = filter.PrepareAnalysis(hostFrames[k], k);
-    filter.MeasureNewest(previous, current, 1 - k, k, cumulative);
+    const AnalysisImage current = filter.Analysis().PrepareAnalysis(hostFrames[k], k);
+    filter.Analysis().MeasureNewest(previous, current, 1 - k, k, cumulative);
     previous = current;
     k = 1 - k;
   };

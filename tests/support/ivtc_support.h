@@ -76,16 +76,16 @@ inline Analysis Analyse(IVTCFilter& f, khost::Image& earlier, khost::Image& late
   Analysis a;
   const IVTCFilter::PoolHold pool(f);
   HostFrame e = FrameOf(earlier, 3), l = FrameOf(later, 4);
-  const AnalysisImage first = f.PrepareAnalysis(e, 3);
+  const AnalysisImage first = f.Analysis().PrepareAnalysis(e, 3);
   uint32_t unused[256];
-  f.MeasureFrame(first, 0, unused);
-  const AnalysisImage second = f.PrepareAnalysis(l, 4);
-  const NewestMeasures m = f.MeasureNewest(first, second, 0, 1, a.cumulative);
+  f.Analysis().MeasureFrame(first, 0, unused);
+  const AnalysisImage second = f.Analysis().PrepareAnalysis(l, 4);
+  const NewestMeasures m = f.Analysis().MeasureNewest(first, second, 0, 1, a.cumulative);
   a.frame = m.frame;
   a.pair = m.pair;
   a.image = Rows(second);
-  for (int32_t y = 0; y < 2 * f.FieldRowsOf(second); ++y) {
-    const uint8_t* r = f.MaskedImage(1) + y * f.MaskedPitch();
+  for (int32_t y = 0; y < 2 * f.Analysis().FieldRowsOf(second); ++y) {
+    const uint8_t* r = f.Analysis().MaskedImage(1) + y * f.Analysis().MaskedPitch();
     a.masked.insert(a.masked.end(), r, r + 4 * second.width);
   }
   return a;

@@ -243,7 +243,7 @@ TEST(IvtcRun, TheHistoryHoldsEachFrameInItsEntry) {
     HostFrame frame = ivtctest::FrameOf(clip.At(static_cast<size_t>(n)), n);
     uint32_t cumulative[256];
     const IVTCFilter::PoolHold pool(*alone.filter);
-    return alone->MeasureFrame(alone->PrepareAnalysis(frame, 0), 0, cumulative);
+    return alone->Analysis().MeasureFrame(alone->Analysis().PrepareAnalysis(frame, 0), 0, cumulative);
   };
   auto s = StartFor(clip.Layout());
   s.instance->Run(0, clip);

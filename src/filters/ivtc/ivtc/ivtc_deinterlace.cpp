@@ -57,28 +57,19 @@ uint64_t BlendTraffic(int32_t rowBytes, int32_t fieldRows) { return 2 * FrameByt
 }  // namespace
 
 IVTCFilter::DeinterlacePass& IVTCFilter::AddDeinterlacePass(uint8_t code) {
-  AddPass(code);
-  DeinterlacePass& pass = deinterlacePasses_[roundSize_ - 1];
+  DeinterlacePass& pass = deinterlacePasses_[rounds_.Add(code, *this)];
   pass = DeinterlacePass{};
   return pass;
 }
 
-void IVTCFilter::RunDeinterlaceBand(uint8_t code, int32_t first, int32_t end, int i) {
-  if (!IsDeinterlaceCode(code) || i >= roundSize_ || roundCodes_[i] != code) return;
+void IVTCFilter::RunBand(uint8_t code, int k, int i) {
+  if (!IsDeinterlaceCode(code)) return;
+  const ivtc::BandRecord band = rounds_.Band(k);
+  const int32_t first = band.sourceFirstRow, end = band.sourceEndRow;
   const DeinterlacePass& pass = deinterlacePasses_[i];
   if (pass.mapKernel != nullptr) pass.mapKernel(pass.map, first, end);
   if (pass.blendKernel != nullptr) pass.blendKernel(pass.blend, first, end);
   if (pass.applyKernel != nullptr) pass.applyKernel(pass.apply, first, end);
-}
-
-uint8_t IVTCFilter::PlanMemoryBound(uint64_t bytes, int32_t width, int32_t rows, bool chromaHalfWidth) {
-  return ::PlanSlices(slices_, threadsUsed_, MemoryBoundBands(threadsUsed_, bytes), width, rows,
-                      chromaHalfWidth ? 1 : 0, 0, RowRule::PackedRgb, 8);
-}
-
-uint8_t IVTCFilter::PlanComputeBound(uint64_t samples, int32_t width, int32_t rows) {
-  return ::PlanSlices(slices_, threadsUsed_, ComputeBoundBands(threadsUsed_, samples), width, rows, 0, 0,
-                      RowRule::PackedRgb, 8);
 }
 
 // --- Field blends
@@ -97,9 +88,9 @@ void IVTCFilter::BlendFields(BlendLayout layout, const uint8_t* a, const uint8_t
                              bool lumaOnly, bool alignedTarget) {
   const bool packed = layout == BlendLayout::Yuyv || layout == BlendLayout::Uyvy;
   const uint8_t bands =
-      PlanMemoryBound(BlendTraffic(RowBytesOf(layout, width), fieldRows), width, fieldRows, packed);
+      rounds_.PlanMemoryBound(BlendTraffic(RowBytesOf(layout, width), fieldRows), width, fieldRows, packed);
   AddFieldBlend(layout, a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, lumaOnly, alignedTarget);
-  RunRound(bands);
+  rounds_.Run(bands);
 }
 
 void IVTCFilter::BlendFieldsRGB32(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
@@ -136,22 +127,22 @@ void IVTCFilter::BuildCombMap(uint8_t code, ivtc::CombMapFn kernel, const ivtc::
                               bool mapFiltering) {
   // Samples tested: every byte of RGB32 pixels, one a pixel of luma.
   const uint64_t bytesPerPixel = kernel == &ivtc::CombMapRgb32 ? 4 : 1;
-  const uint8_t bands = PlanComputeBound(bytesPerPixel * static_cast<uint32_t>(args.width) * 2 * args.fieldRows,
+  const uint8_t bands = rounds_.PlanComputeBound(bytesPerPixel * static_cast<uint32_t>(args.width) * 2 * args.fieldRows,
                                          args.width, args.fieldRows);
   DeinterlacePass& pass = AddDeinterlacePass(code);
   pass.mapKernel = kernel;
   pass.map = args;
-  RunRound(bands);
-  if (mapFiltering) FilterCombMap(args.map, maps_[1].get(), args.width, 2 * args.fieldRows);
+  rounds_.Run(bands);
+  if (mapFiltering) analysis_.FilterCombMap(args.map, analysis_.WorkMap(), args.width, 2 * args.fieldRows);
 }
 
 void IVTCFilter::SmartDeinterlaceRGB32(const WovenFields& f, int32_t width, int32_t fieldRows, uint8_t threshold,
                                        bool trilinear, bool mapFiltering) {
   uint8_t* const blend = outputPlanes_[kBlendImage][0];
   const int64_t blendPitch = outputPitch_[0], stride = ivtc::CombMapStride(width);
-  uint8_t* const map = maps_[0].get();
+  uint8_t* const map = analysis_.CombMap();
   // The blend and the map in one pass, from the frame itself.
-  uint8_t bands = PlanComputeBound(uint64_t{4} * static_cast<uint32_t>(width) * 2 * fieldRows, width, fieldRows);
+  uint8_t bands = rounds_.PlanComputeBound(uint64_t{4} * static_cast<uint32_t>(width) * 2 * fieldRows, width, fieldRows);
   const ivtc::BlendChoice choice = ivtc::ChooseCombBlend(caps_, trilinear);
   const bool isse = choice.path != BlendPath::Plain;
   DeinterlacePass& first = AddDeinterlacePass(
@@ -161,14 +152,14 @@ void IVTCFilter::SmartDeinterlaceRGB32(const WovenFields& f, int32_t width, int3
   first.map = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], map, stride, width, fieldRows, threshold};
   first.blendKernel = choice.kernel;
   first.blend = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], blend, blendPitch, 4 * width, fieldRows};
-  RunRound(bands);
-  if (mapFiltering) FilterCombMap(map, maps_[1].get(), width, 2 * fieldRows);
-  bands = PlanComputeBound(FrameBytes(4 * width, fieldRows), width, fieldRows);
+  rounds_.Run(bands);
+  if (mapFiltering) analysis_.FilterCombMap(map, analysis_.WorkMap(), width, 2 * fieldRows);
+  bands = rounds_.PlanComputeBound(FrameBytes(4 * width, fieldRows), width, fieldRows);
   DeinterlacePass& apply = AddDeinterlacePass(IVTCJob::ApplyMapRgb32);
   apply.applyKernel = &ivtc::ApplyMapRgb32;
   apply.apply = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], blend, blendPitch, f.dst[0], f.dstPitch[0],
                  map, stride, width, width, fieldRows};
-  RunRound(bands);
+  rounds_.Run(bands);
 }
 
 void IVTCFilter::SmartDeinterlacePacked(bool uyvy, const WovenFields& f, int32_t width, int32_t fieldRows,
@@ -176,7 +167,7 @@ void IVTCFilter::SmartDeinterlacePacked(bool uyvy, const WovenFields& f, int32_t
                                         const AnalysisFields& analysis, bool yOnly) {
   uint8_t* const blend = outputPlanes_[kBlendImage][0];
   const int64_t blendPitch = outputPitch_[0], stride = ivtc::CombMapStride(width);
-  uint8_t* const map = maps_[0].get();
+  uint8_t* const map = analysis_.CombMap();
   BlendFields(uyvy ? BlendLayout::Uyvy : BlendLayout::Yuyv, f.a[0], f.b[0], blend, width, fieldRows, f.aPitch[0],
               f.bPitch[0], blendPitch, trilinear, yOnly, true);
   if (yOnly)
@@ -187,12 +178,12 @@ void IVTCFilter::SmartDeinterlacePacked(bool uyvy, const WovenFields& f, int32_t
     BuildCombMap(IVTCJob::CombMapRgb32, &ivtc::CombMapRgb32,
                  {analysis.a, analysis.b, analysis.aPitch, analysis.bPitch, map, stride, width, fieldRows, threshold},
                  mapFiltering);
-  const uint8_t bands = PlanComputeBound(FrameBytes(4 * ((width + 1) / 2), fieldRows), width, fieldRows);
+  const uint8_t bands = rounds_.PlanComputeBound(FrameBytes(4 * ((width + 1) / 2), fieldRows), width, fieldRows);
   DeinterlacePass& apply = AddDeinterlacePass(uyvy ? IVTCJob::ApplyMapUyvy : IVTCJob::ApplyMapYuyv);
   apply.applyKernel = &ivtc::ApplyMapPacked;
   apply.apply = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], blend, blendPitch, f.dst[0], f.dstPitch[0],
                  map, stride, (width + 1) / 2, width, fieldRows};
-  RunRound(bands);
+  rounds_.Run(bands);
 }
 
 void IVTCFilter::SmartDeinterlaceYUYV(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
@@ -212,18 +203,18 @@ void IVTCFilter::SmartDeinterlacePlanar(const WovenFields& f, int32_t width, int
                                         bool yOnly) {
   uint8_t* const* blend = outputPlanes_[kBlendImage];
   const int64_t stride = ivtc::CombMapStride(width);
-  uint8_t* const map = maps_[0].get();
+  uint8_t* const map = analysis_.CombMap();
   // Chroma: half the luma's pixels (the last one alone when the width is odd), half its rows.
   const int32_t chromaWidth = (width + 1) / 2, chromaFieldRows = fieldRows / 2;
   BlendFields(BlendLayout::Plane, f.a[0], f.b[0], blend[0], width, fieldRows, f.aPitch[0], f.bPitch[0],
               outputPitch_[0], trilinear, false, true);
   if (!yOnly) {
-    const uint8_t bands = PlanMemoryBound(2 * BlendTraffic(chromaWidth, chromaFieldRows), chromaWidth,
+    const uint8_t bands = rounds_.PlanMemoryBound(2 * BlendTraffic(chromaWidth, chromaFieldRows), chromaWidth,
                                           chromaFieldRows, false);
     for (int p = 1; p < 3; ++p)
       AddFieldBlend(BlendLayout::Plane, f.a[p], f.b[p], blend[p], chromaWidth, chromaFieldRows, f.aPitch[p],
                     f.bPitch[p], outputPitch_[p], trilinear, false, true);
-    RunRound(bands);
+    rounds_.Run(bands);
   }
   if (yOnly)
     BuildCombMap(IVTCJob::CombMapPlane, &ivtc::CombMapPlane,
@@ -232,12 +223,12 @@ void IVTCFilter::SmartDeinterlacePlanar(const WovenFields& f, int32_t width, int
     BuildCombMap(IVTCJob::CombMapRgb32, &ivtc::CombMapRgb32,
                  {analysis.a, analysis.b, analysis.aPitch, analysis.bPitch, map, stride, width, fieldRows, threshold},
                  mapFiltering);
-  uint8_t bands = PlanComputeBound(FrameBytes(width, fieldRows), width, fieldRows);
+  uint8_t bands = rounds_.PlanComputeBound(FrameBytes(width, fieldRows), width, fieldRows);
   DeinterlacePass& luma = AddDeinterlacePass(IVTCJob::ApplyMapLuma);
   luma.applyKernel = &ivtc::ApplyMapPlane;
   luma.apply = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], blend[0], outputPitch_[0], f.dst[0], f.dstPitch[0],
                 map, stride, width, width, fieldRows};
-  RunRound(bands);
+  rounds_.Run(bands);
   if (yOnly) {
     for (int p = 1; p < 3; ++p) {
       CopyField(f.a[p], f.aPitch[p], f.dst[p], f.dstPitch[p], chromaWidth, chromaFieldRows);
@@ -245,12 +236,12 @@ void IVTCFilter::SmartDeinterlacePlanar(const WovenFields& f, int32_t width, int
     }
     return;
   }
-  bands = PlanComputeBound(2 * FrameBytes(chromaWidth, chromaFieldRows), chromaWidth, chromaFieldRows);
+  bands = rounds_.PlanComputeBound(2 * FrameBytes(chromaWidth, chromaFieldRows), chromaWidth, chromaFieldRows);
   for (int p = 1; p < 3; ++p) {
     DeinterlacePass& chroma = AddDeinterlacePass(IVTCJob::ApplyMapChroma);
     chroma.applyKernel = &ivtc::ApplyMapChroma;
     chroma.apply = {f.a[p], f.b[p], f.aPitch[p], f.bPitch[p], blend[p], outputPitch_[p], f.dst[p], f.dstPitch[p],
                     map, stride, chromaWidth, width, chromaFieldRows};
   }
-  RunRound(bands);
+  rounds_.Run(bands);
 }

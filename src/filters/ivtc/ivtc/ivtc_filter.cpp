@@ -18,17 +18,12 @@ namespace {
 // The longest escaped path the script call carries (a doubled backslash may pass it by one).
 constexpr size_t kEscapedPathLimit = 1398;
 
-int64_t RoundUp64(int64_t n) { return (n + 63) & ~int64_t{63}; }
-
 }  // namespace
 
-IVTCFilter::IVTCFilter() : tables_(ivtc::BuildYuvToRgbTables()) { ivtc::BuildChromaWeightTables(chromaWeights_); }
+IVTCFilter::IVTCFilter() = default;
 
 IVTCFilter::IVTCFilter(const IVTCFilter& other)
-    : PooledFilter<IVTCFilter>(other), params_(other.params_), caps_(other.caps_),
-      tables_(ivtc::BuildYuvToRgbTables()) {
-  ivtc::BuildChromaWeightTables(chromaWeights_);
-}
+    : PooledFilter<IVTCFilter>(other), params_(other.params_), caps_(other.caps_) {}
 
 IVTCFilter::~IVTCFilter() = default;
 
@@ -61,90 +56,60 @@ bool IVTCFilter::RequestSourceFrames(int64_t outputFrame, FrameRequester* reques
   return true;
 }
 
+IVTCFilter::PoolHold::PoolHold(IVTCFilter& filter)
+    : filter_(filter), run_(filter.BeginPoolRun(filter.rounds_.ThreadsUsed())) {
+  filter_.rounds_.Hold(&run_);
+}
+
+IVTCFilter::PoolHold::~PoolHold() { filter_.rounds_.Hold(nullptr); }
+
+void IVTCFilter::RunJob(ThreadJob* job) {
+  if (job->code == 0 || job->code > IVTCJob::Last) return;
+  JobOwner(job).rounds_.RunBand(job->code, job->threadIndex);
+}
+
 void IVTCFilter::FreeBuffers() {
-  general_.reset();
-  pairDiff_.reset();
-  for (auto& b : maps_) b.reset();
+  analysis_.Free();
   for (auto& b : output_) b.reset();
-  for (auto& b : masked_) b.reset();
-  for (auto& b : images_) b.reset();
-  for (auto& b : hdImages_) b.reset();
-  hdPlanes_.reset();
-  hdMaps_.reset();
-  planarScratch_.reset();
-  bandHistograms_.reset();
   std::memset(outputPlanes_, 0, sizeof outputPlanes_);
-  std::memset(hdPlane_, 0, sizeof hdPlane_);
   for (IVTCHistoryEntry& e : history_) e.image = e.hdImage = nullptr;
 }
 
-void IVTCFilter::AllocateBuffers() {
+void IVTCFilter::AllocateBuffers(uint8_t linesRemoved) {
   const ImageSide& s = desc_.source;
-  const int32_t w = s.width[kPlaneY], h = s.height[kPlaneY];
   const FormatFamily family = desc_.sourceFamily;
-  const bool planar = family == FormatFamily::Planar420;
-  rgbPitch_ = RoundUp64(int64_t{4} * w);
-  mapStride_ = ivtc::CombMapStride(w);
-  // The HD mode's 720x480 measurements go through the same buffers as the
-  // frame's own, which a frame narrower or shorter than that leaves too small.
-  const int64_t hdRows = hdMode_ ? ivtc::kHdHeight : 0;
-  const int64_t generalBytes = std::max(h * rgbPitch_, hdRows * kHdRgbPitch);
-  const int64_t mapBytes = std::max(h * mapStride_, hdRows * ivtc::CombMapStride(ivtc::kHdWidth));
-  bool ok = true;
-  const auto take = [&ok](AlignedBytes& b, int64_t bytes) {
-    b = AllocateAligned(bytes);
-    ok &= b != nullptr;
-  };
-
-  take(general_, generalBytes);
-  take(maps_[0], mapBytes);
-  take(maps_[1], mapBytes);
-  // The pair measurement's own buffers are for the measured image alone.
-  take(pairDiff_, hdMode_ ? hdRows * kHdRgbPitch : h * rgbPitch_);
-  for (int k : {2, 3}) take(maps_[k], hdMode_ ? hdRows * ivtc::CombMapStride(ivtc::kHdWidth) : h * mapStride_);
-  const int planes = planar ? 3 : 1;
+  const ivtc::AnalysisSetup setup{family,
+                                  s.width[kPlaneY],
+                                  s.height[kPlaneY],
+                                  s.width[kPlaneU],
+                                  s.height[kPlaneU],
+                                  hdMode_,
+                                  separateOutput_,
+                                  linesRemoved,
+                                  params_.telecineThreshold,
+                                  params_.invertPolarity != 0,
+                                  rounds_.ThreadsUsed(),
+                                  caps_};
+  bool ok = analysis_.Start(setup);
+  const int planes = family == FormatFamily::Planar420 ? 3 : 1;
   int64_t outputBytes = 0;
   for (int p = 0; p < planes; ++p) {
     outputPitch_[p] = s.alignedRowBytes[p];
     outputBytes += s.alignedPlaneSize[p];
   }
   for (int k = 0; k <= kBlendImage; ++k) {
-    take(output_[k], outputBytes);
+    output_[k] = AllocateAligned(outputBytes);
+    ok &= output_[k] != nullptr;
     uint8_t* at = output_[k].get();
     for (int p = 0; p < planes && at != nullptr; ++p) {
       outputPlanes_[k][p] = at;
       at += s.alignedPlaneSize[p];
     }
   }
-  for (auto& m : masked_) take(m, hdMode_ ? kHdRgbPitch * ivtc::kHdHeight : h * rgbPitch_);
-  if (family != FormatFamily::Rgb)
-    for (int k = 0; k < kHistory; ++k) {
-      take(images_[k], h * rgbPitch_);
-      history_[k].image = images_[k].get();
-    }
-  if (planar) {
-    // One byte a chroma pair of the widest image a band converts.
-    planarScratchStride_ =
-        static_cast<int32_t>(RoundUp64(std::max(s.width[kPlaneU], hdMode_ ? ivtc::kHdWidth / 2 : 0)));
-    take(planarScratch_, int64_t{ivtc::kPlanar420ScratchRows} * planarScratchStride_ * threadsUsed_);
+  for (int k = 0; k < kHistory; ++k) {
+    history_[k].image = analysis_.Image(k);
+    history_[k].hdImage = analysis_.HdImage(k);
   }
-  if (hdMode_) {
-    hdMaps_ = std::make_unique<ivtc::HdIndexMaps>(
-        ivtc::BuildHdIndexMaps(w, h, s.width[kPlaneU], s.height[kPlaneU]));
-    const int64_t lumaBytes = kHdLumaPitch * ivtc::kHdHeight, chromaBytes = kHdChromaPitch * ivtc::kHdHeight / 2;
-    take(hdPlanes_, lumaBytes + 2 * chromaBytes);
-    if (hdPlanes_) {
-      hdPlane_[0] = hdPlanes_.get();
-      hdPlane_[1] = hdPlane_[0] + lumaBytes;
-      hdPlane_[2] = hdPlane_[1] + chromaBytes;
-    }
-    for (int k = 0; k < kHistory; ++k) {
-      take(hdImages_[k], kHdRgbPitch * ivtc::kHdHeight);
-      history_[k].hdImage = hdImages_[k].get();
-    }
-  }
-  bandHistograms_.reset(new (std::nothrow) uint32_t[size_t{256} * threadsUsed_]);
-  ok &= bandHistograms_ != nullptr;
   if (!ok) {
     FreeBuffers();
     RaiseOutOfMemory();
@@ -188,18 +153,15 @@ void IVTCFilter::Start() {
 
   ranges_.count = 0;
   hdMode_ = hd;
-  linesRemoved_ = static_cast<uint8_t>(hd ? hdRemoved : removed);
+  const auto linesRemoved = static_cast<uint8_t>(hd ? hdRemoved : removed);
   if (params_.manualMode) LoadRangeFile(params_.path, ivtc::kIvtcManualModeRangeDialect, ranges_);
 
   CheckPoolCpuInfo();
-  threadsUsed_ = PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
-  const int32_t measuredWidth = hd ? ivtc::kHdWidth : w;
-  kernels_ = ivtc::PickKernelTable(caps_, measuredWidth);
-  plainKernels_ = ivtc::PickKernelTable(CpuCaps{}, measuredWidth);
-  analysisBands_ = PlanBands(threadsUsed_, threadsUsed_, (hd ? ivtc::kHdHeight : h) / 2, kAnalysisBandRows).count;
-  AllocateBuffers();
+  const uint8_t threads = PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
+  rounds_.Start(threads, (hd ? ivtc::kHdHeight : h) / 2);
+  AllocateBuffers(linesRemoved);
   ResetState();
-  CheckPoolAllocation(threadsUsed_);
+  CheckPoolAllocation(threads);
   started_ = true;
 }
 

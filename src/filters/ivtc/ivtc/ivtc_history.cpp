@@ -150,19 +150,19 @@ void IVTCFilter::Analyse() {
 void IVTCFilter::AddFrame(const HostFrame& frame, int entry, const HostFrame* earlierFrame, int earlierEntry,
                           bool earlierIsFirst) {
   IVTCHistoryEntry& e = history_[entry];
-  const AnalysisImage image = PrepareAnalysis(frame, entry);
+  const AnalysisImage image = analysis_.PrepareAnalysis(frame, entry);
   analysed_[entry] = image;
   uint8_t* const selector = rings_.maskedSelector;
   if (earlierFrame == nullptr) {
-    const FrameMeasures m = MeasureFrame(image, selector[0], e.combHistogram);
+    const FrameMeasures m = analysis_.MeasureFrame(image, selector[0], e.combHistogram);
     e.diffTotal = m.differenceTotal;
     e.combSum = m.combSum;
     return;
   }
   IVTCHistoryEntry& before = history_[earlierEntry];
   const AnalysisImage earlier =
-      desc_.sourceFamily == FormatFamily::Rgb ? PrepareAnalysis(*earlierFrame, earlierEntry) : analysed_[earlierEntry];
-  const NewestMeasures m = MeasureNewest(earlier, image, selector[0], selector[1], e.combHistogram);
+      desc_.sourceFamily == FormatFamily::Rgb ? analysis_.PrepareAnalysis(*earlierFrame, earlierEntry) : analysed_[earlierEntry];
+  const NewestMeasures m = analysis_.MeasureNewest(earlier, image, selector[0], selector[1], e.combHistogram);
   e.diffTotal = m.frame.differenceTotal;
   e.combSum = m.frame.combSum;
   before.nextDiffTotal = m.pair.differenceTotal;

@@ -267,8 +267,8 @@ void IVTCFilter::EmitOutput() {
       frames.buffers[k].pitch[p] = outputPitch_[p];
     }
   for (int e = 0; e < kHistory; ++e) {
-    frames.entryImages[e] = {history_[e].image, rgbPitch_};
-    frames.manualImages[e] = {manualImages_[e], rgbPitch_};
+    frames.entryImages[e] = {history_[e].image, analysis_.RgbPitch()};
+    frames.manualImages[e] = {manualImages_[e], analysis_.RgbPitch()};
   }
   FilterDeinterlacer deinterlacer(*this);
   ivtc::EmitFrame(g, settings, plan, frames, deinterlacer);
