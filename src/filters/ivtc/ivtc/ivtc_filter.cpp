@@ -70,15 +70,14 @@ void IVTCFilter::RunJob(ThreadJob* job) {
 
 void IVTCFilter::FreeBuffers() {
   analysis_.Free();
-  for (auto& b : output_) b.reset();
-  std::memset(outputPlanes_, 0, sizeof outputPlanes_);
+  deinterlacing_.Free();
+  output_.Free();
   for (IVTCHistoryEntry& e : history_) e.image = e.hdImage = nullptr;
 }
 
 void IVTCFilter::AllocateBuffers(uint8_t linesRemoved) {
   const ImageSide& s = desc_.source;
-  const FormatFamily family = desc_.sourceFamily;
-  const ivtc::AnalysisSetup setup{family,
+  const ivtc::AnalysisSetup setup{desc_.sourceFamily,
                                   s.width[kPlaneY],
                                   s.height[kPlaneY],
                                   s.width[kPlaneU],
@@ -90,30 +89,15 @@ void IVTCFilter::AllocateBuffers(uint8_t linesRemoved) {
                                   params_.invertPolarity != 0,
                                   rounds_.ThreadsUsed(),
                                   caps_};
-  bool ok = analysis_.Start(setup);
-  const int planes = family == FormatFamily::Planar420 ? 3 : 1;
-  int64_t outputBytes = 0;
-  for (int p = 0; p < planes; ++p) {
-    outputPitch_[p] = s.alignedRowBytes[p];
-    outputBytes += s.alignedPlaneSize[p];
-  }
-  for (int k = 0; k <= kBlendImage; ++k) {
-    output_[k] = AllocateAligned(outputBytes);
-    ok &= output_[k] != nullptr;
-    uint8_t* at = output_[k].get();
-    for (int p = 0; p < planes && at != nullptr; ++p) {
-      outputPlanes_[k][p] = at;
-      at += s.alignedPlaneSize[p];
-    }
+  if (!analysis_.Start(setup)) {
+    FreeBuffers();
+    RaiseOutOfMemory();
   }
   for (int k = 0; k < kHistory; ++k) {
     history_[k].image = analysis_.Image(k);
     history_[k].hdImage = analysis_.HdImage(k);
   }
-  if (!ok) {
-    FreeBuffers();
-    RaiseOutOfMemory();
-  }
+  StartOutput();
 }
 
 void IVTCFilter::ResetState() {

@@ -10,7 +10,9 @@
 #include <cstdint>
 
 #include "filters/ivtc/ivtc/ivtc_analysis.h"
+#include "filters/ivtc/ivtc/ivtc_deinterlace.h"
 #include "filters/ivtc/ivtc/ivtc_jobs.h"
+#include "filters/ivtc/ivtc/ivtc_output.h"
 #include "filters/ivtc/ivtc/ivtc_rounds.h"
 #include "filters/ivtc/ivtc/ivtc_params.h"
 #include "filters/ivtc/ivtc/ivtc_state.h"
@@ -24,29 +26,7 @@
 #include "frame/plan_slices.h"
 #include "threadpool/pooled_filter.h"
 
-// A frame to deinterlace, plane by plane (one for the packed layouts): field A
-// from the address of its first row (frame row 0), field B from that of its
-// own (frame row 1), each stepping twice its pitch, and the output from its
-// row 0. A and B may lie in two frames.
-struct WovenFields {
-  const uint8_t* a[3];
-  int64_t aPitch[3];
-  const uint8_t* b[3];
-  int64_t bPitch[3];
-  uint8_t* dst[3];
-  int64_t dstPitch[3];
-};
-
-// The RGB32 analysis images of the two fields, by the same rule: the comb map
-// of smart deinterlacing is built from them unless it takes the luma.
-struct AnalysisFields {
-  const uint8_t* a;
-  int64_t aPitch;
-  const uint8_t* b;
-  int64_t bPitch;
-};
-
-class IVTCFilter final : public PooledFilter<IVTCFilter>, private ivtc::BandWork {
+class IVTCFilter final : public PooledFilter<IVTCFilter> {
  public:
   IVTCFilter();
   // A copy takes the settings and CPU levels; its history, ranges and buffers are made by its own Start.
@@ -83,36 +63,8 @@ class IVTCFilter final : public PooledFilter<IVTCFilter>, private ivtc::BandWork
   // The analysis of each source frame, for the history that Run keeps.
   ivtc::Analysis& Analysis() { return analysis_; }
 
-  // --- Deinterlacing, each operation in bands on the pool when one is held.
-  // Fields as in WovenFields; widths in pixels (bytes for a plane), field
-  // rows n of 2n output rows. alignedTarget: the output is one of the filter's
-  // own buffers, which permits the 16-byte members.
-
-  void BlendFieldsRGB32(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
-                        int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool alignedTarget);
-  void BlendFieldsYUYV(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
-                       int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool lumaOnly,
-                       bool alignedTarget);
-  void BlendFieldsUYVY(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
-                       int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool lumaOnly,
-                       bool alignedTarget);
-  void BlendFieldsPlane(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
-                        int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool alignedTarget);
-
-  // The combed parts of a frame replaced by its blend: the comb map of the
-  // frame (from the RGB32 analysis fields, or with yOnly from the frame's luma),
-  // filtered when mapFiltering, marks the samples taken from the blend. The
-  // blend image, map and work map are the filter's scratch buffers. 4:2:0
-  // chroma follows the map points of the two luma rows of its own field and
-  // the two columns it covers; with yOnly it is woven unchanged.
-  void SmartDeinterlaceRGB32(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
-                             bool trilinear, bool mapFiltering);
-  void SmartDeinterlaceYUYV(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
-                            bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly);
-  void SmartDeinterlaceUYVY(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
-                            bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly);
-  void SmartDeinterlacePlanar(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
-                              bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly);
+  // The deinterlacing of the output stage.
+  ivtc::Deinterlacing& Deinterlacing() { return deinterlacing_; }
 
   // The output stage of Run: the destination from the plan word of the
   // current position (the manual plan's in a manual range), from the slots.
@@ -153,32 +105,9 @@ class IVTCFilter final : public PooledFilter<IVTCFilter>, private ivtc::BandWork
   static constexpr int kHistory = ivtc::Analysis::kHistory;
 
  private:
-  // A pass of deinterlacing: each band runs, in this order, the kernels given.
-  struct DeinterlacePass {
-    ivtc::CombMapFn mapKernel;
-    ivtc::CombMapArgs map;
-    ivtc::FieldBlendFn blendKernel;
-    ivtc::FieldBlendArgs blend;
-    ivtc::ApplyMapFn applyKernel;
-    ivtc::ApplyMapArgs apply;
-  };
-  DeinterlacePass& AddDeinterlacePass(uint8_t code);
-  // Band k of deinterlacing pass i of the round.
-  void RunBand(uint8_t code, int k, int i) override;
-  void AddFieldBlend(ivtc::BlendLayout layout, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
-                     int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear,
-                     bool lumaOnly, bool alignedTarget);
-  void BlendFields(ivtc::BlendLayout layout, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
-                   int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear,
-                   bool lumaOnly, bool alignedTarget);
-  // The map of smart deinterlacing in maps_[0], filtered through maps_[1] when asked.
-  void BuildCombMap(uint8_t code, ivtc::CombMapFn kernel, const ivtc::CombMapArgs& args, bool mapFiltering);
-  void SmartDeinterlacePacked(bool uyvy, const WovenFields& frame, int32_t width, int32_t fieldRows,
-                              uint8_t threshold, bool trilinear, bool mapFiltering, const AnalysisFields& analysis,
-                              bool yOnly);
-
   void FreeBuffers();
   void AllocateBuffers(uint8_t linesRemoved);
+  void StartOutput();
   void ResetState();
   void ResetRings();
   void ResetPlans();
@@ -208,13 +137,9 @@ class IVTCFilter final : public PooledFilter<IVTCFilter>, private ivtc::BandWork
 
   ivtc::Rounds rounds_;
   ivtc::Analysis analysis_{rounds_};
+  ivtc::Deinterlacing deinterlacing_{rounds_, analysis_};
 
-  // Buffers of the last Start.
-  // Output buffers 0 and 1, and the blend image of smart deinterlacing: frames in the source format.
-  static constexpr int kBlendImage = 2;
-  AlignedBytes output_[3];
-  uint8_t* outputPlanes_[3][3] = {};
-  int64_t outputPitch_[3] = {};
+  ivtc::OutputStage output_;
 
   IVTCHistoryEntry history_[kHistory];
   AnalysisImage analysed_[kHistory] = {};
@@ -231,6 +156,4 @@ class IVTCFilter final : public PooledFilter<IVTCFilter>, private ivtc::BandWork
   FrameRangeTable ranges_;  // manual mode's
   IVTCManualPlanState manualPlan_{};
   uint8_t* manualImages_[kHistory] = {};
-
-  DeinterlacePass deinterlacePasses_[ivtc::kRoundPasses] = {};
 };

@@ -1,5 +1,7 @@
 #include "filters/ivtc/ivtc/ivtc_output.h"
 
+#include "filters/ivtc/ivtc/ivtc_filter.h"
+
 #include "frame/pixel_format.h"
 #include "frame/row_helpers.h"
 
@@ -139,20 +141,20 @@ class Emitter {
       const AnalysisPair analysis{bottom.image.rows, bottom.image.pitch,
                                   top.image.rows == nullptr ? nullptr : top.image.rows + top.image.pitch,
                                   top.image.pitch};
-      return d_.Smart(g_.family, fields, g_.width, fieldRows, threshold, s_.trilinear, s_.mapFiltering, analysis,
-                      yOnly);
+      return d_.Smart(g_.family, fields, {g_.width, fieldRows, threshold, s_.trilinear, s_.mapFiltering, yOnly},
+                      analysis);
     }
     if (g_.family != FormatFamily::Planar420)
-      return d_.Blend(g_.family, a.plane[0], b.plane[0] + b.pitch[0], to.plane[0], g_.width, fieldRows, a.pitch[0],
-                      b.pitch[0], to.pitch[0], s_.trilinear, yOnly, aligned);
+      return d_.Blend(g_.family, {a.plane[0], b.plane[0] + b.pitch[0], to.plane[0], a.pitch[0], b.pitch[0],
+                                  to.pitch[0], g_.width, fieldRows, s_.trilinear, yOnly, aligned});
     // 4:2:0 on luma only: the chroma planes woven as they are.
     for (int p = 0; p < g_.planes; ++p) {
       if (p > 0 && yOnly) {
         WeavePlane(bottom, top, to, p);
         continue;
       }
-      d_.Blend(g_.family, a.plane[p], b.plane[p] + b.pitch[p], to.plane[p], g_.rowBytes[p], g_.rows[p] / 2,
-               a.pitch[p], b.pitch[p], to.pitch[p], s_.trilinear, false, aligned);
+      d_.Blend(g_.family, {a.plane[p], b.plane[p] + b.pitch[p], to.plane[p], a.pitch[p], b.pitch[p], to.pitch[p],
+                           g_.rowBytes[p], g_.rows[p] / 2, s_.trilinear, false, aligned});
     }
   }
 
@@ -169,49 +171,30 @@ void EmitFrame(const OutputGeometry& geometry, const OutputSettings& settings, c
                const OutputFrames& frames, Deinterlacer& deinterlacer) {
   Emitter(geometry, settings, plan, frames, deinterlacer).Emit();
 }
+
+bool OutputStage::Start(const OutputGeometry& geometry, const OutputSettings& settings, const ImageSide& source) {
+  geometry_ = geometry;
+  settings_ = settings;
+  bool ok = true;
+  for (OwnFrame& b : buffers_) ok &= b.Allocate(source, geometry.planes);
+  return ok;
+}
+
+void OutputStage::Free() {
+  for (OwnFrame& b : buffers_) b.Free();
+}
+
+void OutputStage::Emit(const OutputPlan& plan, OutputFrames& frames, Deinterlacer& deinterlacer) const {
+  for (int k = 0; k < 2; ++k)
+    for (int p = 0; p < geometry_.planes; ++p) {
+      frames.buffers[k].plane[p] = buffers_[k].Plane(p);
+      frames.buffers[k].pitch[p] = buffers_[k].Pitch(p);
+    }
+  EmitFrame(geometry_, settings_, plan, frames, deinterlacer);
+}
 }  // namespace ivtc
 
 namespace {
-
-// The output stage's deinterlacing: the filter's pooled operations.
-class FilterDeinterlacer final : public ivtc::Deinterlacer {
- public:
-  explicit FilterDeinterlacer(IVTCFilter& filter) : f_(filter) {}
-  void Smart(FormatFamily family, const ivtc::FieldPair& fields, int32_t width, int32_t fieldRows,
-             uint8_t threshold, bool trilinear, bool mapFiltering, const ivtc::AnalysisPair& analysis,
-             bool yOnly) override {
-    switch (family) {
-      case FormatFamily::Yuyv:
-        return f_.SmartDeinterlaceYUYV(fields, width, fieldRows, threshold, trilinear, mapFiltering, analysis, yOnly);
-      case FormatFamily::Uyvy:
-        return f_.SmartDeinterlaceUYVY(fields, width, fieldRows, threshold, trilinear, mapFiltering, analysis, yOnly);
-      case FormatFamily::Planar420:
-        return f_.SmartDeinterlacePlanar(fields, width, fieldRows, threshold, trilinear, mapFiltering, analysis,
-                                         yOnly);
-      default:
-        return f_.SmartDeinterlaceRGB32(fields, width, fieldRows, threshold, trilinear, mapFiltering);
-    }
-  }
-  void Blend(FormatFamily family, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
-             int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool lumaOnly,
-             bool alignedTarget) override {
-    switch (family) {
-      case FormatFamily::Yuyv:
-        return f_.BlendFieldsYUYV(a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, lumaOnly,
-                                  alignedTarget);
-      case FormatFamily::Uyvy:
-        return f_.BlendFieldsUYVY(a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, lumaOnly,
-                                  alignedTarget);
-      case FormatFamily::Planar420:
-        return f_.BlendFieldsPlane(a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, alignedTarget);
-      default:
-        return f_.BlendFieldsRGB32(a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, alignedTarget);
-    }
-  }
-
- private:
-  IVTCFilter& f_;
-};
 
 // A host frame in Run's row order: each plane from its last host row.
 ivtc::RunFrame RunFrameOf(const HostFrame& frame, const ImageSide& side, int planes) {
@@ -228,6 +211,31 @@ ivtc::RunFrame RunFrameOf(const HostFrame& frame, const ImageSide& side, int pla
 
 void IVTCFilter::EmitOutput() {
   const HostActivation& act = *activation_;
+  const int planes = RowOf(desc_.sourceFamily).planes;
+  const bool manual = params_.manualMode != 0;
+  const ivtc::OutputPlan plan{plan_.words,
+                              plan_.outputPosition,
+                              plan_.groupEntry,
+                              manual ? manualPlan_.words : nullptr,
+                              manualPlan_.position,
+                              manualPlan_.ringOffset,
+                              manual && inManualRange_ && ManualPlanValid(),
+                              manual && manualPlan_.previousInRange};
+
+  ivtc::OutputFrames frames{};
+  frames.firstFrame = frame_ == 0;
+  frames.slotCount = frames.firstFrame ? 8 : 5;
+  for (int k = 0; k < frames.slotCount; ++k) frames.slots[k] = RunFrameOf(*slots_[k], desc_.source, planes);
+  frames.destination = RunFrameOf(*act.dst, desc_.destination, planes);
+  for (int e = 0; e < kHistory; ++e) {
+    frames.entryImages[e] = {history_[e].image, analysis_.RgbPitch()};
+    frames.manualImages[e] = {manualImages_[e], analysis_.RgbPitch()};
+  }
+  output_.Emit(plan, frames, deinterlacing_);
+}
+
+// The output stage's geometry and settings, as Start leaves them.
+void IVTCFilter::StartOutput() {
   const ImageSide& s = desc_.source;
   const FormatFamily family = desc_.sourceFamily;
   const int planes = RowOf(family).planes;
@@ -246,30 +254,9 @@ void IVTCFilter::EmitOutput() {
                                       q.yOnly != 0,
                                       q.deinterlaceThreshold,
                                       q.outputFilterThreshold};
-  const bool manual = q.manualMode != 0;
-  const ivtc::OutputPlan plan{plan_.words,
-                              plan_.outputPosition,
-                              plan_.groupEntry,
-                              manual ? manualPlan_.words : nullptr,
-                              manualPlan_.position,
-                              manualPlan_.ringOffset,
-                              manual && inManualRange_ && ManualPlanValid(),
-                              manual && manualPlan_.previousInRange};
-
-  ivtc::OutputFrames frames{};
-  frames.firstFrame = frame_ == 0;
-  frames.slotCount = frames.firstFrame ? 8 : 5;
-  for (int k = 0; k < frames.slotCount; ++k) frames.slots[k] = RunFrameOf(*slots_[k], s, planes);
-  frames.destination = RunFrameOf(*act.dst, desc_.destination, planes);
-  for (int k = 0; k < 2; ++k)
-    for (int p = 0; p < planes; ++p) {
-      frames.buffers[k].plane[p] = outputPlanes_[k][p];
-      frames.buffers[k].pitch[p] = outputPitch_[p];
-    }
-  for (int e = 0; e < kHistory; ++e) {
-    frames.entryImages[e] = {history_[e].image, analysis_.RgbPitch()};
-    frames.manualImages[e] = {manualImages_[e], analysis_.RgbPitch()};
+  const bool ok = output_.Start(g, settings, s) && deinterlacing_.Start(caps_, s, planes);
+  if (!ok) {
+    FreeBuffers();
+    RaiseOutOfMemory();
   }
-  FilterDeinterlacer deinterlacer(*this);
-  ivtc::EmitFrame(g, settings, plan, frames, deinterlacer);
 }
