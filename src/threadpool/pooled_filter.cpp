@@ -59,6 +59,8 @@ void PoolMembership::SetUp(void* context, ThreadJobFunction function) {
     helpers_[i].code = 1;
   }
   std::fill(std::begin(bandNs_), std::end(bandNs_), 0u);
+  std::fill(std::begin(pooledNs_), std::end(pooledNs_), 0u);
+  std::fill(std::begin(sinceProbe_), std::end(sinceProbe_), uint8_t{0});
   ThreadPoolManager* test = g_testManager.load();
   manager_ = test != nullptr ? test : ThreadPoolManager::Instance();
   userId_ = 0;
@@ -103,6 +105,17 @@ uint8_t PoolMembership::HelpersFor(uint8_t code, uint8_t bands) const {
   if (work < kPooledPassNs) return 0;
   return static_cast<uint8_t>(std::min<uint64_t>(bands - 1, work / per));
 }
+
+bool PoolMembership::PoolingPays(uint8_t code, uint8_t bands) {
+  // The tests' setting of every pass waking its workers holds whatever the times.
+  if (g_helperWork.load(std::memory_order_relaxed) == 0) return true;
+  const uint64_t pooled = pooledNs_[code];
+  if (pooled == 0 || pooled < uint64_t{bandNs_[code]} * bands) return true;
+  sinceProbe_[code] = static_cast<uint8_t>((sinceProbe_[code] + 1) % kProbeEvery);
+  return sinceProbe_[code] == 0;
+}
+
+void PoolMembership::RecordPooledPass(uint8_t code, uint64_t ns) { Record(pooledNs_[code], ns); }
 
 void PoolMembership::OpenRound(uint8_t bands) {
   roundBands_ = std::min<uint8_t>(bands, kMaxThreadJobs);
@@ -166,10 +179,13 @@ void PoolRun::Release(bool suspend) {
 void PoolRun::Pass(uint8_t code, uint8_t bands) {
   bands = std::min(bands, bands_);
   const uint8_t helpers = membership_->HelpersFor(code, bands);
-  if (helpers == 0 || !Acquire()) {
+  // On a busy machine the workers may wake too late to gain anything, so a
+  // pass pools only while pooling was seen to pay.
+  if (helpers == 0 || !membership_->PoolingPays(code, bands) || !Acquire()) {
     membership_->RunSerially(bands, code);
     return;
   }
+  const uint64_t t0 = NowNs();
   ThreadJob* jobs = membership_->Jobs();
   for (int k = 0; k < bands_; ++k) jobs[k].code = k < bands ? code : 0;
   membership_->OpenRound(bands);
@@ -185,4 +201,5 @@ void PoolRun::Pass(uint8_t code, uint8_t bands) {
   }
   if (started) manager->WaitForJobs(id, true);
   for (int k = 0; k < bands_; ++k) jobs[k].code = 0;
+  membership_->RecordPooledPass(code, NowNs() - t0);
 }

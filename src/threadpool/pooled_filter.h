@@ -106,6 +106,9 @@ inline constexpr uint64_t kPooledPassNs = 300'000;
 // Test-only: the work per worker woken from now on (0: every pass wakes a
 // worker for every band but one, timed or not).
 void SetHelperWorkForTesting(uint64_t nanoseconds);
+// A pass that took longer pooled than in the calling thread alone tries the
+// pool again once in this many passes.
+inline constexpr int kProbeEvery = 16;
 
 // The state a pooled filter keeps: its job slots and its pool membership.
 class PoolMembership {
@@ -128,6 +131,11 @@ class PoolMembership {
 
   // The workers worth waking for `bands` bands of `code` (0: none).
   uint8_t HelpersFor(uint8_t code, uint8_t bands) const;
+  // Whether a pooled pass of `code` was quicker than its bands in this thread
+  // alone, as last timed; when it was not, true only for one pass in
+  // kProbeEvery, so that a change of the machine's load is seen.
+  bool PoolingPays(uint8_t code, uint8_t bands);
+  void RecordPooledPass(uint8_t code, uint64_t ns);
   // The slots the pool's workers are bound to: each takes bands of the round.
   ThreadJob* HelperSlots() { return helpers_; }
   // Opens a round of `bands` slots (their codes already written) for TakeBands.
@@ -144,7 +152,9 @@ class PoolMembership {
   ThreadJob helpers_[kMaxThreadJobs]{};
   std::atomic<uint32_t> nextBand_{0};
   uint8_t roundBands_ = 0;
-  uint32_t bandNs_[256]{};  // by code: a band's time as last run in the calling thread (0: never)
+  uint32_t bandNs_[256]{};    // by code: a band's time as last run in the calling thread (0: never)
+  uint32_t pooledNs_[256]{};  // by code: a pooled pass's time in the calling thread (0: never)
+  uint8_t sinceProbe_[256]{};
   ThreadPoolManager* manager_ = nullptr;
   uint32_t userId_ = 0;
   uint8_t threadCount_ = 0;

@@ -61,7 +61,9 @@ void TestPooledFilter::RunJob(ThreadJob* job) {
   if (job->code == 0) return;
   self.slotRuns[k].fetch_add(1);
   self.runner[k] = std::this_thread::get_id();
-  if (self.runner[k] != self.runThread_) self.workerBands.fetch_add(1);
+  const bool worker = self.runner[k] != self.runThread_;
+  if (worker) self.workerBands.fetch_add(1);
+  std::this_thread::sleep_for(worker ? self.workerBandDelay : self.callerBandDelay);
   const TestSlice& s = self.slices_[k];
   if (job->code == 1) {
     for (int32_t y = s.sourceFirstRow; y < s.sourceEndRow; ++y) {

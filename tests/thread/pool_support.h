@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -137,6 +138,8 @@ class TestPooledFilter final : public PooledFilter<TestPooledFilter> {
   // held a pool, over the instance's life.
   std::atomic<int> workerBands{0};
   std::atomic<int> pooledFrames{0};
+  // Each band sleeps this long first, in the thread running Run and in a worker.
+  std::chrono::microseconds callerBandDelay{0}, workerBandDelay{0};
   // Called between the two passes, with the pool held (set: Run holds one acquisition for both).
   std::function<void()> betweenPasses;
 

@@ -138,6 +138,26 @@ TEST(PooledFilter, WorkersAreMadeOnlyForThePassesThatWakeThem) {
   EXPECT_EQ(3, Workers(manager));
 }
 
+// A pass that took longer pooled than its bands take in the calling thread
+// alone runs there, trying the pool again only now and then: here the workers
+// are slow (3 ms a band against 200 microseconds in the calling thread).
+TEST(PooledFilter, APassThatPoolingSlowsRunsInTheCallingThread) {
+  PrivateManager manager(4);
+  auto clip = ClipOf(32, 256, PixelFormat::Grey, 1);
+  auto instance = StartedInstance(clip.At(0));
+  auto& filter = FilterOf(*instance);
+  ASSERT_EQ(4, filter.bands);
+  filter.callerBandDelay = std::chrono::microseconds(200);
+  filter.workerBandDelay = std::chrono::microseconds(3000);
+  SetHelperWorkForTesting(kHelperWorkNs);
+  constexpr int kFrames = 10;  // 20 passes: each code pooled once, on its second pass
+  for (int f = 0; f < kFrames; ++f) EXPECT_TRUE(SameSamples(Expected(clip.At(0)), instance->Run(0, clip)));
+  SetHelperWorkForTesting(0);
+  EXPECT_GT(filter.workerBands.load(), 0);
+  EXPECT_LE(filter.workerBands.load(), 6);  // at most three bands a pooled pass
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(2 * kFrames, filter.slotRuns[k].load()) << "band " << k;
+}
+
 TEST(PooledFilter, CopiesAreUsersOfTheirOwnAndTheLastOneStopsTheWorkers) {
   PrivateManager manager(4);
   auto clip = ClipOf(32, 128, PixelFormat::Grey, 1);

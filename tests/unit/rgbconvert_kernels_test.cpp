@@ -67,7 +67,7 @@ using Rows = std::unique_ptr<kcheck::FencedRows>;
 KEVRA_KERNEL_CASE(RGBConvertConversions) {
   constexpr int32_t kRows = 3;
   const rgbconv::ConvertKernels& plain = rgbconv::Convert_plain();
-  const rgbconv::ConvertKernels got = rgbconv::ChooseConvert(ctx.Caps());
+  const rgbconv::ConvertKernels got = rgbconv::Select(ctx.Caps(), false).convert;
   for (size_t i = 0; i < Requests().size(); ++i) {
     const rgbconv::TableRequest& req = Requests()[i];
     const rgbconv::ConversionTables& tables = BuiltTables()[i];
@@ -166,7 +166,7 @@ const int32_t kWidths[] = {1, 2, 3, 8, 9, 15, 16, 17, 31, 32, 33, 40, 41, 64, 65
 
 template <class S>
 void CheckHorizontal(kcheck::Context& ctx) {
-  const rgbconv::ChromaKernels k = rgbconv::ChooseChroma(ctx.Caps(), sizeof(S) == 2);
+  const rgbconv::ChromaKernels k = rgbconv::Select(ctx.Caps(), sizeof(S) == 2).chroma;
   const CpuLevel level = ctx.Level().level;
   const bool vector = level >= CpuLevel::Sse2;
   const bool vectorDown = sizeof(S) == 1 ? vector : level >= CpuLevel::Sse41;
@@ -174,7 +174,7 @@ void CheckHorizontal(kcheck::Context& ctx) {
   for (int32_t n : kWidths) {
     for (int32_t outWidth : {2 * n, 2 * n - 1}) {
       Plane<S> in(ctx, n, 3), out(ctx, outWidth, 3);
-      k.up422To444(in.Bytes(), in.Pitch(), out.Bytes(), out.Pitch(), n, outWidth, 3);
+      k.up422To444(in.Bytes(), in.Pitch(), out.Bytes(), out.Pitch(), {outWidth}, n, 3);
       const int32_t rounded = vector && n > block ? ((n + block - 1) / block - 1) * block : 0;
       for (int32_t r = 0; r < 3; ++r)
         for (int32_t i = 0; i < n; ++i) {
@@ -187,7 +187,7 @@ void CheckHorizontal(kcheck::Context& ctx) {
     }
     // 4:4:4 to 4:2:2: n input samples, (n + 1) / 2 outputs.
     Plane<S> full(ctx, n, 3), half(ctx, (n + 1) / 2, 3);
-    k.down444To422(full.Bytes(), full.Pitch(), half.Bytes(), half.Pitch(), n, 3);
+    k.down444To422(full.Bytes(), full.Pitch(), half.Bytes(), half.Pitch(), {}, n, 3);
     for (int32_t r = 0; r < 3; ++r)
       for (int32_t o = 0; o < (n + 1) / 2; ++o) {
         const int32_t a = full.At(r, 2 * o), b = 2 * o + 1 < n ? full.At(r, 2 * o + 1) : a;
@@ -198,7 +198,7 @@ void CheckHorizontal(kcheck::Context& ctx) {
 
 template <class S>
 void CheckVertical(kcheck::Context& ctx) {
-  const rgbconv::ChromaKernels k = rgbconv::ChooseChroma(ctx.Caps(), sizeof(S) == 2);
+  const rgbconv::ChromaKernels k = rgbconv::Select(ctx.Caps(), sizeof(S) == 2).chroma;
   const bool vector = ctx.Level().level >= CpuLevel::Sse2;
   for (int32_t width : kWidths) {
     for (int32_t height : {1, 2, 3, 8, 9}) {
@@ -206,8 +206,9 @@ void CheckVertical(kcheck::Context& ctx) {
       // 4:2:0 to 4:2:2, in two bands that meet at row 4 (when it is inside).
       Plane<S> c(ctx, width, chromaRows), up(ctx, width, height);
       const int32_t cut = height > 4 ? 4 : height;
-      k.up420To422(c.Bytes(), c.Pitch(), chromaRows, up.Bytes(), up.Pitch(), 0, cut, width);
-      k.up420To422(c.Bytes(), c.Pitch(), chromaRows, up.Bytes(), up.Pitch(), cut, height, width);
+      const rgbconv::ChromaPlanes upPlanes{c.Bytes(), c.Pitch(), chromaRows, up.Bytes(), up.Pitch(), width};
+      k.up420To422(upPlanes, 0, cut);
+      k.up420To422(upPlanes, cut, height);
       for (int32_t r = 0; r < height; ++r) {
         const int32_t kk = r / 2;
         int32_t other = r % 2 == 0 ? kk - 1 : kk + 1;
@@ -218,7 +219,7 @@ void CheckVertical(kcheck::Context& ctx) {
       }
       // 4:2:2 to 4:2:0: the mean of row pairs, an odd last row with itself.
       Plane<S> rows(ctx, width, height), down(ctx, width, chromaRows);
-      k.down422To420(rows.Bytes(), rows.Pitch(), height, down.Bytes(), down.Pitch(), 0, chromaRows, width);
+      k.down422To420({rows.Bytes(), rows.Pitch(), height, down.Bytes(), down.Pitch(), width}, 0, chromaRows);
       for (int32_t o = 0; o < chromaRows; ++o)
         for (int32_t x = 0; x < width; ++x) {
           const int32_t a = rows.At(2 * o, x), b = 2 * o + 1 < height ? rows.At(2 * o + 1, x) : a;

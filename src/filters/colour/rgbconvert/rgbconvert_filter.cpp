@@ -115,8 +115,9 @@ void RGBConvertFilter::Start() {
 
   const int32_t w = desc_.destination.width[kPlaneY], h = desc_.destination.height[kPlaneY];
   BuildTables();
-  chroma_ = rgbconv::ChooseChroma(caps_, Deep());
-  convert_ = rgbconv::ChooseConvert(caps_);
+  const rgbconv::Kernels kernels = rgbconv::Select(caps_, Deep());
+  chroma_ = kernels.chroma;
+  convert_ = kernels.convert;
   // A band computes more than it moves. Its pixels cost about a fifth as much
   // with the vector conversions as through the lookups (at 1080p on one
   // thread, 6 to 7 memcpys of the RGB32 frame against 31), so the lookups'
@@ -205,10 +206,10 @@ void RGBConvertFilter::RunBand(int k) const {
               rgbconv::Planes{{row(d, 0, r), fullRows(1), fullRows(2)}, {d.pitch[0], fullPitch_, fullPitch_}}, rows);
         for (int c = 1; c < 3; ++c) {
           if (stage_ == kRgbTo422) {
-            chroma_.down444To422(fullRows(c), fullPitch_, row(d, c, r), d.pitch[c], w, rows);
+            chroma_.down444To422(fullRows(c), fullPitch_, row(d, c, r), d.pitch[c], {}, w, rows);
           } else {
-            chroma_.down444To422(fullRows(c), fullPitch_, halfRows(c), halfPitch_, w, rows);
-            chroma_.down422To420(halfRows(c), halfPitch_, rows, row(d, c, r / 2), d.pitch[c], 0, 1, halfWidth);
+            chroma_.down444To422(fullRows(c), fullPitch_, halfRows(c), halfPitch_, {}, w, rows);
+            chroma_.down422To420({halfRows(c), halfPitch_, rows, row(d, c, r / 2), d.pitch[c], halfWidth}, 0, 1);
           }
         }
       }
@@ -221,10 +222,10 @@ void RGBConvertFilter::RunBand(int k) const {
           const uint8_t* chroma = row(s, c, r);
           if (stage_ == k420ToRgb) {
             // Output row r of the whole plane's up-sampling, into the one scratch row (pitch 0).
-            chroma_.up420To422(s.plane[c], s.pitch[c], (h + 1) / 2, halfRows(c), 0, r, r + 1, halfWidth);
+            chroma_.up420To422({s.plane[c], s.pitch[c], (h + 1) / 2, halfRows(c), 0, halfWidth}, r, r + 1);
             chroma = halfRows(c);
           }
-          chroma_.up422To444(chroma, 0, fullRows(c), 0, halfWidth, w, 1);
+          chroma_.up422To444(chroma, 0, fullRows(c), 0, {w}, halfWidth, 1);
         }
         toRgb(rgbconv::Planes{{row(s, 0, r), fullRows(1), fullRows(2)}, {s.pitch[0], 0, 0}}, row(d, 0, r), d.pitch[0], 1);
       }

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace rgbconv {
+#include "filters/colour/rgbconvert/kernels/kernels.h"
 
+namespace rgbconv {
 namespace chroma {
 namespace {
 
@@ -32,8 +33,9 @@ S* RowOf(uint8_t* plane, int64_t pitch, int32_t r) {
 }
 
 template <class S, class Vec>
-void Up422To444Rows(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, int32_t n,
-                    int32_t outWidth, int32_t rows) {
+void Up422To444Rows(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const Up422Params& params,
+                    int32_t n, int32_t rows) {
+  const int32_t outWidth = params.outWidth;
   if (n <= 0) return;
   // Every block but the row's last goes the vector way (rounding up); the
   // rest, 1 to kBlock samples, the plain way.
@@ -50,8 +52,8 @@ void Up422To444Rows(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t 
 }
 
 template <class S, class Vec>
-void Down444To422Rows(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, int32_t inWidth,
-                      int32_t rows) {
+void Down444To422Rows(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, const Down444Params&,
+                      int32_t inWidth, int32_t rows) {
   const int32_t outWidth = (inWidth + 1) / 2;
   const int32_t blocks = Vec::kSimd ? inWidth / (2 * Vec::kBlock) : 0;
   const int32_t round = Vec::kSimd ? 1 : 0;
@@ -67,8 +69,11 @@ void Down444To422Rows(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_
 }
 
 template <class S, class Vec>
-void Up420To422Rows(const uint8_t* src, int64_t srcPitch, int32_t srcRows, uint8_t* dst, int64_t dstPitch,
-                    int32_t first, int32_t end, int32_t width) {
+void Up420To422Rows(const ChromaPlanes& p, int32_t first, int32_t end) {
+  const uint8_t* const src = p.src;
+  uint8_t* const dst = p.dst;
+  const int64_t srcPitch = p.srcPitch, dstPitch = p.dstPitch;
+  const int32_t srcRows = p.srcRows, width = p.width;
   if (srcRows <= 0 || width <= 0) return;
   const int32_t whole = Vec::kSimd ? width / Vec::kLanes * Vec::kLanes : 0;
   for (int32_t r = first; r < end; ++r) {
@@ -84,8 +89,11 @@ void Up420To422Rows(const uint8_t* src, int64_t srcPitch, int32_t srcRows, uint8
 }
 
 template <class S, class Vec>
-void Down422To420Rows(const uint8_t* src, int64_t srcPitch, int32_t srcRows, uint8_t* dst, int64_t dstPitch,
-                      int32_t first, int32_t end, int32_t width) {
+void Down422To420Rows(const ChromaPlanes& p, int32_t first, int32_t end) {
+  const uint8_t* const src = p.src;
+  uint8_t* const dst = p.dst;
+  const int64_t srcPitch = p.srcPitch, dstPitch = p.dstPitch;
+  const int32_t srcRows = p.srcRows, width = p.width;
   if (srcRows <= 0 || width <= 0) return;
   const int32_t whole = Vec::kSimd ? width / Vec::kLanes * Vec::kLanes : 0;
   const int32_t round = Vec::kSimd ? 1 : 0;
@@ -101,5 +109,4 @@ void Down422To420Rows(const uint8_t* src, int64_t srcPitch, int32_t srcRows, uin
 
 }  // namespace
 }  // namespace chroma
-
 }  // namespace rgbconv

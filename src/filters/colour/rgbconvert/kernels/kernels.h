@@ -22,6 +22,7 @@
 
 #include "frame/cpu.h"
 #include "frame/kernels/linear_fit.h"
+#include "frame/row_kernel.h"
 
 namespace rgbconv {
 
@@ -115,21 +116,29 @@ const ConvertKernels& Convert_sse41();
 const ConvertKernels& Convert_avx();
 // The deep members too, through gathers from the tables.
 const ConvertKernels& Convert_avx2();
-ConvertKernels ChooseConvert(const CpuCaps& caps);
 
 // One chroma plane a call.
-// Horizontal: n input samples to `outWidth` outputs (2n or 2n - 1).
-using Up422To444Fn = void (*)(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch, int32_t n,
-                              int32_t outWidth, int32_t rows);
-// Horizontal: `inWidth` samples to (inWidth + 1) / 2.
-using Down444To422Fn = void (*)(const uint8_t* src, int64_t srcPitch, uint8_t* dst, int64_t dstPitch,
-                                int32_t inWidth, int32_t rows);
-// Vertical: output rows first .. end - 1 of the whole planes, the source plane
-// having `srcRows` rows; `width` samples a row.
-using Up420To422Fn = void (*)(const uint8_t* src, int64_t srcPitch, int32_t srcRows, uint8_t* dst,
-                              int64_t dstPitch, int32_t first, int32_t end, int32_t width);
-using Down422To420Fn = void (*)(const uint8_t* src, int64_t srcPitch, int32_t srcRows, uint8_t* dst,
-                                int64_t dstPitch, int32_t first, int32_t end, int32_t width);
+// Horizontal, as row kernels: `width` input samples a row. 4:2:2 to 4:4:4
+// makes params.outWidth outputs (2 width or 2 width - 1), 4:4:4 to 4:2:2
+// (width + 1) / 2.
+struct Up422Params {
+  int32_t outWidth;
+};
+struct Down444Params {};
+using Up422To444Fn = RowKernel<Up422Params>;
+using Down444To422Fn = RowKernel<Down444Params>;
+// Vertical, as band kernels: output rows [first, end) of the whole planes,
+// the source plane having `srcRows` rows; `width` samples a row.
+struct ChromaPlanes {
+  const uint8_t* src;
+  int64_t srcPitch;
+  int32_t srcRows;
+  uint8_t* dst;
+  int64_t dstPitch;
+  int32_t width;
+};
+using Up420To422Fn = BandKernel<ChromaPlanes>;
+using Down422To420Fn = BandKernel<ChromaPlanes>;
 
 struct ChromaKernels {
   Up422To444Fn up422To444;
@@ -149,9 +158,14 @@ const ChromaKernels& Chroma_u16_avx();
 const ChromaKernels& Chroma_u8_avx2();
 const ChromaKernels& Chroma_u16_avx2();
 
-// The members a stage runs with on this processor: the vertical steps up to
-// AVX2, the horizontal up to AVX; the 16-bit 4:4:4 to 4:2:2 step's SSE level
-// needs SSE4.1.
-ChromaKernels ChooseChroma(const CpuCaps& caps, bool deep);
+// The members a stage runs with on this processor: the conversions at the
+// most capable level present; the vertical chroma steps up to AVX2, the
+// horizontal up to AVX, the 16-bit 4:4:4 to 4:2:2 step's SSE level needing
+// SSE4.1.
+struct Kernels {
+  ConvertKernels convert;
+  ChromaKernels chroma;
+};
+Kernels Select(const CpuCaps& caps, bool deep);
 
 }  // namespace rgbconv

@@ -197,40 +197,9 @@ const ChromaKernels kPlain = {chroma::Up422To444Rows<S, chroma::NoVector<S>>,
 const ChromaKernels& Chroma_u8_plain() { return kPlain<uint8_t>; }
 const ChromaKernels& Chroma_u16_plain() { return kPlain<uint16_t>; }
 
-ChromaKernels ChooseChroma(const CpuCaps& caps, bool deep) {
-  const auto pick = [deep](const ChromaKernels& u8, const ChromaKernels& u16) -> const ChromaKernels& {
-    return deep ? u16 : u8;
-  };
-  ChromaKernels k = pick(Chroma_u8_plain(), Chroma_u16_plain());
-  const bool sse = caps.sse2 || caps.sse41;
-  if (caps.avx) {
-    k = pick(Chroma_u8_avx(), Chroma_u16_avx());
-  } else if (sse) {
-    const ChromaKernels& s = pick(Chroma_u8_sse2(), Chroma_u16_sse2());
-    k.up422To444 = s.up422To444;
-    k.up420To422 = s.up420To422;
-    k.down422To420 = s.down422To420;
-    if (!deep || caps.sse41) k.down444To422 = s.down444To422;
-  }
-  if (caps.avx2) {
-    const ChromaKernels& v = pick(Chroma_u8_avx2(), Chroma_u16_avx2());
-    k.up420To422 = v.up420To422;
-    k.down422To420 = v.down422To420;
-  }
-  return k;
-}
-
 const ConvertKernels& Convert_plain() {
   static const ConvertKernels k = {RgbTo444, Yuv444ToRgb, RgbTo444, Yuv444ToRgb, RgbToYuy2, RgbToYuy2};
   return k;
-}
-
-ConvertKernels ChooseConvert(const CpuCaps& caps) {
-  if (caps.avx2) return Convert_avx2();
-  if (caps.avx) return Convert_avx();
-  if (caps.sse41) return Convert_sse41();
-  if (caps.sse2) return Convert_sse2();
-  return Convert_plain();
 }
 
 }  // namespace rgbconv
