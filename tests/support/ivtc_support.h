@@ -140,16 +140,16 @@ inline RunTrace RunFrames(Started& s, khost::FrameSource& clip, const std::vecto
   RunTrace t;
   for (const int64_t f : frames) {
     s.instance->Run(f, clip);
-    t.planValid.push_back(s->PlanValid());
-    const IVTCPlanState& plan = s->Plan();
+    t.planValid.push_back(s->History().PlanValid());
+    const IVTCPlanState& plan = s->History().Plan();
     // A plan made in this Run stands at its second position now.
-    if (s->PlanValid() && plan.outputPosition == 1) {
+    if (s->History().PlanValid() && plan.outputPosition == 1) {
       t.drops.push_back(plan.dropped);
       t.words.emplace_back(plan.words, plan.words + 5);
       t.groupEntries.push_back(plan.groupEntry);
     }
     // The examined entry, its measurements after its flags.
-    const IVTCHistoryEntry& e = s->Entry(static_cast<int>((f + 4) % 10));
+    const IVTCHistoryEntry& e = s->History().Entry(static_cast<int>((f + 4) % 10));
     std::vector<uint8_t>& record = t.flags[f + 4];
     record.assign(e.flags, e.flags + IVTCFlag::kCount);
     for (uint32_t v : {e.diffTotal, e.prevDiffTotal, e.nextDiffTotal, e.combSum, e.prevCombSum, e.nextCombSum,

@@ -75,7 +75,7 @@ TEST(IvtcAnalysis, TheCopyStartsFromTheLastHostRow) {
     auto s = StartFor(img.Layout());
     HostFrame frame = FrameOf(img);
     const AnalysisImage a = s->Analysis().PrepareAnalysis(frame, 7);
-    EXPECT_EQ(s->Entry(7).image, a.rows);
+    EXPECT_EQ(s->History().Entry(7).image, a.rows);
     for (int32_t r = 0; r < h; ++r) {
       const int32_t y = h - 1 - r;
       const int grey = std::min(255, static_cast<int>(std::floor(74.496 * (20 * y) + 32.5)) >> 6);
@@ -101,7 +101,7 @@ TEST(IvtcAnalysis, HdModeMakesTheFullSizeCopyForASeparateOutputOnly) {
     SCOPED_TRACE(disableDeinterlace ? "in place" : "separate");
     auto s = StartFor(img.Layout(), {1, 15, 2, 4, 25, 0, 0, 1, disableDeinterlace, 0, 0, 0, 0, 0, 0, 1, std::string()});
     ASSERT_TRUE(s->HdMode());
-    uint8_t* copy = s->Entry(3).image;
+    uint8_t* copy = s->History().Entry(3).image;
     std::memset(copy, 0xEE, size_t(4) * w);
     HostFrame frame = FrameOf(img);
     s->Analysis().PrepareAnalysis(frame, 3);
@@ -118,7 +118,7 @@ TEST(IvtcAnalysis, Rgb32IsReadInPlace) {
   const AnalysisImage a = s->Analysis().PrepareAnalysis(frame, 0);
   EXPECT_EQ(img.Row(0, 7), a.rows);
   EXPECT_EQ(-img.Pitch(0), a.pitch);
-  EXPECT_EQ(nullptr, s->Entry(0).image);
+  EXPECT_EQ(nullptr, s->History().Entry(0).image);
 }
 
 // An odd-width 4:2:0 frame converts every pair from the frame alone: the same
@@ -253,7 +253,7 @@ TEST(IvtcJobs, CodesOutsideThePassesDoNothing) {
   auto s = StartFor(img.Layout());
   HostFrame frame = FrameOf(img);
   s->Analysis().PrepareAnalysis(frame, 2);
-  const std::vector<uint8_t> before(s->Entry(2).image, s->Entry(2).image + 64 * 32);
+  const std::vector<uint8_t> before(s->History().Entry(2).image, s->History().Entry(2).image + 64 * 32);
   for (int code : {2, 3, 6, 7, 64, 200, 255}) {
     ThreadJob job{};
     job.function = &IVTCFilter::RunJob;
@@ -261,7 +261,7 @@ TEST(IvtcJobs, CodesOutsideThePassesDoNothing) {
     job.code = static_cast<uint8_t>(code);
     IVTCFilter::RunJob(&job);
   }
-  EXPECT_EQ(before, std::vector<uint8_t>(s->Entry(2).image, s->Entry(2).image + 64 * 32));
+  EXPECT_EQ(before, std::vector<uint8_t>(s->History().Entry(2).image, s->History().Entry(2).image + 64 * 32));
 }
 
 // The manual ranges keep the code of each line, which names a phase and, from
@@ -273,7 +273,7 @@ TEST(IvtcStart, ManualRangesHoldTheSequenceCodes) {
   std::ofstream(path) << "100 200 7\n-10\n300 400 4\n";
   khost::Image img(16, 16, 15);
   auto s = StartFor(img.Layout(), {1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, path});
-  const FrameRangeTable& t = s->ManualRanges();
+  const FrameRangeTable& t = s->History().ManualRanges();
   ASSERT_EQ(2, t.count);
   EXPECT_EQ((std::vector<uint32_t>{100, 200, 290, 390}), (std::vector<uint32_t>{t.first[0], t.last[0], t.first[1], t.last[1]}));
   const ivtc::TelecinePhase seven = ivtc::PhaseOfCode(t.value[0]), four = ivtc::PhaseOfCode(t.value[1]);
@@ -283,7 +283,7 @@ TEST(IvtcStart, ManualRangesHoldTheSequenceCodes) {
   EXPECT_FALSE(four.inverse);
   s.instance->Script({1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, path});
   s.instance->Start();
-  EXPECT_EQ(0, s->ManualRanges().count);
+  EXPECT_EQ(0, s->History().ManualRanges().count);
   std::remove(path.c_str());
 }
 
@@ -291,19 +291,19 @@ TEST(IvtcStart, ManualRangesHoldTheSequenceCodes) {
 TEST(IvtcStart, InitialHistoryAndPlanState) {
   khost::Image img(16, 16, 15);
   auto s = StartFor(img.Layout());
-  const IVTCHistoryRings& rings = s->Rings();
+  const IVTCHistoryRings& rings = s->History().Rings();
   for (int k = 0; k < 10; ++k) {
     EXPECT_EQ(k, rings.groupMap[k]);
     EXPECT_EQ(k, rings.examinationMap[k]);
-    EXPECT_NE(nullptr, s->Entry(k).image);
+    EXPECT_NE(nullptr, s->History().Entry(k).image);
   }
   EXPECT_EQ((std::vector<int>{0, 1}), (std::vector<int>{rings.maskedSelector[0], rings.maskedSelector[1]}));
   EXPECT_EQ((std::vector<int>{8, 9}), (std::vector<int>{rings.newestPair[0], rings.newestPair[1]}));
-  const IVTCPlanState& plan = s->Plan();
+  const IVTCPlanState& plan = s->History().Plan();
   EXPECT_EQ((std::vector<int>{5, 5, 5, 5, 0, 0, 0}),
             (std::vector<int>{plan.secondRepeatPos, plan.firstRepeatPos, plan.lastDrop, plan.otherDrop,
                               plan.patternHold, plan.planDue, plan.outputPosition}));
-  const IVTCManualPlanState& manual = s->ManualPlan();
+  const IVTCManualPlanState& manual = s->History().ManualPlan();
   EXPECT_EQ((std::vector<int>{0, 0, 9999, 2, 2, 0}),
             (std::vector<int>{manual.position, manual.ringOffset, manual.plan.lastRange, manual.plan.currentPhase,
                               manual.plan.previousPhase, manual.plan.inRange}));

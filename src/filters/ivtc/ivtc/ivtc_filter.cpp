@@ -72,7 +72,7 @@ void IVTCFilter::FreeBuffers() {
   analysis_.Free();
   deinterlacing_.Free();
   output_.Free();
-  for (IVTCHistoryEntry& e : history_) e.image = e.hdImage = nullptr;
+  history_.Free();
 }
 
 void IVTCFilter::AllocateBuffers(uint8_t linesRemoved) {
@@ -93,25 +93,7 @@ void IVTCFilter::AllocateBuffers(uint8_t linesRemoved) {
     FreeBuffers();
     RaiseOutOfMemory();
   }
-  for (int k = 0; k < kHistory; ++k) {
-    history_[k].image = analysis_.Image(k);
-    history_[k].hdImage = analysis_.HdImage(k);
-  }
   StartOutput();
-}
-
-void IVTCFilter::ResetState() {
-  for (int k = 0; k < kHistory; ++k) {
-    ClearEntry(k);
-    manualImages_[k] = params_.manualMode ? history_[k].image : nullptr;
-  }
-  ResetRings();
-  ResetPlans();
-  manualPlan_ = IVTCManualPlanState{};
-  manualGroup_ = -1;
-  inManualRange_ = false;
-  lastFrame_ = -1;
-  historyLive_ = false;
 }
 
 void IVTCFilter::Start() {
@@ -135,18 +117,47 @@ void IVTCFilter::Start() {
   if (removed * 4 + 2 >= h || (hd && hdRemoved * 4 + 2 >= ivtc::kHdHeight))
     RaiseError("More line removed than image size!");
 
-  ranges_.count = 0;
+  history_.ManualRanges().count = 0;
   hdMode_ = hd;
   const auto linesRemoved = static_cast<uint8_t>(hd ? hdRemoved : removed);
-  if (params_.manualMode) LoadRangeFile(params_.path, ivtc::kIvtcManualModeRangeDialect, ranges_);
+  if (params_.manualMode) LoadRangeFile(params_.path, ivtc::kIvtcManualModeRangeDialect, history_.ManualRanges());
 
   CheckPoolCpuInfo();
   const uint8_t threads = PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
   rounds_.Start(threads, (hd ? ivtc::kHdHeight : h) / 2);
   AllocateBuffers(linesRemoved);
-  ResetState();
+  const IVTCParams& q = params_;
+  history_.Start({family, q.invertPolarity != 0, q.disableZeroMode != 0, q.blendAnime != 0, q.stableSequence != 0,
+                  q.disableDeinterlace == 0, q.manualMode != 0});
   CheckPoolAllocation(threads);
   started_ = true;
+}
+
+void IVTCFilter::Run() {
+  if (!started_) return;
+  const ImageSide& s = desc_.source;
+  if (s.width[kPlaneY] == 0 || s.height[kPlaneY] == 0) return;
+  const HostActivation& act = *activation_;
+  const HostFrame& current = act.sourceCount > 0 && act.sources != nullptr ? *act.sources[0] : *act.src;
+  {
+    const PoolHold pool(*this);
+    history_.Step(current.frameNumber, act);
+    // A frame the plan does not cover (see PlanValid) passes as it is.
+    if (history_.PlanValid())
+      EmitOutput();
+    else
+      WriteCurrentFrame(current);
+  }
+  history_.Finish();
+}
+
+void IVTCFilter::WriteCurrentFrame(const HostFrame& current) {
+  const HostActivation& act = *activation_;
+  const FramePlaneView from = ViewOf(current, desc_.source), to = ViewOf(*act.dst, desc_.destination);
+  for (int p = 0; p < RowOf(desc_.sourceFamily).planes; ++p) {
+    if (from.plane[p] == to.plane[p]) continue;
+    CopyPlane(from.plane[p], from.pitch[p], to.plane[p], to.pitch[p], from.rowBytes[p], from.rows[p]);
+  }
 }
 
 void IVTCFilter::End() {

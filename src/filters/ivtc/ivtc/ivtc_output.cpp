@@ -212,26 +212,16 @@ ivtc::RunFrame RunFrameOf(const HostFrame& frame, const ImageSide& side, int pla
 void IVTCFilter::EmitOutput() {
   const HostActivation& act = *activation_;
   const int planes = RowOf(desc_.sourceFamily).planes;
-  const bool manual = params_.manualMode != 0;
-  const ivtc::OutputPlan plan{plan_.words,
-                              plan_.outputPosition,
-                              plan_.groupEntry,
-                              manual ? manualPlan_.words : nullptr,
-                              manualPlan_.position,
-                              manualPlan_.ringOffset,
-                              manual && inManualRange_ && ManualPlanValid(),
-                              manual && manualPlan_.previousInRange};
-
   ivtc::OutputFrames frames{};
-  frames.firstFrame = frame_ == 0;
+  frames.firstFrame = history_.Frame() == 0;
   frames.slotCount = frames.firstFrame ? 8 : 5;
-  for (int k = 0; k < frames.slotCount; ++k) frames.slots[k] = RunFrameOf(*slots_[k], desc_.source, planes);
+  for (int k = 0; k < frames.slotCount; ++k) frames.slots[k] = RunFrameOf(*history_.Slot(k), desc_.source, planes);
   frames.destination = RunFrameOf(*act.dst, desc_.destination, planes);
-  for (int e = 0; e < kHistory; ++e) {
-    frames.entryImages[e] = {history_[e].image, analysis_.RgbPitch()};
-    frames.manualImages[e] = {manualImages_[e], analysis_.RgbPitch()};
+  for (int e = 0; e < ivtc::History::kHistory; ++e) {
+    frames.entryImages[e] = {history_.Entry(e).image, analysis_.RgbPitch()};
+    frames.manualImages[e] = {history_.ManualImages()[e], analysis_.RgbPitch()};
   }
-  output_.Emit(plan, frames, deinterlacing_);
+  output_.Emit(history_.CurrentPlan(), frames, deinterlacing_);
 }
 
 // The output stage's geometry and settings, as Start leaves them.
