@@ -247,14 +247,15 @@ TEST(IvtcAnalysis, TheNewestFrameMeasuresAsItsPassesOneByOne) {
   }
 }
 
-// Codes that no pass issues, and codes past the table, run nothing.
+// Codes that no pass issues, codes past the table, and the codes of passes
+// when no round of theirs is running (a comb pass, a sum pass, a blend) run nothing.
 TEST(IvtcJobs, CodesOutsideThePassesDoNothing) {
   khost::Image img = Noise(16, 32, 11, 6);
   auto s = StartFor(img.Layout());
   HostFrame frame = FrameOf(img);
   s->Analysis().PrepareAnalysis(frame, 2);
   const std::vector<uint8_t> before(s->History().Entry(2).image, s->History().Entry(2).image + 64 * 32);
-  for (int code : {2, 3, 6, 7, 64, 200, 255}) {
+  for (int code : {2, 3, 6, 7, 64, 200, 255, 29, 33, 19}) {
     ThreadJob job{};
     job.function = &IVTCFilter::RunJob;
     job.context = static_cast<FilterBase*>(s.filter);
