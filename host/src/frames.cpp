@@ -22,7 +22,7 @@ struct FramePool::State {
 
 FramePool::FramePool() : state_(std::make_shared<State>()) {}
 
-FrameRef FramePool::Take(const FrameLayout& layout) {
+FrameRef FramePool::Take(const FrameLayout& layout, Rows rows) {
   std::unique_ptr<Frame> frame;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
@@ -37,7 +37,7 @@ FrameRef FramePool::Take(const FrameLayout& layout) {
   if (!frame) {
     try {
       frame = std::make_unique<Frame>();
-      frame->own_ = Image::FromLayout(layout);
+      frame->own_ = rows == Rows::WrittenWhole ? Image::ForOverwrite(layout) : Image::FromLayout(layout);
       frame->asked_ = layout;
     } catch (...) {
       std::lock_guard<std::mutex> lock(state_->mutex);

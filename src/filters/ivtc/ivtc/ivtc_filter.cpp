@@ -13,13 +13,6 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
-namespace {
-
-// The longest escaped path the script call carries (a doubled backslash may pass it by one).
-constexpr size_t kEscapedPathLimit = 1398;
-
-}  // namespace
-
 IVTCFilter::IVTCFilter() = default;
 
 IVTCFilter::IVTCFilter(const IVTCFilter& other)
@@ -187,38 +180,6 @@ void IVTCFilter::DescribeSettings(char* buffer, int32_t capacity) {
     text.append(p.path, strnlen(p.path, sizeof p.path));
   }
   FormatString(buffer, capacity, "%s", text.c_str());
-}
-
-void IVTCFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  const IVTCParams& p = params_;
-  const std::string path = EscapeScriptPath(p.path, sizeof p.path, kEscapedPathLimit);
-  FormatString(buffer, capacity,
-               "Config(%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, \"%s\")", p.outputMode,
-               p.telecineThreshold, p.outputFiltering + 2 * p.yOnly, p.outputFilterThreshold, p.deinterlaceThreshold,
-               p.invertPolarity, p.linesRemoved, p.deinterlaceMode, p.disableDeinterlace, p.blendAnime, p.trilinear,
-               p.disableZeroMode, p.disableMapFiltering, p.stableSequence, p.manualMode, p.mt, path.c_str());
-}
-
-void IVTCFilter::ScriptConfig(const ScriptArguments& a) {
-  IVTCParams& p = params_;
-  a.Store(0, p.outputMode);
-  a.Store(1, p.telecineThreshold);
-  if (int32_t packed = 0; a.Int(2, packed)) {
-    p.outputFiltering = packed & 1;
-    p.yOnly = (packed >> 1) & 1;
-  }
-  a.Store(3, p.outputFilterThreshold);
-  a.Store(4, p.deinterlaceThreshold);
-  a.StoreSwitch(5, p.invertPolarity);
-  a.Store(6, p.linesRemoved);
-  a.Store(7, p.deinterlaceMode);
-  // Arguments 9 to 16: switches, in the order of the script call.
-  constexpr uint8_t IVTCParams::*kSwitches[] = {&IVTCParams::disableDeinterlace,  &IVTCParams::blendAnime,
-                                                &IVTCParams::trilinear,           &IVTCParams::disableZeroMode,
-                                                &IVTCParams::disableMapFiltering, &IVTCParams::stableSequence,
-                                                &IVTCParams::manualMode,          &IVTCParams::mt};
-  for (int i = 0; i < 8; ++i) a.StoreSwitch(8 + i, p.*kSwitches[i]);
-  a.Text(16, p.path, sizeof p.path);
 }
 
 KEVRA_DEFINE_FILTER(gIVTCDefinition, IVTCFilter, "IVTC v6.6.3", "IVTC Filter. [SSE2][AVX] Optimised.", true, true,

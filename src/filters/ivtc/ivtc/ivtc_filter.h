@@ -25,7 +25,41 @@
 #include "frame/filter_base.h"
 #include "frame/frame_range_file.h"
 #include "frame/plan_slices.h"
+#include "frame/script_arguments.h"
 #include "threadpool/pooled_filter.h"
+
+namespace ivtc {
+
+// The longest escaped path the script call carries (a doubled backslash may pass it by one).
+inline constexpr size_t kEscapedPathLimit = 1398;
+
+inline constexpr scriptargs::Argument<IVTCParams> kIVTCArguments[] = {
+    scriptargs::Integer<&IVTCParams::outputMode>("output mode"),
+    scriptargs::Integer<&IVTCParams::telecineThreshold>("telecine threshold"),
+    // Bit 0 output filtering, bit 1 luma only.
+    scriptargs::Computed<IVTCParams>(
+        "output filtering and Y only", [](const IVTCParams& p) { return p.outputFiltering + 2 * p.yOnly; },
+        [](IVTCParams& p, int32_t v) {
+          p.outputFiltering = v & 1;
+          p.yOnly = (v >> 1) & 1;
+        }),
+    scriptargs::Integer<&IVTCParams::outputFilterThreshold>("output filter threshold"),
+    scriptargs::Integer<&IVTCParams::deinterlaceThreshold>("deinterlace threshold"),
+    scriptargs::Switch<&IVTCParams::invertPolarity>("invert polarity"),
+    scriptargs::Integer<&IVTCParams::linesRemoved>("lines removed"),
+    scriptargs::Integer<&IVTCParams::deinterlaceMode>("deinterlace mode"),
+    scriptargs::Switch<&IVTCParams::disableDeinterlace>("disable deinterlace"),
+    scriptargs::Switch<&IVTCParams::blendAnime>("blend anime"),
+    scriptargs::Switch<&IVTCParams::trilinear>("trilinear"),
+    scriptargs::Switch<&IVTCParams::disableZeroMode>("disable zero mode"),
+    scriptargs::Switch<&IVTCParams::disableMapFiltering>("disable map filtering"),
+    scriptargs::Switch<&IVTCParams::stableSequence>("stable sequence"),
+    scriptargs::Switch<&IVTCParams::manualMode>("manual mode"),
+    scriptargs::Switch<&IVTCParams::mt>("MT"),
+    scriptargs::Text<&IVTCParams::path>("range file", kEscapedPathLimit),
+};
+
+}  // namespace ivtc
 
 class IVTCFilter final : public PooledFilter<IVTCFilter> {
  public:
@@ -40,7 +74,7 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   void Run() override;
   void End() override;
   bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
-  KEVRA_FILTER_SETTINGS("0iiiiiiiiiiiiiiiis");
+  KEVRA_FILTER_SETTINGS(ivtc::kIVTCArguments);
   // Band k of every pass of the round that its job code opens.
   static void RunJob(ThreadJob* job);
 
