@@ -42,7 +42,7 @@ class Emitter {
     const RunFrame& theirs = f_.buffers[position == 2 ? 0 : 1];
     if (Processed(word)) Direct(word, manual, mine, true);
     const Source top = Processed(before) ? Buffer(theirs)
-                                         : Resolve((before & kWordCopy) ? before & 15 : (before >> 4) & 15,
+                                         : Resolve((before & IVTCWord::Copy) ? before & 15 : (before >> 4) & 15,
                                                    previousManual);
     const Source bottom = Processed(word) ? Buffer(mine) : Resolve(word & 15, manual);
     Weave(bottom, top, f_.destination);
@@ -54,12 +54,12 @@ class Emitter {
   // the frame or the woven pair alone.
   uint16_t Effective(uint16_t word) const {
     if (s_.separateOutput) return word;
-    if (word & kWordDeinterlace) return static_cast<uint16_t>((word & 15) | kWordCopy);
-    return static_cast<uint16_t>(word & ~kWordFilter);
+    if (word & IVTCWord::Deinterlace) return static_cast<uint16_t>((word & 15) | IVTCWord::Copy);
+    return static_cast<uint16_t>(word & ~IVTCWord::WovenDeinterlace);
   }
 
   bool Processed(uint16_t word) const {
-    return !(word & kWordCopy) && ((word & (kWordDeinterlace | kWordFilter)) || s_.outputFiltering);
+    return !(word & IVTCWord::Copy) && ((word & (IVTCWord::Deinterlace | IVTCWord::WovenDeinterlace)) || s_.outputFiltering);
   }
 
   int CurrentSlot() const { return f_.firstFrame ? 0 : 2; }
@@ -88,17 +88,17 @@ class Emitter {
   Source Buffer(const RunFrame& buffer) const { return {&buffer, false, {}}; }
 
   void Direct(uint16_t word, bool manual, const RunFrame& to, bool aligned) {
-    if (word & kWordCopy) {
+    if (word & IVTCWord::Copy) {
       const Source from = Resolve(word & 15, manual);
       if (!from.inPlace) CopyFrame(*from.frame, to);
       return;
     }
-    if (word & kWordDeinterlace) {
+    if (word & IVTCWord::Deinterlace) {
       const Source from = Resolve(word & 15, manual);
       return Deinterlace(from, from, to, s_.deinterlaceThreshold, false, aligned);
     }
     const Source bottom = Resolve(word & 15, manual), top = Resolve((word >> 4) & 15, manual);
-    if (!s_.outputFiltering && !(word & kWordFilter)) return Weave(bottom, top, to);
+    if (!s_.outputFiltering && !(word & IVTCWord::WovenDeinterlace)) return Weave(bottom, top, to);
     const uint8_t threshold = s_.outputFiltering ? s_.outputFilterThreshold : s_.deinterlaceThreshold;
     Deinterlace(bottom, top, to, threshold, s_.yOnly && s_.outputFiltering, aligned);
   }

@@ -10,15 +10,10 @@
 #include <cstdint>
 
 #include "filters/ivtc/ivtc/ivtc_deinterlace.h"
+#include "filters/ivtc/ivtc/ivtc_state.h"
 #include "frame/pixel_format.h"
 
 namespace ivtc {
-
-// The bits of a plan word; with none of them the word weaves two frames:
-// bits 0-3 name the bottom field's frame, bits 4-7 the top field's.
-inline constexpr uint16_t kWordCopy = 0x100;         // the frame of bits 0-3 as it is
-inline constexpr uint16_t kWordDeinterlace = 0x200;  // the frame of bits 0-3 deinterlaced
-inline constexpr uint16_t kWordFilter = 0x400;       // the woven frame deinterlaced
 
 struct RunFrame {
   uint8_t* plane[3];
