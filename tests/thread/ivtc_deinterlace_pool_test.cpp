@@ -37,10 +37,7 @@ std::vector<ivtcmodel::Rows> Outputs(IVTCFilter& f, int32_t format, khost::Image
   for (bool trilinear : {false, true}) {
     for (bool aligned : {false, true})
       for (bool luma : {false, true}) {
-        if (format == 8) f.BlendFieldsRGB32(w.a[0], w.b[0], w.dst[0], width, n, w.aPitch[0], w.bPitch[0], w.dstPitch[0], trilinear, aligned);
-        else if (format == 11) f.BlendFieldsYUYV(w.a[0], w.b[0], w.dst[0], width, n, w.aPitch[0], w.bPitch[0], w.dstPitch[0], trilinear, luma, aligned);
-        else if (format == 10) f.BlendFieldsUYVY(w.a[0], w.b[0], w.dst[0], width, n, w.aPitch[0], w.bPitch[0], w.dstPitch[0], trilinear, luma, aligned);
-        else f.BlendFieldsPlane(w.a[0], w.b[0], w.dst[0], width, n, w.aPitch[0], w.bPitch[0], w.dstPitch[0], trilinear, aligned);
+        Blend(f, format, w, 0, width, n, trilinear, luma, aligned);
         keep();
       }
     for (bool filtering : {false, true})
