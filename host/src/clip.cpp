@@ -111,8 +111,10 @@ void AddPlaneRows(const Image& image, std::vector<iovec>& parts) {
   const size_t start = parts.size();
   for (int p = 0; p < image.PlaneCount(); ++p) {
     const PlaneShape& s = image.Shape(p);
+    auto* const first = const_cast<uint8_t*>(image.Row(p, 0));
+    const int64_t pitch = image.Pitch(p);
     for (int32_t y = 0; y < s.rows; ++y) {
-      auto* row = const_cast<uint8_t*>(image.Row(p, y));
+      uint8_t* const row = first + pitch * y;
       const size_t n = static_cast<size_t>(s.rowBytes);
       if (parts.size() > start && static_cast<uint8_t*>(parts.back().iov_base) + parts.back().iov_len == row)
         parts.back().iov_len += n;
