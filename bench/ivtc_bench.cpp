@@ -92,13 +92,13 @@ void RunAnalysis(benchmark::State& state, const Size& size, const char* level, b
   }
   instance.Negotiate(frames[0].Layout(), 25, 1, 100);
   instance.Start();
-  auto& filter = *static_cast<IVTCFilter*>(FilterFromBlock(instance.Block()));
+  auto& filter = *static_cast<ivtc::IVTCFilter*>(FilterFromBlock(instance.Block()));
   HostFrame hostFrames[2] = {FrameOf(frames[0]), FrameOf(frames[1])};
   uint32_t cumulative[256];
   AnalysisImage previous = filter.Analysis().PrepareAnalysis(hostFrames[0], 0);
   int k = 1;
   const auto analyse = [&] {
-    const IVTCFilter::PoolHold pool(filter);
+    const ivtc::IVTCFilter::PoolHold pool(filter);
     const AnalysisImage current = filter.Analysis().PrepareAnalysis(hostFrames[k], k);
     filter.Analysis().MeasureNewest(previous, current, 1 - k, k, cumulative);
     previous = current;
@@ -148,7 +148,7 @@ void RunDeinterlace(benchmark::State& state, const Size& size, int32_t format, c
   khost::Image out(w, h, format);
   instance.Negotiate(x.Layout(), 25, 1, 100);
   instance.Start();
-  auto& filter = *static_cast<IVTCFilter*>(FilterFromBlock(instance.Block()));
+  auto& filter = *static_cast<ivtc::IVTCFilter*>(FilterFromBlock(instance.Block()));
   const WovenFields f = Weave(x, y, out);
   const AnalysisFields analysis{ax.Row(0, h - 1), -ax.Pitch(0), ay.Row(0, h - 2), -ay.Pitch(0)};
   const bool planar = format == 15;
@@ -164,7 +164,7 @@ void RunDeinterlace(benchmark::State& state, const Size& size, int32_t format, c
                                     p == 0 ? w : (w + 1) / 2, p == 0 ? h / 2 : h / 4, trilinear, false, aligned});
   };
   const auto body = [&] {
-    const IVTCFilter::PoolHold pool(filter);
+    const ivtc::IVTCFilter::PoolHold pool(filter);
     if (op == "blend-bilinear-host") blend(false, false);
     else if (op == "blend-trilinear-own") blend(true, true);
     else filter.Deinterlacing().Smart(planar ? FormatFamily::Planar420 : FormatFamily::Yuyv, f,

@@ -72,14 +72,14 @@ inline FormatFamily FamilyOf(int32_t format) {
 }
 
 // Smart deinterlacing of a frame of the format.
-inline void Smart(IVTCFilter& f, int32_t format, const WovenFields& frame, int32_t width, int32_t fieldRows,
+inline void Smart(ivtc::IVTCFilter& f, int32_t format, const WovenFields& frame, int32_t width, int32_t fieldRows,
                   uint8_t threshold, bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly) {
   f.Deinterlacing().Smart(FamilyOf(format), frame, {width, fieldRows, threshold, trilinear, mapFiltering, yOnly},
                           analysis);
 }
 
 // The field blend of plane p of a frame of the format (width: bytes for a 4:2:0 plane).
-inline void Blend(IVTCFilter& f, int32_t format, const WovenFields& w, int p, int32_t width, int32_t fieldRows,
+inline void Blend(ivtc::IVTCFilter& f, int32_t format, const WovenFields& w, int p, int32_t width, int32_t fieldRows,
                   bool trilinear, bool lumaOnly, bool aligned) {
   f.Deinterlacing().Blend(FamilyOf(format), {w.a[p], w.b[p], w.dst[p], w.aPitch[p], w.bPitch[p], w.dstPitch[p], width,
                                              fieldRows, trilinear, lumaOnly, aligned});

@@ -30,8 +30,8 @@ inline HostFrame FrameOf(khost::Image& image, int64_t number = 0) {
 
 struct Started {
   std::unique_ptr<khost::Instance> instance;
-  IVTCFilter* filter = nullptr;
-  IVTCFilter* operator->() { return filter; }
+  ivtc::IVTCFilter* filter = nullptr;
+  ivtc::IVTCFilter* operator->() { return filter; }
 };
 
 // Negotiated and started for a frame of the layout, with these settings
@@ -43,7 +43,7 @@ inline Started StartFor(const FrameLayout& layout, const std::vector<khost::Scri
   if (!settings.empty()) s.instance->Script(settings);
   s.instance->Negotiate(layout, 25, 1, 10);
   s.instance->Start();
-  s.filter = static_cast<IVTCFilter*>(FilterFromBlock(s.instance->Block()));
+  s.filter = static_cast<ivtc::IVTCFilter*>(FilterFromBlock(s.instance->Block()));
   return s;
 }
 
@@ -72,9 +72,9 @@ inline std::vector<uint8_t> Rows(const AnalysisImage& image) {
 
 // Frames `earlier` and `later` into history entries 3 and 4, then the
 // measurements of `later`, of the pair, and its masked image.
-inline Analysis Analyse(IVTCFilter& f, khost::Image& earlier, khost::Image& later) {
+inline Analysis Analyse(ivtc::IVTCFilter& f, khost::Image& earlier, khost::Image& later) {
   Analysis a;
-  const IVTCFilter::PoolHold pool(f);
+  const ivtc::IVTCFilter::PoolHold pool(f);
   HostFrame e = FrameOf(earlier, 3), l = FrameOf(later, 4);
   const AnalysisImage first = f.Analysis().PrepareAnalysis(e, 3);
   uint32_t unused[256];

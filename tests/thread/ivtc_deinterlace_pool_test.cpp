@@ -23,11 +23,11 @@ khost::Image Frame(int32_t width, int32_t height, int32_t format, uint32_t seed)
 }
 
 // Every operation of the layout with every switch, each output's planes in turn.
-std::vector<ivtcmodel::Rows> Outputs(IVTCFilter& f, int32_t format, khost::Image& x, khost::Image& y,
+std::vector<ivtcmodel::Rows> Outputs(ivtc::IVTCFilter& f, int32_t format, khost::Image& x, khost::Image& y,
                                      khost::Image& ax, khost::Image& ay) {
   const int32_t width = x.Layout().width, n = x.Layout().height / 2;
   std::vector<ivtcmodel::Rows> outputs;
-  const IVTCFilter::PoolHold pool(f);
+  const ivtc::IVTCFilter::PoolHold pool(f);
   khost::Image out(width, 2 * n, format);
   const auto keep = [&] {
     for (int p = 0; p < PlanesOf(out); ++p) outputs.push_back(RowsOf(out, p));

@@ -257,10 +257,10 @@ TEST(IvtcJobs, CodesOutsideThePassesDoNothing) {
   const std::vector<uint8_t> before(s->History().Entry(2).image, s->History().Entry(2).image + 64 * 32);
   for (int code : {2, 3, 6, 7, 64, 200, 255, 29, 33, 19}) {
     ThreadJob job{};
-    job.function = &IVTCFilter::RunJob;
+    job.function = &ivtc::IVTCFilter::RunJob;
     job.context = static_cast<FilterBase*>(s.filter);
     job.code = static_cast<uint8_t>(code);
-    IVTCFilter::RunJob(&job);
+    ivtc::IVTCFilter::RunJob(&job);
   }
   EXPECT_EQ(before, std::vector<uint8_t>(s->History().Entry(2).image, s->History().Entry(2).image + 64 * 32));
 }

@@ -242,7 +242,7 @@ TEST(IvtcRun, TheHistoryHoldsEachFrameInItsEntry) {
   const auto own = [&](int64_t n) {
     HostFrame frame = ivtctest::FrameOf(clip.At(static_cast<size_t>(n)), n);
     uint32_t cumulative[256];
-    const IVTCFilter::PoolHold pool(*alone.filter);
+    const ivtc::IVTCFilter::PoolHold pool(*alone.filter);
     return alone->Analysis().MeasureFrame(alone->Analysis().PrepareAnalysis(frame, 0), 0, cumulative);
   };
   auto s = StartFor(clip.Layout());

@@ -49,7 +49,7 @@ const std::vector<Expected>& Filters() {
   static const std::vector<Expected> filters = {
       {TableOf<deint::DeinterlaceFilter>("Deinterlace"), "0iiis"},
       {TableOf<sathue::SatHueBrightContrFilter>("Sat/Hue/Bright/Contr"), "0iiiiiiiiii"},
-      {TableOf<IVTCFilter>("IVTC"), "0iiiiiiiiiiiiiiiis"},
+      {TableOf<ivtc::IVTCFilter>("IVTC"), "0iiiiiiiiiiiiiiiis"},
       {TableOf<ivtcmanual::IVTCManualFilter>("IVTC Manual"), "0iis"},
       {TableOf<fieldshift::FieldShiftFilter>("FieldShift"), "0iis"},
       {TableOf<median::MedianFilter>("Median"), "0iiiiiiiiiiiii"},

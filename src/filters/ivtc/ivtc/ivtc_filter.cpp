@@ -13,6 +13,8 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
+namespace ivtc {
+
 IVTCFilter::IVTCFilter() = default;
 
 IVTCFilter::IVTCFilter(const IVTCFilter& other)
@@ -182,5 +184,7 @@ void IVTCFilter::DescribeSettings(char* buffer, int32_t capacity) {
   FormatString(buffer, capacity, "%s", text.c_str());
 }
 
-KEVRA_DEFINE_FILTER(gIVTCDefinition, IVTCFilter, "IVTC v6.6.3", "IVTC Filter. [SSE2][AVX] Optimised.", true, true,
-                    ConfigScriptOf<IVTCFilter>())
+}  // namespace ivtc
+
+KEVRA_DEFINE_FILTER(gIVTCDefinition, ivtc::IVTCFilter, "IVTC v6.6.3", "IVTC Filter. [SSE2][AVX] Optimised.", true, true,
+                    ConfigScriptOf<ivtc::IVTCFilter>())

@@ -59,8 +59,6 @@ inline constexpr scriptargs::Argument<IVTCParams> kIVTCArguments[] = {
     scriptargs::Text<&IVTCParams::path>("range file", kEscapedPathLimit),
 };
 
-}  // namespace ivtc
-
 class IVTCFilter final : public PooledFilter<IVTCFilter> {
  public:
   IVTCFilter();
@@ -134,3 +132,5 @@ class IVTCFilter final : public PooledFilter<IVTCFilter> {
   ivtc::OutputStage output_;
   ivtc::History history_{analysis_};
 };
+
+}  // namespace ivtc

@@ -192,7 +192,6 @@ void OutputStage::Emit(const OutputPlan& plan, OutputFrames& frames, Deinterlace
     }
   EmitFrame(geometry_, settings_, plan, frames, deinterlacer);
 }
-}  // namespace ivtc
 
 namespace {
 
@@ -250,3 +249,5 @@ void IVTCFilter::StartOutput() {
     RaiseOutOfMemory();
   }
 }
+
+}  // namespace ivtc
