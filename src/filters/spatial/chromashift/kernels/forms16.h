@@ -37,7 +37,9 @@ inline bool WholeFullRange(const ConversionTables& t) {
 }
 
 // kWhole: the tables (a bit each) that the kernels take as whole steps.
-template <class V, uint32_t kWhole>
+// kHalf: unpacking takes R, G and B plus 32768 (the tables' halfUnpack), as the
+// level's LoadPixels gives them; the byte pairs stay the bytes.
+template <class V, uint32_t kWhole, bool kHalf = false>
 struct XrgbForms16 {
   using R = typename V::R;
 
@@ -63,8 +65,15 @@ struct XrgbForms16 {
       }
       for (int s = 0; s < kSums; ++s) {
         uint16_t together = 0;
-        for (const int k : kSumTables[s])
-          if (k >= 0) together = static_cast<uint16_t>(together + t.form16[k].base);
+        for (int j = 0; j < 3; ++j) {
+          const int k = kSumTables[s][j];
+          if (k < 0) continue;
+          together = static_cast<uint16_t>(together + t.form16[k].base);
+          // mul times a sample 32768 up is mul * 32768 more, 32768 modulo 2^16 when mul is odd.
+          const bool fromBytes = V::kBytePairs && j < 2;
+          if (kHalf && s < kPairedSums && !fromBytes && (t.form16[k].mul & 1) != 0)
+            together = static_cast<uint16_t>(together + 32768);
+        }
         base[s] = V::Set(static_cast<int16_t>(together));
       }
       for (int s = 0; s < kPairedSums; ++s) {
@@ -72,21 +81,27 @@ struct XrgbForms16 {
         pair[s] = V::Set(static_cast<int16_t>((byte(1) << 8) | byte(0)));
       }
     }
-    // Table k at the samples v, without its base, added to acc (modulo 2^16).
-    R Add(R acc, int k, R v) const { return Frac(V::Add(acc, V::Mul(v, mul[k])), k, v); }
+    // Table k at the samples v, without its base, added to acc (modulo 2^16);
+    // kUp: v is the samples plus 32768, and the table's add is 32768.
+    template <bool kUp = false>
+    R Add(R acc, int k, R v) const { return Frac<kUp>(V::Add(acc, V::Mul(v, mul[k])), k, v); }
     // restR (k 0) or restB (k 1) at the samples v, less v (their mul is 1).
     R Rest(int k, R v) const { return V::Add(V::MulHiU(V::Add(v, restAdd[k]), restFrac[k]), restBase[k]); }
     // Its part beyond mul * v (k is a constant where this is inlined).
+    template <bool kUp = false>
     R Frac(R acc, int k, R v) const {
       if ((kWhole >> k) & 1u) return acc;
+      if constexpr (kUp) return V::Add(acc, V::MulHiU(v, frac[k]));
       return V::Add(acc, V::MulHiU(V::Add(v, add[k]), frac[k]));
     }
-    // Sum s's tables of R and G at the samples a and b: v holds lanes of their bytes, a's first.
+    // Sum s's tables of R and G at the samples a and b (32768 up with kHalf):
+    // v holds lanes of their bytes, a's first.
     R AddPair(R acc, int s, R a, R b, [[maybe_unused]] R v) const {
       if constexpr (V::kBytePairs) {
-        return Frac(Frac(V::Add(acc, V::MulBytePairs(v, pair[s])), kSumTables[s][0], a), kSumTables[s][1], b);
+        return Frac<kHalf>(Frac<kHalf>(V::Add(acc, V::MulBytePairs(v, pair[s])), kSumTables[s][0], a),
+                           kSumTables[s][1], b);
       } else {
-        return Add(Add(acc, kSumTables[s][0], a), kSumTables[s][1], b);
+        return Add<kHalf>(Add<kHalf>(acc, kSumTables[s][0], a), kSumTables[s][1], b);
       }
     }
   };
@@ -124,9 +139,9 @@ struct XrgbForms16 {
       int32_t x = 0;
       for (; x + 2 * n <= width; x += 2 * n) {
         typename V::Pixels first, second;
-        V::LoadTwo(s + 4 * x, first, second);
+        V::template LoadTwo<kHalf>(s + 4 * x, first, second);
         const auto sum = [&](const typename V::Pixels& p, int i, int kb) {
-          return V::template Sar<5>(t.Add(t.AddPair(t.base[i], i, p.r, p.g, p.rg), kb, p.b));
+          return V::template Sar<5>(t.template Add<kHalf>(t.AddPair(t.base[i], i, p.r, p.g, p.rg), kb, p.b));
         };
         V::StoreTwo(y + o + x, Clamp<kClamp>(sum(first, kY, kYB), yLow, yHigh),
                     Clamp<kClamp>(sum(second, kY, kYB), yLow, yHigh));
@@ -137,9 +152,9 @@ struct XrgbForms16 {
       }
       for (; x + n <= width; x += n) {
         R b, g, r, rg;
-        V::LoadPixels(s + 4 * x, b, g, r, rg);
+        V::template LoadPixels<kHalf>(s + 4 * x, b, g, r, rg);
         const auto sum = [&](int i, int kb) {
-          return V::template Sar<5>(t.Add(t.AddPair(t.base[i], i, r, g, rg), kb, b));
+          return V::template Sar<5>(t.template Add<kHalf>(t.AddPair(t.base[i], i, r, g, rg), kb, b));
         };
         V::StoreNarrowed(y + o + x, Clamp<kClamp>(sum(kY, kYB), yLow, yHigh));
         V::StoreNarrowed(cb + o + x, Clamp<kClamp>(sum(kCb, kCbB), cbLow, cbHigh));
@@ -194,6 +209,17 @@ void WithForms(const ConversionTables& t, Body body) {
     body(XrgbForms16<V, kWholeFullRange>{});
   else
     body(XrgbForms16<V, 0>{});
+}
+
+// The same for unpacking, with the samples biased once where every table of
+// Y, Cb and Cr takes them so.
+template <class V, class Body>
+void WithUnpackForms(const ConversionTables& t, Body body) {
+  if (!t.halfUnpack) return WithForms<V>(t, body);
+  if (WholeFullRange(t))
+    body(XrgbForms16<V, kWholeFullRange, true>{});
+  else
+    body(XrgbForms16<V, 0, true>{});
 }
 
 }  // namespace

@@ -132,6 +132,8 @@ void BuildConversionTables(const ImageSide& s, ConversionTables& out) {
   }
   out.restOfRB = FitForm16(restR, out.restR) && FitForm16(restB, out.restB) && out.restR.mul == 1 &&
                  out.restB.mul == 1;
+  out.halfUnpack = true;
+  for (int t = kYR; t <= kCrB; ++t) out.halfUnpack = out.halfUnpack && (f[t].frac == 0 || f[t].add == 32768);
   out.bytePairs = true;
   for (int s = 0; s < kPairedSums; ++s) {
     const int a = out.form16[kSumTables[s][0]].mul, b = out.form16[kSumTables[s][1]].mul;
@@ -175,6 +177,27 @@ bool FitForm16(const int16_t (&table)[256], Form16& out) {
   }
   int64_t lo, hi;
   linearfit::SlopeWindow(table, lo, hi);
+  const auto exact = [&](const Form16& f) {
+    for (int i = 0; i < 256; ++i)
+      if (Form16At(f, i) != table[i]) return false;
+    return true;
+  };
+  // add 32768 first: the tables are rounded to the nearest, and 32768 * frac
+  // carries that half for any odd frac.
+  constexpr int64_t kHalf = 32768;
+  for (int64_t a = lo; a <= hi; ++a) {
+    const int64_t mul = FloorDiv(a, kOne), frac = a - mul * kOne;
+    int64_t bLo, bHi;
+    linearfit::InterceptWindow(table, a, bLo, bHi);
+    const int64_t c = kHalf * frac, base = -FloorDiv(c - bLo, kOne);  // the lowest with c + 2^16 base >= bLo
+    if (!FitsInt16(mul) || c + kOne * base > bHi) continue;
+    // The lanes add the base modulo 2^16.
+    const Form16 f{static_cast<int16_t>(mul), static_cast<uint16_t>(frac), static_cast<uint16_t>(kHalf),
+                   static_cast<int16_t>(static_cast<uint16_t>(base & 0xFFFF))};
+    if (!exact(f)) continue;
+    out = f;
+    return true;
+  }
   for (int64_t a = lo; a <= hi; ++a) {
     const int64_t mul = FloorDiv(a, kOne), frac = a - mul * kOne;
     // add * frac must reach any low half: frac odd, with its inverse modulo 2^16.
@@ -191,9 +214,7 @@ bool FitForm16(const int16_t (&table)[256], Form16& out) {
       if (!FitsInt16(high - carried)) continue;
       const Form16 f{static_cast<int16_t>(mul), static_cast<uint16_t>(frac), static_cast<uint16_t>(add),
                      static_cast<int16_t>(high - carried)};
-      bool same = true;
-      for (int i = 0; i < 256 && same; ++i) same = Form16At(f, i) == table[i];
-      if (!same) continue;
+      if (!exact(f)) continue;
       out = f;
       return true;
     }
