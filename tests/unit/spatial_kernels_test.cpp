@@ -280,18 +280,19 @@ TEST(ChromaShiftTables, SixteenBitFormsExactOrRefused) {
 
 // Every level against the plain tables, bit for bit, on noise and on the
 // extremes, both ways; rows fenced so that a byte read past them faults.
-// Unpacking also with its samples taken as they are, as for tables whose
-// forms would not all take them 32768 up.
+// Also with each table adding its own add to its samples, as for tables whose
+// forms share none (unpacking's 32768, packing's of Cb and of Cr).
 KEVRA_KERNEL_CASE(ChromaShiftXrgb) {
   for (const Colour& c : kColours) {
     for (const bool half : {true, false}) {
       cshift::ConversionTables t;
       cshift::BuildConversionTables(Side(c.matrix, c.full), t);
       t.halfUnpack = t.halfUnpack && half;
+      t.packShared = t.packShared && half;
       const cshift::XrgbKernels chosen = cshift::Select(ctx.Caps(), t).xrgb;
       for (int32_t width : ctx.Widths()) {
         const std::string what = "width " + std::to_string(width) + " matrix " + std::to_string(int(c.matrix)) +
-                                 (c.full ? " full" : " limited") + (half ? "" : " unbiased");
+                                 (c.full ? " full" : " limited") + (half ? "" : " own adds");
         constexpr int rows = 3;
         kcheck::FencedRows src(ctx, 4 * width, rows), got(ctx, 4 * width, rows);
         kcheck::Plane py(ctx, width, rows), pcb(ctx, width, rows), pcr(ctx, width, rows);

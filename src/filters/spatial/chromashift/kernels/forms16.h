@@ -51,13 +51,22 @@ struct XrgbForms16 {
     R base[kSums];  // each sum's bases together
     R pair[kPairedSums];  // the byte pair of the muls of R's and G's tables
     R restAdd[2], restFrac[2], restBase[2];  // restR's and restB's add, frac and base
+    // With packShared: Cr's and Cb's adds; restR's and restB's bases less them
+    // (the rest's mul * v is v plus the add less it); G's bases less mul * add.
+    R sampleAdd[2], restBaseUp[2], baseGUp;
     explicit Terms(const ConversionTables& t) {
       const Form16* rest[2] = {&t.restR, &t.restB};
       for (int k = 0; k < 2; ++k) {
         restAdd[k] = V::Set(static_cast<int16_t>(rest[k]->add));
         restFrac[k] = V::Set(static_cast<int16_t>(rest[k]->frac));
         restBase[k] = V::Set(rest[k]->base);
+        sampleAdd[k] = V::Set(static_cast<int16_t>(rest[k]->add));
+        restBaseUp[k] = V::Set(static_cast<int16_t>(static_cast<uint16_t>(rest[k]->base - rest[k]->add)));
       }
+      uint16_t g = 0;
+      for (const int k : kSumTables[kG]) g = static_cast<uint16_t>(g + t.form16[k].base);
+      g = static_cast<uint16_t>(g - t.form16[kGCb].mul * t.restB.add - t.form16[kGCr].mul * t.restR.add);
+      baseGUp = V::Set(static_cast<int16_t>(g));
       for (int k = 0; k < kTables; ++k) {
         mul[k] = V::Set(t.form16[k].mul);
         frac[k] = V::Set(static_cast<int16_t>(t.form16[k].frac));
@@ -166,6 +175,16 @@ struct XrgbForms16 {
 
   static void Pack(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& args,
                    int32_t width, int32_t rows) {
+    if constexpr ((kWhole & kWholeLuma) == kWholeLuma) {
+      if (args.tables->packShared) return PackRows<true>(y, planePitch, dst, dstPitch, args, width, rows);
+    }
+    PackRows<false>(y, planePitch, dst, dstPitch, args, width, rows);
+  }
+
+  // kShared: Cb and Cr each added to their one add (packShared) for every table that reads them.
+  template <bool kShared>
+  static void PackRows(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& args,
+                       int32_t width, int32_t rows) {
     const Terms t(*args.tables);
     const uint8_t* const cb = args.cb;
     const uint8_t* const cr = args.cr;
@@ -176,7 +195,14 @@ struct XrgbForms16 {
       int32_t x = 0;
       for (; x + n <= width; x += n) {
         const R yv = V::LoadWidened(y + o + x), cbv = V::LoadWidened(cb + o + x), crv = V::LoadWidened(cr + o + x);
-        if constexpr ((kWhole & kWholeLuma) == kWholeLuma) {
+        if constexpr (kShared) {
+          const R cbUp = V::Add(cbv, t.sampleAdd[1]), crUp = V::Add(crv, t.sampleAdd[0]);
+          const R r = V::Add(V::Add(yv, crUp), V::Add(V::MulHiU(crUp, t.restFrac[0]), t.restBaseUp[0]));
+          const R g = V::Add(yv, V::template Sar<5>(t.template Add<true>(t.template Add<true>(t.baseGUp, kGCb, cbUp),
+                                                                          kGCr, crUp)));
+          const R b = V::Add(V::Add(yv, cbUp), V::Add(V::MulHiU(cbUp, t.restFrac[1]), t.restBaseUp[1]));
+          V::StorePixels(d + 4 * x, b, g, r);
+        } else if constexpr ((kWhole & kWholeLuma) == kWholeLuma) {
           // Y's tables are lowest at 0: the rest of each sum stays within the sum's range.
           // R's and B's rests go by forms of their own.
           const R r = V::Add(V::Add(yv, crv), t.Rest(0, crv));

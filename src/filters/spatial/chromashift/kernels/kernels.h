@@ -119,6 +119,9 @@ struct ConversionTables {
   // whole steps): each entry's rounding half is then what 32768 times an odd
   // frac carries, and unpacking biases each sample once for all its tables.
   bool halfUnpack = false;
+  // With restOfRB: G's table of Cb and restB have one add, and G's of Cr and
+  // restR theirs; packing adds each sample to it once.
+  bool packShared = false;
 };
 
 // From the colour coefficients of an image side (weights, conversion
