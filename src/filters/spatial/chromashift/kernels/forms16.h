@@ -181,6 +181,39 @@ struct XrgbForms16 {
     PackRows<false>(y, planePitch, dst, dstPitch, args, width, rows);
   }
 
+  struct Rgb {
+    R b, g, r;
+  };
+  // The pixels' B, G and R, each to be narrowed to 0..255, from Y, Cb and Cr.
+  template <bool kShared>
+  static Rgb Convert(const Terms& t, R yv, R cbv, R crv) {
+    if constexpr (kShared) {
+      const R cbUp = V::Add(cbv, t.sampleAdd[1]), crUp = V::Add(crv, t.sampleAdd[0]);
+      const R r = V::Add(V::Add(yv, crUp), V::Add(V::MulHiU(crUp, t.restFrac[0]), t.restBaseUp[0]));
+      const R g = V::Add(yv, V::template Sar<5>(t.template Add<true>(t.template Add<true>(t.baseGUp, kGCb, cbUp),
+                                                                      kGCr, crUp)));
+      const R b = V::Add(V::Add(yv, cbUp), V::Add(V::MulHiU(cbUp, t.restFrac[1]), t.restBaseUp[1]));
+      return Rgb{b, g, r};
+    } else if constexpr ((kWhole & kWholeLuma) == kWholeLuma) {
+      // Y's tables are lowest at 0: the rest of each sum stays within the sum's range.
+      // R's and B's rests go by forms of their own.
+      const R r = V::Add(V::Add(yv, crv), t.Rest(0, crv));
+      const R g = V::Add(yv, V::template Sar<5>(t.Add(t.Add(t.base[kG], kGCb, cbv), kGCr, crv)));
+      const R b = V::Add(V::Add(yv, cbv), t.Rest(1, cbv));
+      return Rgb{b, g, r};
+    } else {
+      // The three Y tables share their mul.
+      const R ym = V::Mul(yv, t.mul[kRY]);
+      const R ry = t.Frac(V::Add(t.base[kR], ym), kRY, yv);
+      const R gy = t.Frac(V::Add(t.base[kG], ym), kGY, yv);
+      const R by = t.Frac(V::Add(t.base[kB], ym), kBY, yv);
+      const R r = V::template Sar<5>(t.Add(ry, kRCr, crv));
+      const R g = V::template Sar<5>(t.Add(t.Add(gy, kGCb, cbv), kGCr, crv));
+      const R b = V::template Sar<5>(t.Add(by, kBCb, cbv));
+      return Rgb{b, g, r};
+    }
+  }
+
   // kShared: Cb and Cr each added to their one add (packShared) for every table that reads them.
   template <bool kShared>
   static void PackRows(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& args,
@@ -193,34 +226,20 @@ struct XrgbForms16 {
       uint8_t* d = dst + dstPitch * row;
       const int64_t o = planePitch * row;
       int32_t x = 0;
+      // Two vectors a step where the level lays their lanes out for one store of the pixels.
+      for (; x + 2 * n <= width; x += 2 * n) {
+        typename V::Samples ys, cbs, crs;
+        V::LoadWidenedTwo(y + o + x, ys);
+        V::LoadWidenedTwo(cb + o + x, cbs);
+        V::LoadWidenedTwo(cr + o + x, crs);
+        const Rgb first = Convert<kShared>(t, ys.first, cbs.first, crs.first);
+        const Rgb second = Convert<kShared>(t, ys.second, cbs.second, crs.second);
+        V::StorePixelsTwo(d + 4 * x, first.b, first.g, first.r, second.b, second.g, second.r);
+      }
       for (; x + n <= width; x += n) {
-        const R yv = V::LoadWidened(y + o + x), cbv = V::LoadWidened(cb + o + x), crv = V::LoadWidened(cr + o + x);
-        if constexpr (kShared) {
-          const R cbUp = V::Add(cbv, t.sampleAdd[1]), crUp = V::Add(crv, t.sampleAdd[0]);
-          const R r = V::Add(V::Add(yv, crUp), V::Add(V::MulHiU(crUp, t.restFrac[0]), t.restBaseUp[0]));
-          const R g = V::Add(yv, V::template Sar<5>(t.template Add<true>(t.template Add<true>(t.baseGUp, kGCb, cbUp),
-                                                                          kGCr, crUp)));
-          const R b = V::Add(V::Add(yv, cbUp), V::Add(V::MulHiU(cbUp, t.restFrac[1]), t.restBaseUp[1]));
-          V::StorePixels(d + 4 * x, b, g, r);
-        } else if constexpr ((kWhole & kWholeLuma) == kWholeLuma) {
-          // Y's tables are lowest at 0: the rest of each sum stays within the sum's range.
-          // R's and B's rests go by forms of their own.
-          const R r = V::Add(V::Add(yv, crv), t.Rest(0, crv));
-          const R g = V::Add(yv, V::template Sar<5>(t.Add(t.Add(t.base[kG], kGCb, cbv), kGCr, crv)));
-          const R b = V::Add(V::Add(yv, cbv), t.Rest(1, cbv));
-          V::StorePixels(d + 4 * x, b, g, r);
-        } else {
-          // The three Y tables share their mul.
-          const R ym = V::Mul(yv, t.mul[kRY]);
-          const R ry = t.Frac(V::Add(t.base[kR], ym), kRY, yv);
-          const R gy = t.Frac(V::Add(t.base[kG], ym), kGY, yv);
-          const R by = t.Frac(V::Add(t.base[kB], ym), kBY, yv);
-          // StorePixels narrows each to 0..255.
-          const R r = V::template Sar<5>(t.Add(ry, kRCr, crv));
-          const R g = V::template Sar<5>(t.Add(t.Add(gy, kGCb, cbv), kGCr, crv));
-          const R b = V::template Sar<5>(t.Add(by, kBCb, cbv));
-          V::StorePixels(d + 4 * x, b, g, r);
-        }
+        const Rgb p =
+            Convert<kShared>(t, V::LoadWidened(y + o + x), V::LoadWidened(cb + o + x), V::LoadWidened(cr + o + x));
+        V::StorePixels(d + 4 * x, p.b, p.g, p.r);
       }
       for (; x < width; ++x) PackPixel(y[o + x], cb[o + x], cr[o + x], d + 4 * x, args);
     }

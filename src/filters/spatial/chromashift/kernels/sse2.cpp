@@ -31,6 +31,25 @@ struct Pixels16x8 : simd::V128 {
     LoadPixels<kHalf>(p + 32, second.b, second.g, second.r, second.rg);
   }
   static void StoreTwo(uint8_t* p, R first, R second) { Store(p, _mm_packus_epi16(first, second)); }
+  // Pixels 0-7 and 8-15.
+  struct Samples {
+    R first, second;
+  };
+  static void LoadWidenedTwo(const uint8_t* p, Samples& s) {
+    s.first = LoadWidened(p);
+    s.second = LoadWidened(p + 8);
+  }
+  // Sixteen pixels, each narrowed to 0..255; the fourth byte 0.
+  static void StorePixelsTwo(uint8_t* p, R b1, R g1, R r1, R b2, R g2, R r2) {
+    const R zero = _mm_setzero_si128();
+    const R b = _mm_packus_epi16(b1, b2), g = _mm_packus_epi16(g1, g2), r = _mm_packus_epi16(r1, r2);
+    const R bgLow = _mm_unpacklo_epi8(b, g), bgHigh = _mm_unpackhi_epi8(b, g);
+    const R rLow = _mm_unpacklo_epi8(r, zero), rHigh = _mm_unpackhi_epi8(r, zero);
+    Store(p, _mm_unpacklo_epi16(bgLow, rLow));
+    Store(p + 16, _mm_unpackhi_epi16(bgLow, rLow));
+    Store(p + 32, _mm_unpacklo_epi16(bgHigh, rHigh));
+    Store(p + 48, _mm_unpackhi_epi16(bgHigh, rHigh));
+  }
   // Each narrowed to 0..255; the fourth byte 0.
   static void StorePixels(uint8_t* p, R b, R g, R r) {
     const R zero = _mm_setzero_si128();
