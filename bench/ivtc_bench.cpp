@@ -92,15 +92,15 @@ void RunAnalysis(benchmark::State& state, const Size& size, const char* level, b
   }
   instance.Negotiate(frames[0].Layout(), 25, 1, 100);
   instance.Start();
-  auto& filter = *static_cast<IVTCFilter*>(FilterFromBlock(instance.Block()));
+  auto& filter = *static_cast<ivtc::IVTCFilter*>(FilterFromBlock(instance.Block()));
   HostFrame hostFrames[2] = {FrameOf(frames[0]), FrameOf(frames[1])};
   uint32_t cumulative[256];
-  AnalysisImage previous = filter.PrepareAnalysis(hostFrames[0], 0);
+  AnalysisImage previous = filter.Analysis().PrepareAnalysis(hostFrames[0], 0);
   int k = 1;
   const auto analyse = [&] {
-    const IVTCFilter::PoolHold pool(filter);
-    const AnalysisImage current = filter.PrepareAnalysis(hostFrames[k], k);
-    filter.MeasureNewest(previous, current, 1 - k, k, cumulative);
+    const ivtc::IVTCFilter::PoolHold pool(filter);
+    const AnalysisImage current = filter.Analysis().PrepareAnalysis(hostFrames[k], k);
+    filter.Analysis().MeasureNewest(previous, current, 1 - k, k, cumulative);
     previous = current;
     k = 1 - k;
   };
@@ -148,26 +148,27 @@ void RunDeinterlace(benchmark::State& state, const Size& size, int32_t format, c
   khost::Image out(w, h, format);
   instance.Negotiate(x.Layout(), 25, 1, 100);
   instance.Start();
-  auto& filter = *static_cast<IVTCFilter*>(FilterFromBlock(instance.Block()));
+  auto& filter = *static_cast<ivtc::IVTCFilter*>(FilterFromBlock(instance.Block()));
   const WovenFields f = Weave(x, y, out);
   const AnalysisFields analysis{ax.Row(0, h - 1), -ax.Pitch(0), ay.Row(0, h - 2), -ay.Pitch(0)};
   const bool planar = format == 15;
   const auto blend = [&](bool trilinear, bool aligned) {
     if (!planar) {
-      filter.BlendFieldsYUYV(f.a[0], f.b[0], f.dst[0], w, h / 2, f.aPitch[0], f.bPitch[0], f.dstPitch[0], trilinear,
-                             false, aligned);
+      filter.Deinterlacing().Blend(FormatFamily::Yuyv, {f.a[0], f.b[0], f.dst[0], f.aPitch[0], f.bPitch[0],
+                                                        f.dstPitch[0], w, h / 2, trilinear, false, aligned});
       return;
     }
     for (int p = 0; p < 3; ++p)
-      filter.BlendFieldsPlane(f.a[p], f.b[p], f.dst[p], p == 0 ? w : (w + 1) / 2, p == 0 ? h / 2 : h / 4,
-                              f.aPitch[p], f.bPitch[p], f.dstPitch[p], trilinear, aligned);
+      filter.Deinterlacing().Blend(FormatFamily::Planar420,
+                                   {f.a[p], f.b[p], f.dst[p], f.aPitch[p], f.bPitch[p], f.dstPitch[p],
+                                    p == 0 ? w : (w + 1) / 2, p == 0 ? h / 2 : h / 4, trilinear, false, aligned});
   };
   const auto body = [&] {
-    const IVTCFilter::PoolHold pool(filter);
+    const ivtc::IVTCFilter::PoolHold pool(filter);
     if (op == "blend-bilinear-host") blend(false, false);
     else if (op == "blend-trilinear-own") blend(true, true);
-    else if (planar) filter.SmartDeinterlacePlanar(f, w, h / 2, 20, false, true, analysis, false);
-    else filter.SmartDeinterlaceYUYV(f, w, h / 2, 20, false, true, analysis, false);
+    else filter.Deinterlacing().Smart(planar ? FormatFamily::Planar420 : FormatFamily::Yuyv, f,
+                                      {w, h / 2, 20, false, true, false}, analysis);
   };
   body();
   kbench::TimeAgainstMemcpy(state, kbench::FrameBytes(format, w, h), body);

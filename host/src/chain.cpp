@@ -50,7 +50,7 @@ class SourceFrames final : public FrameReader {
     const int64_t k = next_++;
     const Image& image = source_.Frame(k);
     if (cached_ == nullptr) return ViewOf(image, k);
-    FrameRef copy = pool_.Take(image.Layout());
+    FrameRef copy = pool_.Take(image.Layout(), FramePool::Rows::WrittenWhole);
     copy->image().CopyFrom(image);
     copy->number = k;
     cached_->Unpin();
@@ -280,7 +280,7 @@ FrameRef Chain::Link::Destination() {
     if (lastPulled_ == first) lastPulled_.reset();
     if (first.use_count() == 2) return first;  // this and got_[0]
   }
-  FrameRef copy = pool_.Take(first->image().Layout());
+  FrameRef copy = pool_.Take(first->image().Layout(), FramePool::Rows::WrittenWhole);
   copy->image().CopyFrom(first->image());
   if (colour_ != nullptr) *colour_->Lookup(&copy->image().Planes()) = *colour_->Lookup(&first->image().Planes());
   return copy;

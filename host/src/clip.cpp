@@ -399,11 +399,16 @@ bool InputClip::Read(khost::Frame& into) {
   return true;
 }
 
-uint64_t InputClip::SamplesAt(int64_t number) {
+// Where frame `number`'s line starts in a Y4M file of plain lines, or its samples in raw video.
+uint64_t InputClip::LineAt(int64_t number) const {
   const uint64_t n = static_cast<uint64_t>(number);
-  if (!y4m_) return n * frameBytes_;
+  return y4m_ ? headerBytes_ + n * (frameBytes_ + kPlainLine.size()) : n * frameBytes_;
+}
+
+uint64_t InputClip::SamplesAt(int64_t number) const {
+  if (!y4m_) return LineAt(number);
   if (!plainLines_) return offsets_[static_cast<size_t>(number)];
-  const uint64_t at = headerBytes_ + n * (frameBytes_ + kPlainLine.size());
+  const uint64_t at = LineAt(number);
   char line[kPlainLine.size()];
   if (pread(fd_, line, sizeof line, static_cast<off_t>(at)) != static_cast<ssize_t>(sizeof line))
     Truncated(number, 0);
@@ -413,25 +418,55 @@ uint64_t InputClip::SamplesAt(int64_t number) {
   return at + kPlainLine.size();
 }
 
-const Image& InputClip::Frame(int64_t number) {
-  if (!file_) throw std::logic_error("a pipe is read in order; only a file gives its frames by number");
-  if (number < 0 || number >= count_) throw std::out_of_range("no frame " + std::to_string(number) + " in the clip");
-  if (Image* cached = cache_.Find(number)) return *cached;
-  Image& image = cache_.Insert(number, layout_);
-  rows_.clear();
-  AddPlaneRows(image, rows_);
-  uint64_t at = SamplesAt(number), got = 0;
-  for (size_t first = 0; first < rows_.size();) {
-    const int parts = static_cast<int>(std::min<size_t>(rows_.size() - first, IOV_MAX));
-    const ssize_t n = preadv(fd_, rows_.data() + first, parts, static_cast<off_t>(at));
+void InputClip::ReadRowsAt(Image& image, uint64_t at, int64_t number, std::vector<iovec>& rows) const {
+  rows.clear();
+  AddPlaneRows(image, rows);
+  uint64_t got = 0;
+  for (size_t first = 0; first < rows.size();) {
+    const int parts = static_cast<int>(std::min<size_t>(rows.size() - first, IOV_MAX));
+    const ssize_t n = preadv(fd_, rows.data() + first, parts, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) SystemError("cannot read the input");
     if (n == 0) Truncated(number, got);
     at += static_cast<uint64_t>(n);
     got += static_cast<uint64_t>(n);
-    Advance(rows_, first, static_cast<size_t>(n));
+    Advance(rows, first, static_cast<size_t>(n));
   }
+}
+
+const Image& InputClip::Frame(int64_t number) {
+  if (!file_) throw std::logic_error("a pipe is read in order; only a file gives its frames by number");
+  if (number < 0 || number >= count_) throw std::out_of_range("no frame " + std::to_string(number) + " in the clip");
+  if (Image* cached = cache_.Find(number)) return *cached;
+  Image& image = cache_.Insert(number, layout_);
+  ReadRowsAt(image, SamplesAt(number), number, rows_);
   return image;
+}
+
+bool InputClip::ReadAt(int64_t number, khost::Frame& into) const {
+  into.number = number;
+  into.line.clear();
+  uint64_t at = LineAt(number);
+  if (y4m_) {
+    char line[kPlainLine.size()];
+    const ssize_t n = pread(fd_, line, sizeof line, static_cast<off_t>(at));
+    if (n < 0) SystemError("cannot read the input");
+    if (n != static_cast<ssize_t>(sizeof line) || std::string_view(line, sizeof line) != kPlainLine) return false;
+    into.line = kPlainLine;
+    at += kPlainLine.size();
+  }
+  std::vector<iovec> rows;
+  ReadRowsAt(into.image(), at, number, rows);
+  return true;
+}
+
+void InputClip::ResumeAt(int64_t number) {
+  const uint64_t at = LineAt(number);
+  if (lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0) SystemError("cannot read the input");
+  consumed_ = at;
+  begin_ = end_ = 0;
+  ended_ = false;
+  read_ = number;
 }
 
 namespace {

@@ -22,22 +22,23 @@ struct FramePool::State {
 
 FramePool::FramePool() : state_(std::make_shared<State>()) {}
 
-FrameRef FramePool::Take(const FrameLayout& layout) {
+FrameRef FramePool::Take(const FrameLayout& layout, Rows rows) {
   std::unique_ptr<Frame> frame;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    const auto it = std::find_if(state_->idle.begin(), state_->idle.end(),
+    // The frame let go last: what it held may still be in the cache.
+    const auto it = std::find_if(state_->idle.rbegin(), state_->idle.rend(),
                                  [&](const std::unique_ptr<Frame>& f) { return SameRequest(f->asked_, layout); });
-    if (it != state_->idle.end()) {
+    if (it != state_->idle.rend()) {
       frame = std::move(*it);
-      state_->idle.erase(it);
+      state_->idle.erase(std::next(it).base());
     }
     state_->peak = std::max(state_->peak, ++state_->alive);
   }
   if (!frame) {
     try {
       frame = std::make_unique<Frame>();
-      frame->own_ = Image::FromLayout(layout);
+      frame->own_ = rows == Rows::WrittenWhole ? Image::ForOverwrite(layout) : Image::FromLayout(layout);
       frame->asked_ = layout;
     } catch (...) {
       std::lock_guard<std::mutex> lock(state_->mutex);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <sys/mman.h>
+
 namespace khost {
 namespace {
 
@@ -70,6 +72,20 @@ int64_t Round64(int64_t v) { return (v + 63) & ~int64_t{63}; }
 
 void FreeBytes(uint8_t* p) { std::free(p); }
 
+// Sets the bytes of a plane's block that lie outside its rows: the guards
+// before and after, the padding after each row and the rounding of the last.
+void GuardAroundRows(uint8_t* bytes, size_t size, size_t body, size_t bodySize, size_t pitch, size_t rowBytes,
+                     size_t rows) {
+  std::memset(bytes, Image::kGuardByte, body);
+  std::memset(bytes + body + bodySize, Image::kGuardByte, size - body - bodySize);
+  uint8_t* rowsStart = bytes + body;
+  for (size_t y = 0; y < rows; ++y) {
+    const size_t end = y + 1 < rows ? (y + 1) * pitch : bodySize;
+    const size_t rowEnd = y * pitch + rowBytes;
+    if (end > rowEnd) std::memset(rowsStart + rowEnd, Image::kGuardByte, end - rowEnd);
+  }
+}
+
 }  // namespace
 
 bool HostKnowsFormat(int32_t format) { return FormatOf(format).kind != HostFormat::None; }
@@ -105,6 +121,12 @@ Image Image::FromLayout(const FrameLayout& layout, LayoutOptions options) {
   return image;
 }
 
+Image Image::ForOverwrite(const FrameLayout& layout) {
+  Image image;
+  image.Allocate(layout, {}, true);
+  return image;
+}
+
 Image::Image(Image&&) noexcept = default;
 Image& Image::operator=(Image&&) noexcept = default;
 
@@ -126,7 +148,7 @@ FrameLayout Image::LayoutFor(const FrameLayout& requested, LayoutOptions options
   return layout;
 }
 
-void Image::Allocate(const FrameLayout& requested, const LayoutOptions& options) {
+void Image::Allocate(const FrameLayout& requested, const LayoutOptions& options, bool rowsWritten) {
   options_ = options;
   layout_ = LayoutFor(requested, options);
   shapes_ = PlaneShapes(requested.format, requested.width, requested.height);
@@ -146,7 +168,18 @@ void Image::Allocate(const FrameLayout& requested, const LayoutOptions& options)
     st.size = Round64(static_cast<int64_t>(body + 2 * kGuardBytes));
     st.bytes = {static_cast<uint8_t*>(std::aligned_alloc(64, st.size)), &FreeBytes};
     if (!st.bytes) throw std::bad_alloc();
-    std::memset(st.bytes.get(), kGuardByte, st.size);
+    if (rowsWritten) {
+      // Fresh pages one at a time on first touch cost more than the copy that
+      // fills them: the kernel maps them in one go (a hint it may refuse).
+      constexpr uintptr_t kPage = 4096;
+      const uintptr_t from = (reinterpret_cast<uintptr_t>(st.bytes.get()) + kPage - 1) & ~(kPage - 1);
+      const uintptr_t to = (reinterpret_cast<uintptr_t>(st.bytes.get()) + st.size) & ~(kPage - 1);
+      if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+      GuardAroundRows(st.bytes.get(), st.size, st.body, st.bodySize, absPitch, static_cast<size_t>(s.rowBytes),
+                      static_cast<size_t>(s.rows));
+    } else {
+      std::memset(st.bytes.get(), kGuardByte, st.size);
+    }
     uint8_t* base = st.bytes.get() + st.body;
     planes_.data[p] = pitch < 0 ? base + absPitch * static_cast<size_t>(s.rows - 1) : base;
   }

@@ -61,15 +61,6 @@ class ScriptArguments {
   ScriptArguments(const ScriptArgument* args, int32_t argc, const char* signature);
   bool Has(int index) const { return index >= 0 && index < count_; }
   bool Int(int index, int32_t& out) const;
-  template <class T>
-  void Store(int index, T& field) const {
-    int32_t v;
-    if (Int(index, v)) field = static_cast<T>(v);
-  }
-  void StoreSwitch(int index, uint8_t& field) const {
-    int32_t v;
-    if (Int(index, v)) field = v != 0 ? 1 : 0;
-  }
   // Copies at most capacity - 1 characters and terminates; a null text is empty.
   bool Text(int index, char* out, size_t capacity) const;
 

@@ -10,18 +10,6 @@
 #include "frame/pixel_format.h"
 #include "platform/plugin_api.h"
 
-class ScriptArguments;  // a script call's arguments (frame/entries.h)
-
-// What a filter with settings declares beside its frame operations: the dialog
-// that edits them, the settings text, the script call, and the script method
-// "Config" with its argument signature, applied by ScriptConfig.
-#define KEVRA_FILTER_SETTINGS(signature)                          \
-  bool Configure(WindowHandle parent) override;                   \
-  void DescribeSettings(char* buffer, int32_t capacity) override; \
-  void WriteScriptCall(char* buffer, int32_t capacity) override;  \
-  static constexpr const char* kScriptSignature = signature;      \
-  void ScriptConfig(const ScriptArguments& args)
-
 // The interface version the host reported at registration.
 int32_t HostApiVersion();
 void SetHostApiVersion(int32_t version);

@@ -3,7 +3,7 @@
 
 namespace {
 using ui::ControlKind;
-using D = IVTCDialog;
+using D = ivtc::IVTCDialog;
 const ui::ControlTemplate kControls[] = {
     {-1, ControlKind::GroupBox, "Output"},
     {D::kProgressive, ControlKind::RadioButton, "Progressive"},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -26,6 +27,27 @@ TEST(HostImage, PlanarLayoutIsAlignedAndGuarded) {
   EXPECT_TRUE(image.GuardsIntact());
   image.Row(1, 5)[384] = 1;
   EXPECT_FALSE(image.GuardsIntact());
+}
+
+// A frame the host reads into or copies into is laid out with its rows left
+// unset; every byte beside them (row padding, the last row's rounding,
+// guards) holds the pattern a frame laid out the usual way holds.
+TEST(HostImage, FramesForOverwriteKeepThePatternAroundTheirRows) {
+  FrameLayout requested{};
+  requested.width = 721;
+  requested.height = 11;
+  requested.format = 15;  // 4:2:0: rows of 721 and 361 bytes in pitches of 768 and 384
+  const khost::Image usual = khost::Image::FromLayout(requested);
+  khost::Image overwrite = khost::Image::ForOverwrite(requested);
+  ASSERT_EQ(usual.Layout().pitch, overwrite.Layout().pitch);
+  for (int p = 0; p < overwrite.PlaneCount(); ++p)
+    for (int32_t y = 0; y < overwrite.Shape(p).rows; ++y)
+      std::memset(overwrite.Row(p, y), usual.Row(p, y)[0], static_cast<size_t>(overwrite.Shape(p).rowBytes));
+  EXPECT_TRUE(overwrite.GuardsIntact());
+  std::vector<uint8_t> want, got;
+  usual.SaveRows(want);
+  overwrite.SaveRows(got);
+  EXPECT_TRUE(want == got);
 }
 
 TEST(HostImage, BottomUpPlanesStartAtRowZero) {

@@ -11,6 +11,7 @@
 
 #include "khost/clip.h"
 #include "khost/formats.h"
+#include "khost/pipeline.h"
 #include "khost/y4m.h"
 
 namespace {
@@ -191,9 +192,10 @@ TEST(Formats, RawSpecReadsSizeFormatAndRate) {
     EXPECT_THROW(ParseRawSpec(bad, {}), std::invalid_argument) << bad;
 }
 
-// Reads a whole Y4M stream from a file, or through a pipe: the frame count,
-// or the message of the failure.
-std::string ReadAll(const std::string& bytes, bool piped, const char* name) {
+// Reads a whole Y4M stream from a file, or through a pipe, frame by frame or
+// through the threads that read ahead: the frame count, or the message of the
+// failure.
+std::string ReadAll(const std::string& bytes, bool piped, const char* name, bool ahead = false) {
   int fds[2];
   std::string path = std::string("/tmp/kevra-y4m-") + std::to_string(getpid()) + "-" + name;
   std::thread feeder;
@@ -218,7 +220,11 @@ std::string ReadAll(const std::string& bytes, bool piped, const char* name) {
     auto clip = InputClip::OpenY4m(path, false, std::nullopt);
     FramePool pool;
     int64_t frames = 0;
-    for (;;) {
+    if (ahead) {
+      ReadAhead reader(*clip);
+      while (FrameRef frame = reader.Next()) ++frames;
+    }
+    while (!ahead) {
       FrameRef frame = pool.Take(clip->Layout());
       if (!clip->Read(*frame)) break;
       ++frames;
@@ -274,6 +280,8 @@ TEST(Y4mReader, SizesAndFrameLines) {
       SCOPED_TRACE(std::string(c.name) + (piped ? ", piped" : ", file"));
       EXPECT_EQ(c.result, ReadAll(c.bytes, piped, c.name));
     }
+    SCOPED_TRACE(std::string(c.name) + ", file read ahead");
+    EXPECT_EQ(c.result, ReadAll(c.bytes, false, c.name, true));
   }
 }
 

@@ -62,15 +62,27 @@ inline ivtcmodel::Rows WovenRows(khost::Image& bottom, khost::Image& top, int pl
   return rows;
 }
 
-// Smart deinterlacing of a frame of the format.
-inline void Smart(IVTCFilter& f, int32_t format, const WovenFields& frame, int32_t width, int32_t fieldRows,
-                  uint8_t threshold, bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly) {
+inline FormatFamily FamilyOf(int32_t format) {
   switch (format) {
-    case 8: f.SmartDeinterlaceRGB32(frame, width, fieldRows, threshold, trilinear, mapFiltering); break;
-    case 11: f.SmartDeinterlaceYUYV(frame, width, fieldRows, threshold, trilinear, mapFiltering, analysis, yOnly); break;
-    case 10: f.SmartDeinterlaceUYVY(frame, width, fieldRows, threshold, trilinear, mapFiltering, analysis, yOnly); break;
-    default: f.SmartDeinterlacePlanar(frame, width, fieldRows, threshold, trilinear, mapFiltering, analysis, yOnly);
+    case 8: return FormatFamily::Rgb;
+    case 11: return FormatFamily::Yuyv;
+    case 10: return FormatFamily::Uyvy;
+    default: return FormatFamily::Planar420;
   }
+}
+
+// Smart deinterlacing of a frame of the format.
+inline void Smart(ivtc::IVTCFilter& f, int32_t format, const WovenFields& frame, int32_t width, int32_t fieldRows,
+                  uint8_t threshold, bool trilinear, bool mapFiltering, const AnalysisFields& analysis, bool yOnly) {
+  f.Deinterlacing().Smart(FamilyOf(format), frame, {width, fieldRows, threshold, trilinear, mapFiltering, yOnly},
+                          analysis);
+}
+
+// The field blend of plane p of a frame of the format (width: bytes for a 4:2:0 plane).
+inline void Blend(ivtc::IVTCFilter& f, int32_t format, const WovenFields& w, int p, int32_t width, int32_t fieldRows,
+                  bool trilinear, bool lumaOnly, bool aligned) {
+  f.Deinterlacing().Blend(FamilyOf(format), {w.a[p], w.b[p], w.dst[p], w.aPitch[p], w.bPitch[p], w.dstPitch[p], width,
+                                             fieldRows, trilinear, lumaOnly, aligned});
 }
 
 }  // namespace ivtctest

@@ -30,8 +30,8 @@ inline HostFrame FrameOf(khost::Image& image, int64_t number = 0) {
 
 struct Started {
   std::unique_ptr<khost::Instance> instance;
-  IVTCFilter* filter = nullptr;
-  IVTCFilter* operator->() { return filter; }
+  ivtc::IVTCFilter* filter = nullptr;
+  ivtc::IVTCFilter* operator->() { return filter; }
 };
 
 // Negotiated and started for a frame of the layout, with these settings
@@ -43,7 +43,7 @@ inline Started StartFor(const FrameLayout& layout, const std::vector<khost::Scri
   if (!settings.empty()) s.instance->Script(settings);
   s.instance->Negotiate(layout, 25, 1, 10);
   s.instance->Start();
-  s.filter = static_cast<IVTCFilter*>(FilterFromBlock(s.instance->Block()));
+  s.filter = static_cast<ivtc::IVTCFilter*>(FilterFromBlock(s.instance->Block()));
   return s;
 }
 
@@ -72,20 +72,20 @@ inline std::vector<uint8_t> Rows(const AnalysisImage& image) {
 
 // Frames `earlier` and `later` into history entries 3 and 4, then the
 // measurements of `later`, of the pair, and its masked image.
-inline Analysis Analyse(IVTCFilter& f, khost::Image& earlier, khost::Image& later) {
+inline Analysis Analyse(ivtc::IVTCFilter& f, khost::Image& earlier, khost::Image& later) {
   Analysis a;
-  const IVTCFilter::PoolHold pool(f);
+  const ivtc::IVTCFilter::PoolHold pool(f);
   HostFrame e = FrameOf(earlier, 3), l = FrameOf(later, 4);
-  const AnalysisImage first = f.PrepareAnalysis(e, 3);
+  const AnalysisImage first = f.Analysis().PrepareAnalysis(e, 3);
   uint32_t unused[256];
-  f.MeasureFrame(first, 0, unused);
-  const AnalysisImage second = f.PrepareAnalysis(l, 4);
-  const NewestMeasures m = f.MeasureNewest(first, second, 0, 1, a.cumulative);
+  f.Analysis().MeasureFrame(first, 0, unused);
+  const AnalysisImage second = f.Analysis().PrepareAnalysis(l, 4);
+  const NewestMeasures m = f.Analysis().MeasureNewest(first, second, 0, 1, a.cumulative);
   a.frame = m.frame;
   a.pair = m.pair;
   a.image = Rows(second);
-  for (int32_t y = 0; y < 2 * f.FieldRowsOf(second); ++y) {
-    const uint8_t* r = f.MaskedImage(1) + y * f.MaskedPitch();
+  for (int32_t y = 0; y < 2 * f.Analysis().FieldRowsOf(second); ++y) {
+    const uint8_t* r = f.Analysis().MaskedImage(1) + y * f.Analysis().MaskedPitch();
     a.masked.insert(a.masked.end(), r, r + 4 * second.width);
   }
   return a;
@@ -140,16 +140,16 @@ inline RunTrace RunFrames(Started& s, khost::FrameSource& clip, const std::vecto
   RunTrace t;
   for (const int64_t f : frames) {
     s.instance->Run(f, clip);
-    t.planValid.push_back(s->PlanValid());
-    const IVTCPlanState& plan = s->Plan();
+    t.planValid.push_back(s->History().PlanValid());
+    const IVTCPlanState& plan = s->History().Plan();
     // A plan made in this Run stands at its second position now.
-    if (s->PlanValid() && plan.outputPosition == 1) {
+    if (s->History().PlanValid() && plan.outputPosition == 1) {
       t.drops.push_back(plan.dropped);
       t.words.emplace_back(plan.words, plan.words + 5);
       t.groupEntries.push_back(plan.groupEntry);
     }
     // The examined entry, its measurements after its flags.
-    const IVTCHistoryEntry& e = s->Entry(static_cast<int>((f + 4) % 10));
+    const IVTCHistoryEntry& e = s->History().Entry(static_cast<int>((f + 4) % 10));
     std::vector<uint8_t>& record = t.flags[f + 4];
     record.assign(e.flags, e.flags + IVTCFlag::kCount);
     for (uint32_t v : {e.diffTotal, e.prevDiffTotal, e.nextDiffTotal, e.combSum, e.prevCombSum, e.nextCombSum,

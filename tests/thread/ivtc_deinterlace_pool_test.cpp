@@ -23,11 +23,11 @@ khost::Image Frame(int32_t width, int32_t height, int32_t format, uint32_t seed)
 }
 
 // Every operation of the layout with every switch, each output's planes in turn.
-std::vector<ivtcmodel::Rows> Outputs(IVTCFilter& f, int32_t format, khost::Image& x, khost::Image& y,
+std::vector<ivtcmodel::Rows> Outputs(ivtc::IVTCFilter& f, int32_t format, khost::Image& x, khost::Image& y,
                                      khost::Image& ax, khost::Image& ay) {
   const int32_t width = x.Layout().width, n = x.Layout().height / 2;
   std::vector<ivtcmodel::Rows> outputs;
-  const IVTCFilter::PoolHold pool(f);
+  const ivtc::IVTCFilter::PoolHold pool(f);
   khost::Image out(width, 2 * n, format);
   const auto keep = [&] {
     for (int p = 0; p < PlanesOf(out); ++p) outputs.push_back(RowsOf(out, p));
@@ -37,10 +37,7 @@ std::vector<ivtcmodel::Rows> Outputs(IVTCFilter& f, int32_t format, khost::Image
   for (bool trilinear : {false, true}) {
     for (bool aligned : {false, true})
       for (bool luma : {false, true}) {
-        if (format == 8) f.BlendFieldsRGB32(w.a[0], w.b[0], w.dst[0], width, n, w.aPitch[0], w.bPitch[0], w.dstPitch[0], trilinear, aligned);
-        else if (format == 11) f.BlendFieldsYUYV(w.a[0], w.b[0], w.dst[0], width, n, w.aPitch[0], w.bPitch[0], w.dstPitch[0], trilinear, luma, aligned);
-        else if (format == 10) f.BlendFieldsUYVY(w.a[0], w.b[0], w.dst[0], width, n, w.aPitch[0], w.bPitch[0], w.dstPitch[0], trilinear, luma, aligned);
-        else f.BlendFieldsPlane(w.a[0], w.b[0], w.dst[0], width, n, w.aPitch[0], w.bPitch[0], w.dstPitch[0], trilinear, aligned);
+        Blend(f, format, w, 0, width, n, trilinear, luma, aligned);
         keep();
       }
     for (bool filtering : {false, true})

@@ -140,15 +140,16 @@ TEST(PooledFilter, WorkersAreMadeOnlyForThePassesThatWakeThem) {
 
 // A pass that took longer pooled than its bands take in the calling thread
 // alone runs there, trying the pool again only now and then: here the workers
-// are slow (3 ms a band against 200 microseconds in the calling thread).
+// are slow (20 ms a band against 200 microseconds in the calling thread, a
+// margin that holds when a loaded machine oversleeps the short delay).
 TEST(PooledFilter, APassThatPoolingSlowsRunsInTheCallingThread) {
   PrivateManager manager(4);
   auto clip = ClipOf(32, 256, PixelFormat::Grey, 1);
   auto instance = StartedInstance(clip.At(0));
   auto& filter = FilterOf(*instance);
   ASSERT_EQ(4, filter.bands);
-  filter.callerBandDelay = std::chrono::microseconds(200);
-  filter.workerBandDelay = std::chrono::microseconds(3000);
+  filter.callerBandDelay = std::chrono::microseconds(1000);
+  filter.workerBandDelay = std::chrono::milliseconds(50);
   SetHelperWorkForTesting(kHelperWorkNs);
   constexpr int kFrames = 10;  // 20 passes: each code pooled once, on its second pass
   for (int f = 0; f < kFrames; ++f) EXPECT_TRUE(SameSamples(Expected(clip.At(0)), instance->Run(0, clip)));

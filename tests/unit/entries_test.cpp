@@ -45,7 +45,7 @@ class ProbeFilter final : public FilterImpl<ProbeFilter> {
   static void ScriptConfig(void*, HostActivation* activation, const ScriptArgument* args, int32_t argc) {
     ScriptArguments a(args, argc, "0is");
     auto* f = ScriptTarget<ProbeFilter>(activation);
-    a.Store(0, f->value);
+    a.Int(0, f->value);
     a.Text(1, f->path, sizeof f->path);
   }
   int32_t value = 7;
@@ -297,8 +297,8 @@ class ScriptedFilter final : public FilterImpl<ScriptedFilter> {
   uint32_t NegotiateFormat() override { return NegotiationFlags::Refuse; }
   static constexpr const char* kScriptSignature = "0ii";
   void ScriptConfig(const ScriptArguments& a) {
-    a.Store(0, first);
-    a.Store(1, second);
+    a.Int(0, first);
+    a.Int(1, second);
   }
   int32_t first = 0, second = 0;
 };

@@ -89,23 +89,7 @@ TEST(IvtcFieldBlend, EachForcedLevelAndTargetRoundsAsItsPathStates) {
     khost::Image out(c.width, height, format);
     Started s = StartAt(x.Layout(), c.level, c.mmx);
     const WovenFields f = Weave(x, y, out);
-    switch (c.layout) {
-      case kRgb32:
-        s->BlendFieldsRGB32(f.a[0], f.b[0], f.dst[0], c.width, n, f.aPitch[0], f.bPitch[0], f.dstPitch[0],
-                            c.trilinear, c.aligned);
-        break;
-      case kYuyv:
-        s->BlendFieldsYUYV(f.a[0], f.b[0], f.dst[0], c.width, n, f.aPitch[0], f.bPitch[0], f.dstPitch[0], c.trilinear,
-                           c.lumaOnly, c.aligned);
-        break;
-      case kUyvy:
-        s->BlendFieldsUYVY(f.a[0], f.b[0], f.dst[0], c.width, n, f.aPitch[0], f.bPitch[0], f.dstPitch[0], c.trilinear,
-                           c.lumaOnly, c.aligned);
-        break;
-      default:
-        s->BlendFieldsPlane(f.a[0], f.b[0], f.dst[0], c.width, n, f.aPitch[0], f.bPitch[0], f.dstPitch[0],
-                            c.trilinear, c.aligned);
-    }
+    ivtctest::Blend(*s.filter, format, f, 0, c.width, n, c.trilinear, c.lumaOnly, c.aligned);
     EXPECT_EQ(Blend(WovenRows(x, y, 0), c.trilinear, c.rule), RowsOf(out, 0))
         << c.level << (c.mmx ? " mmx" : "") << (c.aligned ? " aligned" : "") << " layout " << c.layout << " width "
         << c.width << (c.trilinear ? " trilinear" : " bilinear") << (c.lumaOnly ? " luma only" : "");
@@ -135,8 +119,7 @@ TEST(IvtcFieldBlend, StatedValues) {
     for (int32_t k = 0; k < 8; ++k) std::memset(p.Row(k), k == 0 ? c.first : k % 2 == 1 ? c.odd : c.even, 16);
     Started s = StartAt(frame.Layout(), c.level, c.mmx);
     const WovenFields f = Weave(frame, frame, out);
-    s->BlendFieldsPlane(f.a[0], f.b[0], f.dst[0], 16, 4, f.aPitch[0], f.bPitch[0], f.dstPitch[0], c.trilinear,
-                        c.aligned);
+    ivtctest::Blend(*s.filter, 15, f, 0, 16, 4, c.trilinear, false, c.aligned);
     EXPECT_EQ(c.want, RunOrder(out, 0).Row(c.row)[5])
         << c.level << (c.mmx ? " mmx" : "") << (c.aligned ? " aligned" : "") << (c.trilinear ? " trilinear" : " bilinear")
         << " row " << c.row;

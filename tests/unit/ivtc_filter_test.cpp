@@ -74,8 +74,8 @@ TEST(IvtcAnalysis, TheCopyStartsFromTheLastHostRow) {
       }
     auto s = StartFor(img.Layout());
     HostFrame frame = FrameOf(img);
-    const AnalysisImage a = s->PrepareAnalysis(frame, 7);
-    EXPECT_EQ(s->Entry(7).image, a.rows);
+    const AnalysisImage a = s->Analysis().PrepareAnalysis(frame, 7);
+    EXPECT_EQ(s->History().Entry(7).image, a.rows);
     for (int32_t r = 0; r < h; ++r) {
       const int32_t y = h - 1 - r;
       const int grey = std::min(255, static_cast<int>(std::floor(74.496 * (20 * y) + 32.5)) >> 6);
@@ -101,10 +101,10 @@ TEST(IvtcAnalysis, HdModeMakesTheFullSizeCopyForASeparateOutputOnly) {
     SCOPED_TRACE(disableDeinterlace ? "in place" : "separate");
     auto s = StartFor(img.Layout(), {1, 15, 2, 4, 25, 0, 0, 1, disableDeinterlace, 0, 0, 0, 0, 0, 0, 1, std::string()});
     ASSERT_TRUE(s->HdMode());
-    uint8_t* copy = s->Entry(3).image;
+    uint8_t* copy = s->History().Entry(3).image;
     std::memset(copy, 0xEE, size_t(4) * w);
     HostFrame frame = FrameOf(img);
-    s->PrepareAnalysis(frame, 3);
+    s->Analysis().PrepareAnalysis(frame, 3);
     for (int32_t x = 0; x < w; ++x)
       ASSERT_EQ(disableDeinterlace ? 0xEE : 116, copy[4 * x + 1]) << x;
   }
@@ -115,10 +115,10 @@ TEST(IvtcAnalysis, Rgb32IsReadInPlace) {
   khost::Image img = Noise(10, 8, 8, 3);
   auto s = StartFor(img.Layout());
   HostFrame frame = FrameOf(img);
-  const AnalysisImage a = s->PrepareAnalysis(frame, 0);
+  const AnalysisImage a = s->Analysis().PrepareAnalysis(frame, 0);
   EXPECT_EQ(img.Row(0, 7), a.rows);
   EXPECT_EQ(-img.Pitch(0), a.pitch);
-  EXPECT_EQ(nullptr, s->Entry(0).image);
+  EXPECT_EQ(nullptr, s->History().Entry(0).image);
 }
 
 // An odd-width 4:2:0 frame converts every pair from the frame alone: the same
@@ -127,9 +127,9 @@ TEST(IvtcAnalysis, AnOddWidth420CopyDependsOnTheFrameAlone) {
   khost::Image a = Noise(9, 16, 15, 4), b = Noise(9, 16, 15, 5);
   auto s = StartFor(a.Layout());
   HostFrame fa = FrameOf(a), fb = FrameOf(b);
-  const std::vector<uint8_t> first = ivtctest::Rows(s->PrepareAnalysis(fa, 0));
-  s->PrepareAnalysis(fb, 0);
-  EXPECT_EQ(first, ivtctest::Rows(s->PrepareAnalysis(fa, 1)));
+  const std::vector<uint8_t> first = ivtctest::Rows(s->Analysis().PrepareAnalysis(fa, 0));
+  s->Analysis().PrepareAnalysis(fb, 0);
+  EXPECT_EQ(first, ivtctest::Rows(s->Analysis().PrepareAnalysis(fa, 1)));
 }
 
 // Combing inside the rows that lines removed leaves out is not measured: 2L
@@ -210,30 +210,36 @@ TEST(IvtcAnalysis, TheNewestFrameMeasuresAsItsPassesOneByOne) {
       const ivtctest::Analysis together = Analyse(*s.filter, a, b);
 
       HostFrame fa = FrameOf(a), fb = FrameOf(b);
-      const AnalysisImage ea = s->PrepareAnalysis(fa, 5), eb = s->PrepareAnalysis(fb, 6);
+      const AnalysisImage ea = s->Analysis().PrepareAnalysis(fa, 5), eb = s->Analysis().PrepareAnalysis(fb, 6);
       const int64_t pitch = 4 * w + 12, stride = ivtc::CombMapStride(w);
       std::vector<uint8_t> diff(static_cast<size_t>(pitch * h)), map(static_cast<size_t>(stride * h)),
           work(map.size()), maskedA(diff.size()), maskedB(diff.size());
-      uint32_t cumulative[256], combSum = 0, pairComb = 0;
+      uint32_t cumulative[256];
       const int32_t f = h / 2;
-      s->MeasureFrameComb(ea.rows, ea.rows + ea.pitch, maskedA.data(), diff.data(), map.data(), work.data(),
-                          cumulative, w, f, ea.pitch, ea.pitch, pitch, pitch, &combSum, 15);
-      const uint32_t total = s->MeasureFrameComb(eb.rows, eb.rows + eb.pitch, maskedB.data(), diff.data(), map.data(),
-                                                 work.data(), cumulative, w, f, eb.pitch, eb.pitch, pitch, pitch,
-                                                 &combSum, 15);
+      ivtc::Analysis& analysis = s->Analysis();
+      const auto measure = [&](const uint8_t* a, const uint8_t* b, int64_t aPitch, int64_t bPitch, uint8_t* masked) {
+        ivtc::CombMeasurement m{{a, b, aPitch, bPitch, map.data(), stride, diff.data(), pitch, w, f, 15},
+                                work.data(),
+                                masked,
+                                masked != nullptr ? pitch : 0,
+                                {}};
+        analysis.MeasureComb(m, &cumulative);
+        return m.sums;
+      };
+      measure(ea.rows, ea.rows + ea.pitch, ea.pitch, ea.pitch, maskedA.data());
+      const ivtc::CombSums frame = measure(eb.rows, eb.rows + eb.pitch, eb.pitch, eb.pitch, maskedB.data());
       const AnalysisImage& bottomOf = invert ? eb : ea;
       const AnalysisImage& topOf = invert ? ea : eb;
-      const uint32_t pairTotal =
-          s->MeasureFieldMatch(bottomOf.rows, topOf.rows + topOf.pitch, diff.data(), map.data(), work.data(), w, f,
-                               bottomOf.pitch, topOf.pitch, pitch, &pairComb, 15);
-      EXPECT_EQ(total, together.frame.differenceTotal);
-      EXPECT_EQ(combSum, together.frame.combSum);
+      const ivtc::CombSums pair = measure(bottomOf.rows, topOf.rows + topOf.pitch, bottomOf.pitch, topOf.pitch, nullptr);
+      EXPECT_EQ(frame.differenceTotal, together.frame.differenceTotal);
+      EXPECT_EQ(frame.combSum, together.frame.combSum);
       EXPECT_TRUE(std::equal(cumulative, cumulative + 256, together.cumulative));
-      EXPECT_EQ(pairTotal, together.pair.differenceTotal);
-      EXPECT_EQ(pairComb, together.pair.combSum);
-      EXPECT_EQ(s->FieldSad(ea.rows, eb.rows, w, f, ea.pitch, eb.pitch), together.pair.bottomSad);
-      EXPECT_EQ(s->FieldSad(ea.rows + ea.pitch, eb.rows + eb.pitch, w, f, ea.pitch, eb.pitch), together.pair.topSad);
-      EXPECT_EQ(s->FieldSad(maskedA.data(), maskedB.data(), w, f, pitch, pitch), together.pair.maskSad);
+      EXPECT_EQ(pair.differenceTotal, together.pair.differenceTotal);
+      EXPECT_EQ(pair.combSum, together.pair.combSum);
+      EXPECT_EQ(analysis.FieldSad({ea.rows, eb.rows, ea.pitch, eb.pitch}, w, f), together.pair.bottomSad);
+      EXPECT_EQ(analysis.FieldSad({ea.rows + ea.pitch, eb.rows + eb.pitch, ea.pitch, eb.pitch}, w, f),
+                together.pair.topSad);
+      EXPECT_EQ(analysis.FieldSad({maskedA.data(), maskedB.data(), pitch, pitch}, w, f), together.pair.maskSad);
       std::vector<uint8_t> masked;
       for (int32_t y = 0; y < h; ++y) masked.insert(masked.end(), &maskedB[size_t(y * pitch)], &maskedB[size_t(y * pitch + 4 * w)]);
       EXPECT_EQ(masked, together.masked);
@@ -241,21 +247,22 @@ TEST(IvtcAnalysis, TheNewestFrameMeasuresAsItsPassesOneByOne) {
   }
 }
 
-// Codes that no pass issues, and codes past the table, run nothing.
+// Codes that no pass issues, codes past the table, and the codes of passes
+// when no round of theirs is running (a comb pass, a sum pass, a blend) run nothing.
 TEST(IvtcJobs, CodesOutsideThePassesDoNothing) {
   khost::Image img = Noise(16, 32, 11, 6);
   auto s = StartFor(img.Layout());
   HostFrame frame = FrameOf(img);
-  s->PrepareAnalysis(frame, 2);
-  const std::vector<uint8_t> before(s->Entry(2).image, s->Entry(2).image + 64 * 32);
-  for (int code : {2, 3, 6, 7, 64, 200, 255}) {
+  s->Analysis().PrepareAnalysis(frame, 2);
+  const std::vector<uint8_t> before(s->History().Entry(2).image, s->History().Entry(2).image + 64 * 32);
+  for (int code : {2, 3, 6, 7, 64, 200, 255, 29, 33, 19}) {
     ThreadJob job{};
-    job.function = &IVTCFilter::RunJob;
+    job.function = &ivtc::IVTCFilter::RunJob;
     job.context = static_cast<FilterBase*>(s.filter);
     job.code = static_cast<uint8_t>(code);
-    IVTCFilter::RunJob(&job);
+    ivtc::IVTCFilter::RunJob(&job);
   }
-  EXPECT_EQ(before, std::vector<uint8_t>(s->Entry(2).image, s->Entry(2).image + 64 * 32));
+  EXPECT_EQ(before, std::vector<uint8_t>(s->History().Entry(2).image, s->History().Entry(2).image + 64 * 32));
 }
 
 // The manual ranges keep the code of each line, which names a phase and, from
@@ -267,7 +274,7 @@ TEST(IvtcStart, ManualRangesHoldTheSequenceCodes) {
   std::ofstream(path) << "100 200 7\n-10\n300 400 4\n";
   khost::Image img(16, 16, 15);
   auto s = StartFor(img.Layout(), {1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, path});
-  const FrameRangeTable& t = s->ManualRanges();
+  const FrameRangeTable& t = s->History().ManualRanges();
   ASSERT_EQ(2, t.count);
   EXPECT_EQ((std::vector<uint32_t>{100, 200, 290, 390}), (std::vector<uint32_t>{t.first[0], t.last[0], t.first[1], t.last[1]}));
   const ivtc::TelecinePhase seven = ivtc::PhaseOfCode(t.value[0]), four = ivtc::PhaseOfCode(t.value[1]);
@@ -277,7 +284,7 @@ TEST(IvtcStart, ManualRangesHoldTheSequenceCodes) {
   EXPECT_FALSE(four.inverse);
   s.instance->Script({1, 15, 2, 4, 25, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, path});
   s.instance->Start();
-  EXPECT_EQ(0, s->ManualRanges().count);
+  EXPECT_EQ(0, s->History().ManualRanges().count);
   std::remove(path.c_str());
 }
 
@@ -285,19 +292,19 @@ TEST(IvtcStart, ManualRangesHoldTheSequenceCodes) {
 TEST(IvtcStart, InitialHistoryAndPlanState) {
   khost::Image img(16, 16, 15);
   auto s = StartFor(img.Layout());
-  const IVTCHistoryRings& rings = s->Rings();
+  const IVTCHistoryRings& rings = s->History().Rings();
   for (int k = 0; k < 10; ++k) {
     EXPECT_EQ(k, rings.groupMap[k]);
     EXPECT_EQ(k, rings.examinationMap[k]);
-    EXPECT_NE(nullptr, s->Entry(k).image);
+    EXPECT_NE(nullptr, s->History().Entry(k).image);
   }
   EXPECT_EQ((std::vector<int>{0, 1}), (std::vector<int>{rings.maskedSelector[0], rings.maskedSelector[1]}));
   EXPECT_EQ((std::vector<int>{8, 9}), (std::vector<int>{rings.newestPair[0], rings.newestPair[1]}));
-  const IVTCPlanState& plan = s->Plan();
+  const IVTCPlanState& plan = s->History().Plan();
   EXPECT_EQ((std::vector<int>{5, 5, 5, 5, 0, 0, 0}),
             (std::vector<int>{plan.secondRepeatPos, plan.firstRepeatPos, plan.lastDrop, plan.otherDrop,
                               plan.patternHold, plan.planDue, plan.outputPosition}));
-  const IVTCManualPlanState& manual = s->ManualPlan();
+  const IVTCManualPlanState& manual = s->History().ManualPlan();
   EXPECT_EQ((std::vector<int>{0, 0, 9999, 2, 2, 0}),
             (std::vector<int>{manual.position, manual.ringOffset, manual.plan.lastRange, manual.plan.currentPhase,
                               manual.plan.previousPhase, manual.plan.inRange}));

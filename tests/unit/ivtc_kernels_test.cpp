@@ -10,45 +10,50 @@
 #include <string>
 #include <vector>
 
+#include "filters/ivtc/ivtc/ivtc_jobs.h"
+#include "filters/ivtc/ivtc/ivtc_kernel_table.h"
 #include "filters/ivtc/ivtc/kernels/kernels.h"
 #include "kernel_checker.h"
 #include "khost/host.h"
 
 namespace {
 
-using ivtc::Level;
-
 const int32_t kWidths[] = {4, 5, 6, 7, 8, 9, 720, 721};
 // Around the 32-byte steps as well: eight pixels (a comb map of 32 bytes, 16
 // pairs of a conversion), with the 16-byte and the plain ends after them.
 const int32_t kWiderWidths[] = {4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 63, 64, 65, 720, 721};
 
+// One instruction set's members; null where it has none of a pass.
+struct Members {
+  const char* name;
+  const ivtc::LevelKernels* kernels;
+  ivtc::Planar420ToRgbFn streamed;
+  const ivtc::MapFilterKernels* mapFilter;
+  ivtc::ResampleHdFn resample;
+};
+
 // The members a context's flags allow, each taken directly whatever the
 // width, plain among them (its band cuts are checked like the others').
-std::vector<Level> MembersAt(const CpuCaps& caps) {
-  std::vector<Level> levels{Level::Plain};
-  if (caps.integerSse) levels.push_back(Level::IntegerSse);
-  if (caps.sse2) levels.push_back(Level::Sse2);
-  if (caps.avx) levels.push_back(Level::Avx);
-  if (caps.avx && caps.avx2) levels.push_back(Level::Avx2);
-  return levels;
+std::vector<Members> MembersAt(const CpuCaps& caps) {
+  std::vector<Members> sets{
+      {"plain", &ivtc::Kernels_plain(), nullptr, &ivtc::MapFilter_plain(), &ivtc::ResampleHd}};
+  if (caps.integerSse) sets.push_back({"isse", &ivtc::Kernels_isse(), nullptr, nullptr, nullptr});
+  if (caps.sse2)
+    sets.push_back({"sse2", &ivtc::Kernels_sse2(), ivtc::Planar420ToRgbStreamed_sse2(), &ivtc::MapFilter_sse2(),
+                    ivtc::ResampleHd_sse2()});
+  if (caps.avx)
+    sets.push_back({"avx", &ivtc::Kernels_avx(), ivtc::Planar420ToRgbStreamed_avx(), &ivtc::MapFilter_avx(),
+                    ivtc::ResampleHd_avx()});
+  if (caps.avx && caps.avx2)
+    sets.push_back({"avx2", &ivtc::Kernels_avx2(), ivtc::Planar420ToRgbStreamed_avx2(), nullptr, nullptr});
+  return sets;
 }
 
 // The members of this processor.
-std::vector<Level> NativeMembers() { return MembersAt(CpuCaps::FromFlags(khost::NativeCpuFeatures(), true)); }
+std::vector<Members> NativeMembers() { return MembersAt(CpuCaps::FromFlags(khost::NativeCpuFeatures(), true)); }
 
-const char* NameOf(Level level) {
-  switch (level) {
-    case Level::IntegerSse: return "isse";
-    case Level::Sse2: return "sse2";
-    case Level::Avx: return "avx";
-    case Level::Avx2: return "avx2";
-    default: return "plain";
-  }
-}
-
-std::string Describe(const char* pass, Level level, int32_t width) {
-  return std::string(pass) + " " + NameOf(level) + " width " + std::to_string(width);
+std::string Describe(const char* pass, const Members& level, int32_t width) {
+  return std::string(pass) + " " + level.name + " width " + std::to_string(width);
 }
 
 // Field-row cuts of a pass over `rows` rows: one band, and three of uneven sizes.
@@ -102,8 +107,8 @@ void Sweep(kcheck::Plane& src) {
 KEVRA_KERNEL_CASE(IvtcPackedToRgb) {
   const ivtc::YuvToRgbTables tables = ivtc::BuildYuvToRgbTables();
   const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
-  for (Level level : MembersAt(ctx.Caps())) {
-    const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
+  for (const Members& level : MembersAt(ctx.Caps())) {
+    const ivtc::LevelKernels& k = (*level.kernels);
     if (k.yuyvToRgb == nullptr) continue;
     for (int32_t width : {4, 5, 6, 7, 8, 9, 16, 17, 31, 32, 33, 63, 64, 65, 720, 721, 512}) {
       const int32_t pairs = (width + 1) / 2, rows = 5;
@@ -128,9 +133,9 @@ KEVRA_KERNEL_CASE(IvtcPackedToRgb) {
 // bands of 16 rows and more, into rows aligned and not.
 KEVRA_KERNEL_CASE(IvtcPlanar420ToRgb) {
   const ivtc::YuvToRgbTables tables = ivtc::BuildYuvToRgbTables();
-  for (Level level : MembersAt(ctx.Caps())) {
+  for (const Members& level : MembersAt(ctx.Caps())) {
     for (const ivtc::Planar420ToRgbFn convert :
-         {ivtc::KernelsOf(level).planar420ToRgb, ivtc::Planar420ToRgbStreamedOf(level)}) {
+         {(*level.kernels).planar420ToRgb, level.streamed}) {
       if (convert == nullptr) continue;
       for (int32_t width : {4, 5, 6, 7, 8, 9, 16, 17, 31, 32, 33, 47, 63, 64, 65, 720, 721}) {
         const int32_t height = 48, pairs = (width + 1) / 2;
@@ -204,8 +209,8 @@ struct CombImages {
 
 KEVRA_KERNEL_CASE(IvtcCombDifference) {
   const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
-  for (Level level : MembersAt(ctx.Caps())) {
-    const ivtc::CombDifferenceFn comb = ivtc::KernelsOf(level).combDifference;
+  for (const Members& level : MembersAt(ctx.Caps())) {
+    const ivtc::CombDifferenceFn comb = (*level.kernels).combDifference;
     for (int32_t width : kWiderWidths) {
       for (bool twoImages : {false, true}) {
         // Full-range noise, and noise of four values where neighbours are often equal.
@@ -250,8 +255,8 @@ const int32_t kSumWidths[] = {4, 5, 6, 7, 8, 9, 15, 16, 17, 20, 31, 36, 720, 721
 
 KEVRA_KERNEL_CASE(IvtcMapSums) {
   const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
-  for (Level level : MembersAt(ctx.Caps())) {
-    const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
+  for (const Members& level : MembersAt(ctx.Caps())) {
+    const ivtc::LevelKernels& k = (*level.kernels);
     for (int32_t width : kSumWidths) {
       for (bool asCombWrites : {true, false}) {
         const int32_t f = 7;
@@ -344,8 +349,9 @@ struct FencedMap {
 // column chunk of 256 and the analysis width.
 KEVRA_KERNEL_CASE(IvtcMapFilter) {
   const ivtc::MapFilterKernels& plain = ivtc::MapFilter_plain();
-  for (Level level : MembersAt(ctx.Caps())) {
-    const ivtc::MapFilterKernels& k = ivtc::MapFilterOf(level);
+  for (const Members& level : MembersAt(ctx.Caps())) {
+    if (level.mapFilter == nullptr) continue;
+    const ivtc::MapFilterKernels& k = *level.mapFilter;
     for (int32_t width : {4,  5,  6,  7,  8,  9,  15,  16,  17,  18,  19,  20,  21,  31,  32,  33,
                           34, 35, 47, 48, 49, 255, 258, 259, 262, 263, 720, 721}) {
       for (int32_t rows : {4, 5, 6, 14}) {
@@ -434,9 +440,10 @@ KEVRA_KERNEL_CASE(IvtcResampleHd) {
     ivtc::ResampleHd(want.Args(rows, pitches, maps), 0, ivtc::kHdHeight / 2, 0, ivtc::kHdHeight / 4);
     ivtc::ResampleHd(wantFenced.Args(fencedRows, atPitchZero, maps), 0, ivtc::kHdHeight / 2, 0, ivtc::kHdHeight / 4);
     std::vector<ivtc::ResampleHdFn> checked;
-    for (Level level : MembersAt(ctx.Caps())) {
+    for (const Members& level : MembersAt(ctx.Caps())) {
       // Each member once (integer SSE runs plain's, AVX2 the AVX one).
-      const ivtc::ResampleHdFn resample = ivtc::ResampleHdOf(level);
+      const ivtc::ResampleHdFn resample = level.resample;
+      if (resample == nullptr) continue;
       if (std::find(checked.begin(), checked.end(), resample) != checked.end()) continue;
       checked.push_back(resample);
       const std::string what = Describe("hd resample", level, size.width) + "x" + std::to_string(size.height);
@@ -467,8 +474,8 @@ KEVRA_KERNEL_CASE(IvtcResampleHd) {
 
 KEVRA_KERNEL_CASE(IvtcFieldSad) {
   const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
-  for (Level level : MembersAt(ctx.Caps())) {
-    const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
+  for (const Members& level : MembersAt(ctx.Caps())) {
+    const ivtc::LevelKernels& k = (*level.kernels);
     for (int32_t width : kWiderWidths) {
       const int32_t f = 6;
       kcheck::Plane x(ctx, 4 * width, 2 * f), y(ctx, 4 * width, 2 * f, true, 64);
@@ -499,8 +506,8 @@ kcheck::FencedRows& Noise(kcheck::Context& ctx, kcheck::FencedRows& rows) {
 KEVRA_KERNEL_CASE(IvtcFencedRows) {
   const ivtc::YuvToRgbTables tables = ivtc::BuildYuvToRgbTables();
   const ivtc::LevelKernels& plain = ivtc::Kernels_plain();
-  for (Level level : MembersAt(ctx.Caps())) {
-    const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
+  for (const Members& level : MembersAt(ctx.Caps())) {
+    const ivtc::LevelKernels& k = (*level.kernels);
     for (int32_t width : kWiderWidths) {
       const int32_t pairs = (width + 1) / 2, f = 3;
       if (k.uyvyToRgb != nullptr) {
@@ -529,7 +536,8 @@ KEVRA_KERNEL_CASE(IvtcFencedRows) {
         ASSERT_EQ(0, std::memcmp(wantMap.Row(y), gotMap.Row(y), static_cast<size_t>(width)))
             << Describe("fenced comb", level, width) << ": " << FirstDifference(wantMap, gotMap, width);
 
-      const ivtc::FieldSadFn sad = ivtc::FieldSadOf(level, width);
+      const ivtc::FieldSadFn sad =
+          width % 2 != 0 && level.kernels->fieldSadSingle != nullptr ? level.kernels->fieldSadSingle : level.kernels->fieldSad;
       EXPECT_EQ(plain.fieldSad(image.Row(1), image.Pitch(), other.Row(1), other.Pitch(), width, 0, f),
                 sad(image.Row(1), image.Pitch(), other.Row(1), other.Pitch(), width, 0, f))
           << Describe("fenced sad", level, width);
@@ -537,50 +545,81 @@ KEVRA_KERNEL_CASE(IvtcFencedRows) {
   }
 }
 
-// --- The choice of a level
+// --- The members Start picks, and their job codes
 
 TEST(IvtcKernelChoice, EachLevelByItsOwnFlagAndTheWidthsItTakes) {
   CpuCaps all;
   all.integerSse = all.sse2 = all.avx = true;
+  CpuCaps avx2 = all;
+  avx2.avx2 = true;
   CpuCaps isse;
   isse.integerSse = true;
   CpuCaps avxOnly;
   avxOnly.avx = true;
   CpuCaps sse2Only;
   sse2Only.sse2 = true;
+  // The members and codes of each choice: plain, integer SSE, SSE2, AVX, AVX with AVX2.
+  enum Set { P, I, S, A, A2 };
+  struct Codes {
+    const ivtc::LevelKernels& k;
+    uint8_t yuyv, uyvy, comb, sum, sumHistogram, sad;
+  };
+  namespace J = IVTCJob;
+  const Codes sets[] = {
+      {ivtc::Kernels_plain(), J::YuyvToRgbPlain, J::UyvyToRgbPlain, J::CombPlain, J::SumPlain, J::SumHistogramPlain,
+       J::SadPlain},
+      {ivtc::Kernels_isse(), 0, 0, J::CombIsse, J::SumIsse, J::SumHistogramIsse, J::SadIssePairs},
+      {ivtc::Kernels_sse2(), J::YuyvToRgbSse2, J::UyvyToRgbSse2, J::CombSse2, J::SumSse2, J::SumHistogramSse2,
+       J::SadSse2},
+      {ivtc::Kernels_avx(), J::YuyvToRgbAvx, J::UyvyToRgbAvx, J::CombAvx, J::SumAvx, J::SumHistogramAvx, J::SadAvx},
+      {ivtc::Kernels_avx2(), J::YuyvToRgbAvx, J::UyvyToRgbAvx, J::CombAvx, J::SumAvx, J::SumHistogramAvx, J::SadAvx}};
   struct Row {
     const CpuCaps& caps;
     int32_t width;
-    Level comb, sums, sad, packed;
+    Set comb, sums, sad, packed;
   };
   const Row rows[] = {
-      {all, 720, Level::Avx, Level::Avx, Level::Avx, Level::Avx},
-      {all, 721, Level::IntegerSse, Level::IntegerSse, Level::IntegerSse, Level::Avx},
-      {all, 6, Level::Avx, Level::IntegerSse, Level::IntegerSse, Level::Avx},
-      {sse2Only, 6, Level::Sse2, Level::Plain, Level::Plain, Level::Sse2},
-      {sse2Only, 8, Level::Sse2, Level::Sse2, Level::Sse2, Level::Sse2},
-      {avxOnly, 5, Level::Plain, Level::Plain, Level::Plain, Level::Avx},
-      {isse, 8, Level::IntegerSse, Level::IntegerSse, Level::IntegerSse, Level::Plain},
-      {CpuCaps{}, 8, Level::Plain, Level::Plain, Level::Plain, Level::Plain},
+      {all, 720, A, A, A, A},   {all, 721, I, I, I, A},   {all, 6, A, I, I, A},     {avx2, 720, A2, A2, A2, A2},
+      {avx2, 6, A2, I, I, A2},  {sse2Only, 6, S, P, P, S}, {sse2Only, 8, S, S, S, S}, {avxOnly, 5, P, P, P, A},
+      {isse, 8, I, I, I, P},    {isse, 5, I, I, I, P},    {CpuCaps{}, 8, P, P, P, P},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(r.comb, ivtc::CombDifferenceLevel(r.caps, r.width)) << r.width;
-    EXPECT_EQ(r.sums, ivtc::MapSumLevel(r.caps, r.width)) << r.width;
-    EXPECT_EQ(r.sad, ivtc::FieldSadLevel(r.caps, r.width)) << r.width;
-    EXPECT_EQ(r.packed, ivtc::PackedToRgbLevel(r.caps)) << r.width;
+    SCOPED_TRACE("width " + std::to_string(r.width));
+    const ivtc::KernelTable t = ivtc::PickKernelTable(r.caps, r.width);
+    const Codes& comb = sets[r.comb];
+    const Codes& sums = sets[r.sums];
+    const Codes& sad = sets[r.sad];
+    const Codes& packed = sets[r.packed];
+    EXPECT_EQ(r.width, t.width);
+    EXPECT_EQ(comb.k.combDifference, t.comb.kernel);
+    EXPECT_EQ(comb.comb, t.comb.code);
+    EXPECT_EQ(sums.k.mapSum, t.sum.kernel);
+    EXPECT_EQ(sums.sum, t.sum.code);
+    EXPECT_EQ(sums.k.mapSumHistogram, t.sumHistogram.kernel);
+    EXPECT_EQ(sums.sumHistogram, t.sumHistogram.code);
+    // The integer-SSE SAD steps one pixel on odd widths.
+    const bool single = r.sad == I && r.width % 2 != 0;
+    EXPECT_EQ(single ? sad.k.fieldSadSingle : sad.k.fieldSad, t.sad.kernel);
+    EXPECT_EQ(single ? J::SadIsseSingle : sad.sad, t.sad.code);
+    EXPECT_EQ(packed.k.yuyvToRgb, t.yuyvToRgb.kernel);
+    EXPECT_EQ(packed.yuyv, t.yuyvToRgb.code);
+    EXPECT_EQ(packed.k.uyvyToRgb, t.uyvyToRgb.kernel);
+    EXPECT_EQ(packed.uyvy, t.uyvyToRgb.code);
+    EXPECT_EQ(packed.k.planar420ToRgb, t.planar420ToRgb);
+    // The streamed conversion, the resample and the map filter follow the conversions' choice.
+    const std::vector<Members> native = MembersAt(r.caps);
+    const char* name = r.packed == P ? "plain" : r.packed == S ? "sse2" : r.packed == A ? "avx" : "avx2";
+    const auto at = [&](const char* n) {
+      return *std::find_if(native.begin(), native.end(), [&](const Members& m) { return std::string(m.name) == n; });
+    };
+    const Members& chosen = at(name);
+    EXPECT_EQ(chosen.streamed != nullptr ? chosen.streamed : ivtc::Kernels_plain().planar420ToRgb,
+              t.planar420ToRgbStreamed);
+    const Members& filterSet = at(r.packed == A2 ? "avx" : name);
+    EXPECT_EQ(filterSet.resample, t.resampleHd);
+    EXPECT_EQ(filterSet.mapFilter->keep, t.mapFilter.keep);
+    EXPECT_EQ(filterSet.mapFilter->grow, t.mapFilter.grow);
   }
-  EXPECT_EQ(ivtc::Kernels_isse().fieldSadSingle, ivtc::FieldSadOf(Level::IntegerSse, 5));
-  EXPECT_EQ(ivtc::Kernels_isse().fieldSad, ivtc::FieldSadOf(Level::IntegerSse, 6));
-  EXPECT_EQ(ivtc::Kernels_sse2().fieldSad, ivtc::FieldSadOf(Level::Sse2, 8));
-  // The AVX level's passes run its 32-byte members where the flags also have
-  // AVX2, and no other level's do.
-  CpuCaps avx2 = all;
-  avx2.avx2 = true;
-  EXPECT_EQ(Level::Avx2, ivtc::WidestOf(Level::Avx, avx2));
-  EXPECT_EQ(Level::Avx, ivtc::WidestOf(Level::Avx, all));
-  for (Level other : {Level::Plain, Level::IntegerSse, Level::Sse2}) EXPECT_EQ(other, ivtc::WidestOf(other, avx2));
-  EXPECT_EQ(Level::Avx, ivtc::CombDifferenceLevel(avx2, 720));
-  EXPECT_EQ(ivtc::Kernels_avx().mapSum, ivtc::Kernels_avx2().mapSum);
 }
 
 // --- Fixtures
@@ -612,8 +651,8 @@ TEST(IvtcConversion, StatedPixels) {
   const Case cases[] = {{128, 128, 128, 130, 130, 130}, {16, 128, 128, 0, 0, 0}, {235, 128, 128, 255, 255, 255},
                         {81, 90, 240, 0, 0, 254}};
   for (const Case& c : cases) {
-    for (Level level : NativeMembers()) {
-      const ivtc::LevelKernels& k = ivtc::KernelsOf(level);
+    for (const Members& level : NativeMembers()) {
+      const ivtc::LevelKernels& k = (*level.kernels);
       if (k.yuyvToRgb == nullptr) continue;
       // Eight pairs, so that the vector loop runs; the pixels of each layout.
       uint8_t yuyv[32], uyvy[32], out[64];
@@ -628,7 +667,7 @@ TEST(IvtcConversion, StatedPixels) {
         for (int p = 0; p < 16; ++p) {
           EXPECT_EQ((std::vector<int>{c.b, c.g, c.r, 0}),
                     (std::vector<int>{out[4 * p], out[4 * p + 1], out[4 * p + 2], out[4 * p + 3]}))
-              << "Y " << int(c.y) << " U " << int(c.u) << " V " << int(c.v) << " at " << NameOf(level)
+              << "Y " << int(c.y) << " U " << int(c.u) << " V " << int(c.v) << " at " << level.name
               << (isUyvy ? " uyvy" : " yuyv") << " pixel " << p;
         }
       }
@@ -1068,11 +1107,11 @@ TEST(IvtcFieldSad, StatedSums) {
     // Field row 1, pixel 1, byte 2: 255 against 0 counts 252.
     x[static_cast<size_t>(2 * pitch + 4 + 2)] = 255;
     y[static_cast<size_t>(2 * pitch + 4 + 2)] = 0;
-    for (Level level : NativeMembers()) {
-      for (ivtc::FieldSadFn sad : {ivtc::KernelsOf(level).fieldSad, ivtc::KernelsOf(level).fieldSadSingle}) {
+    for (const Members& level : NativeMembers()) {
+      for (ivtc::FieldSadFn sad : {(*level.kernels).fieldSad, (*level.kernels).fieldSadSingle}) {
         if (sad == nullptr) continue;
-        EXPECT_EQ(0u, sad(x.data(), pitch, x.data(), pitch, width, 0, f)) << NameOf(level) << " " << width;
-        EXPECT_EQ(252u, sad(x.data(), pitch, y.data(), pitch, width, 0, f)) << NameOf(level) << " " << width;
+        EXPECT_EQ(0u, sad(x.data(), pitch, x.data(), pitch, width, 0, f)) << level.name << " " << width;
+        EXPECT_EQ(252u, sad(x.data(), pitch, y.data(), pitch, width, 0, f)) << level.name << " " << width;
       }
     }
   }

@@ -65,23 +65,21 @@ struct Call {
 class Recorder final : public ivtc::Deinterlacer {
  public:
   explicit Recorder(const ivtc::OutputGeometry& g) : g_(g) {}
-  void Smart(FormatFamily, const ivtc::FieldPair& f, int32_t width, int32_t fieldRows, uint8_t threshold, bool,
-             bool, const ivtc::AnalysisPair& analysis, bool yOnly) override {
-    EXPECT_EQ(g_.width, width);
-    EXPECT_EQ(g_.rows[0] / 2, fieldRows);
-    calls.push_back({true, threshold, yOnly, false, -1, analysis});
+  void Smart(FormatFamily, const ivtc::FieldPair& f, const ivtc::SmartJob& job,
+             const ivtc::AnalysisPair& analysis) override {
+    EXPECT_EQ(g_.width, job.width);
+    EXPECT_EQ(g_.rows[0] / 2, job.fieldRows);
+    calls.push_back({true, job.threshold, job.yOnly, false, -1, analysis});
     for (int p = 0; p < g_.planes; ++p)
       Write(f.a[p], f.b[p], f.dst[p], f.aPitch[p], f.bPitch[p], f.dstPitch[p], g_.rowBytes[p], g_.rows[p] / 2,
             kSmartMark);
   }
-  void Blend(FormatFamily family, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
-             int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool, bool lumaOnly,
-             bool aligned) override {
+  void Blend(FormatFamily family, const ivtc::FieldBlendJob& j) override {
     int plane = -1;
-    if (family == FormatFamily::Planar420) plane = width == g_.rowBytes[0] ? 0 : 1;
-    calls.push_back({false, 0, lumaOnly, aligned, plane, {}});
-    const int32_t bytes = family == FormatFamily::Planar420 ? width : g_.rowBytes[0];
-    Write(a, b, dst, aPitch, bPitch, dstPitch, bytes, fieldRows, kBlendMark);
+    if (family == FormatFamily::Planar420) plane = j.width == g_.rowBytes[0] ? 0 : 1;
+    calls.push_back({false, 0, j.lumaOnly, j.alignedTarget, plane, {}});
+    const int32_t bytes = family == FormatFamily::Planar420 ? j.width : g_.rowBytes[0];
+    Write(j.a, j.b, j.dst, j.aPitch, j.bPitch, j.dstPitch, bytes, j.fieldRows, kBlendMark);
   }
   std::vector<Call> calls;
 

@@ -165,7 +165,7 @@ TEST(IvtcRun, AShortSourceArrayPassesTheFrame) {
     khost::Image out = clip.Frame(11).Clone();
     sources[0].image = &out;
     s.instance->RunOn(11, sources, {clip.RateNumerator(), clip.RateDenominator(), clip.Count()}, out);
-    EXPECT_FALSE(s->PlanValid());
+    EXPECT_FALSE(s->History().PlanValid());
     EXPECT_EQ("", kevra_test::FirstDifferentRow(clip.At(11), out));
     const RunTrace t = RunFrames(s, clip, FramesFrom(12, 30));
     EXPECT_FALSE(t.planValid.front());
@@ -179,16 +179,16 @@ TEST(IvtcRun, StartClearsWhatRunLeft) {
   auto s = StartFor(clip.Layout());
   RunFrames(s, clip, FramesFrom(0, 12));
   s.instance->Start();
-  EXPECT_FALSE(s->PlanValid());
+  EXPECT_FALSE(s->History().PlanValid());
   for (int k = 0; k < 10; ++k) {
-    const IVTCHistoryEntry& e = s->Entry(k);
+    const IVTCHistoryEntry& e = s->History().Entry(k);
     EXPECT_EQ(0u, e.diffTotal + e.combSum + e.nextDiffTotal + e.prevDiffTotal + e.nextTopSad + e.prevMaskSad) << k;
     EXPECT_EQ(std::vector<uint8_t>(IVTCFlag::kCount, 0), std::vector<uint8_t>(e.flags, e.flags + IVTCFlag::kCount));
   }
-  const IVTCPlanState& plan = s->Plan();
+  const IVTCPlanState& plan = s->History().Plan();
   EXPECT_EQ(std::vector<uint16_t>(5, 0), std::vector<uint16_t>(plan.words, plan.words + 5));
   EXPECT_EQ(std::vector<uint16_t>(5, 0),
-            std::vector<uint16_t>(s->ManualPlan().words, s->ManualPlan().words + 5));
+            std::vector<uint16_t>(s->History().ManualPlan().words, s->History().ManualPlan().words + 5));
 }
 
 // Manual mode: each group that starts at a multiple of 5 gets its manual
@@ -204,10 +204,10 @@ TEST(IvtcRun, ManualWordsFollowTheRanges) {
   for (int64_t f = 0; f < 20; ++f) {
     SCOPED_TRACE(f);
     const bool wasInRange = f >= 1 && f <= 12;
-    EXPECT_EQ(wasInRange, s->ManualPlan().previousInRange);
+    EXPECT_EQ(wasInRange, s->History().ManualPlan().previousInRange);
     s.instance->Run(f, clip);
-    EXPECT_EQ(f <= 11, s->InManualRange());
-    const IVTCManualPlanState& m = s->ManualPlan();
+    EXPECT_EQ(f <= 11, s->History().InManualRange());
+    const IVTCManualPlanState& m = s->History().ManualPlan();
     EXPECT_EQ(f % 5 + 1, m.position);
     EXPECT_EQ(((f + 1) / 5 % 2) * 5, m.ringOffset);  // moved on once the group is out
     if (f == 0 || f == 5) {
@@ -224,7 +224,7 @@ TEST(IvtcRun, ManualWordsFollowTheRanges) {
   for (int64_t f : {7, 8, 3}) {
     SCOPED_TRACE(f);
     s.instance->Run(f, clip);
-    const IVTCManualPlanState& m = s->ManualPlan();
+    const IVTCManualPlanState& m = s->History().ManualPlan();
     EXPECT_EQ(f % 5 + 1, m.position);
     EXPECT_EQ((f / 5 % 2) * 5, m.ringOffset);
     const std::vector<uint16_t> group5{0x100, 0x111, 0x32, 0x144, 0x144};
@@ -242,12 +242,12 @@ TEST(IvtcRun, TheHistoryHoldsEachFrameInItsEntry) {
   const auto own = [&](int64_t n) {
     HostFrame frame = ivtctest::FrameOf(clip.At(static_cast<size_t>(n)), n);
     uint32_t cumulative[256];
-    const IVTCFilter::PoolHold pool(*alone.filter);
-    return alone->MeasureFrame(alone->PrepareAnalysis(frame, 0), 0, cumulative);
+    const ivtc::IVTCFilter::PoolHold pool(*alone.filter);
+    return alone->Analysis().MeasureFrame(alone->Analysis().PrepareAnalysis(frame, 0), 0, cumulative);
   };
   auto s = StartFor(clip.Layout());
   s.instance->Run(0, clip);
-  const IVTCHistoryEntry& first = s->Entry(0);
+  const IVTCHistoryEntry& first = s->History().Entry(0);
   EXPECT_EQ((std::vector<uint32_t>{first.nextDiffTotal, first.nextCombSum, first.nextTopSad, first.nextBottomSad,
                                    first.nextMaskSad}),
             (std::vector<uint32_t>{first.prevDiffTotal, first.prevCombSum, first.prevTopSad, first.prevBottomSad,
@@ -258,8 +258,8 @@ TEST(IvtcRun, TheHistoryHoldsEachFrameInItsEntry) {
     if (f != 1 && f != 3 && f != 12) continue;
     const int entry = f == 1 ? 8 : f == 3 ? 0 : 9;
     const FrameMeasures m = own(f + 7);
-    EXPECT_EQ(m.differenceTotal, s->Entry(entry).diffTotal) << f;
-    EXPECT_EQ(m.combSum, s->Entry(entry).combSum) << f;
+    EXPECT_EQ(m.differenceTotal, s->History().Entry(entry).diffTotal) << f;
+    EXPECT_EQ(m.combSum, s->History().Entry(entry).combSum) << f;
   }
 }
 

@@ -102,6 +102,17 @@ class InputClip final : public CachedSource {
   // number and Y4M frame line too); false at the end. A stream that ends
   // inside a frame is a truncated input.
   bool Read(khost::Frame& into);
+  // Whether the frames of a file lie where its size puts them (raw video, or
+  // Y4M whose frame lines are all "FRAME\n" as far as seen), so that threads
+  // may read them by number at once with ReadAt.
+  bool ReadsByNumber() const { return file_ && (!y4m_ || plainLines_); }
+  // Reads frame `number` (below Count()) of such a file into a frame laid out
+  // as Layout(), as Read would give it; several threads may call it at once
+  // for frames of their own. False where the frame's line is not "FRAME\n":
+  // the frames from it on are read in order again, after ResumeAt.
+  bool ReadAt(int64_t number, khost::Frame& into) const;
+  // Makes Read go on from frame `number` of a file, whose line it reads anew.
+  void ResumeAt(int64_t number);
   // While reading a pipe, a byte written to this descriptor makes Read throw
   // ReadInterrupted instead of waiting for more input.
   void InterruptWith(int fd) { interrupt_ = fd; }
@@ -123,7 +134,9 @@ class InputClip final : public CachedSource {
   size_t ReadSome(const iovec* parts, int count);
   std::string_view Buffered() const;
   [[noreturn]] void Truncated(int64_t frame, uint64_t have) const;
-  uint64_t SamplesAt(int64_t number);
+  uint64_t LineAt(int64_t number) const;
+  uint64_t SamplesAt(int64_t number) const;
+  void ReadRowsAt(Image& image, uint64_t at, int64_t number, std::vector<iovec>& rows) const;
 
   int fd_ = -1;
   bool file_ = false;

@@ -45,7 +45,11 @@ class FramePool {
  public:
   FramePool();
   // A frame laid out after `layout` (a pitch of 0 is the host's to choose).
-  FrameRef Take(const FrameLayout& layout);
+  // A frame back from an earlier holder keeps what it held; a new one holds
+  // the guard pattern, or, for a caller that writes every row whole before
+  // anything reads it, the pattern only around the rows.
+  enum class Rows { Guarded, WrittenWhole };
+  FrameRef Take(const FrameLayout& layout, Rows rows = Rows::Guarded);
   // The most frames alive at once.
   size_t PeakAlive() const;
 

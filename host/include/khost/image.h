@@ -35,6 +35,10 @@ class Image {
   Image(int32_t width, int32_t height, int32_t format, LayoutOptions options = {});
   // Lays out a frame after a negotiated layout: a pitch of 0 is chosen by the host.
   static Image FromLayout(const FrameLayout& layout, LayoutOptions options = {});
+  // Lays out a frame whose rows the caller writes whole before anything reads
+  // them (a frame read into, a copy): the guards and the padding beside the
+  // rows hold the guard pattern, the rows themselves are left as they come.
+  static Image ForOverwrite(const FrameLayout& layout);
   // The layout FromLayout gives, pitches chosen, without laying out a frame.
   static FrameLayout LayoutFor(const FrameLayout& layout, LayoutOptions options = {});
 
@@ -75,7 +79,7 @@ class Image {
     size_t body = 0;     // offset of the first byte of the plane's rows
     size_t bodySize = 0;
   };
-  void Allocate(const FrameLayout& requested, const LayoutOptions& options);
+  void Allocate(const FrameLayout& requested, const LayoutOptions& options, bool rowsWritten = false);
 
   FrameLayout layout_{};
   FramePlanes planes_{};

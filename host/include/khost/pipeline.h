@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,7 +21,9 @@ namespace khost {
 
 // The frames of an input clip in order, read up to `depth` frames ahead of
 // whoever asks. The reader starts with the first request for a frame; an
-// error it meets comes out of Next() in its place in the stream.
+// error it meets comes out of Next() in its place in the stream. A file whose
+// frames lie where its size puts them is read by several threads at once,
+// each frame by its number.
 class ReadAhead final : public FrameReader {
  public:
   explicit ReadAhead(InputClip& input, size_t depth = 4);
@@ -36,7 +39,10 @@ class ReadAhead final : public FrameReader {
   const FramePool& Pool() const { return pool_; }
 
  private:
-  void Loop();
+  static constexpr int kReaders = 2;  // for a file read by number
+  void Loop(bool byNumber);
+  void StartReaders(bool byNumber);
+  void JoinReaders(std::unique_lock<std::mutex>& lock);
 
   InputClip& input_;
   const size_t depth_;
@@ -44,11 +50,15 @@ class ReadAhead final : public FrameReader {
   FramePool pool_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<FrameRef> queue_;
-  bool ended_ = false, stopping_ = false;
-  std::exception_ptr error_;
+  std::map<int64_t, FrameRef> ready_;  // read, not yet handed out
+  int64_t next_ = 0;                   // the next frame to hand out
+  int64_t claimed_ = 0;                // the next frame to read
+  int64_t end_;                        // the first frame not read: the end, a failure's, or a resumption's
+  bool resume_ = false;                // at end_ the frames go on, read in order
+  bool started_ = false, stopping_ = false;
+  std::exception_ptr error_;           // of frame end_
   int wake_[2] = {-1, -1};
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 // Writes frames as Y4M or raw video, in the order pushed, `depth` of them at

@@ -209,24 +209,6 @@ void AutoYUY2Filter::DescribeSettings(char* buffer, int32_t capacity) {
   }
 }
 
-void AutoYUY2Filter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d, %d, %d, %d)", params_.outputFormat, params_.convertMode,
-               params_.threshold, params_.mt);
-}
-
-// The low 8 bits of each number. An output format or a mode outside its range
-// would leave frames unconverted: such a value keeps the setting as it was.
-void AutoYUY2Filter::ScriptConfig(const ScriptArguments& a) {
-  const auto storeWithin = [&](int index, uint8_t last, uint8_t& field) {
-    int32_t v;
-    if (a.Int(index, v) && static_cast<uint8_t>(v) <= last) field = static_cast<uint8_t>(v);
-  };
-  storeWithin(0, AutoYUY2Output::Last, params_.outputFormat);
-  storeWithin(1, AutoYUY2Mode::Last, params_.convertMode);
-  a.Store(2, params_.threshold);
-  a.StoreSwitch(3, params_.mt);
-}
-
 }  // namespace autoyuy2
 
 KEVRA_DEFINE_FILTER(gAutoYUY2Definition, autoyuy2::AutoYUY2Filter, "AutoYUY2 v4.1.3",

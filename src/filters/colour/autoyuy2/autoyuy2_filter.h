@@ -8,9 +8,29 @@
 #include "frame/filter_base.h"
 #include "frame/kernels/upsample420/upsample420.h"
 #include "frame/plan_slices.h"
+#include "frame/script_arguments.h"
 #include "threadpool/pooled_filter.h"
 
 namespace autoyuy2 {
+
+// The codes are bytes: a script value keeps its low byte, and a byte past the
+// last code keeps the setting.
+// The low 8 bits of each number. An output format or a mode outside its range
+// would leave frames unconverted: such a value keeps the setting as it was.
+inline constexpr scriptargs::Argument<AutoYUY2Params> kAutoYUY2Arguments[] = {
+    scriptargs::Checked<&AutoYUY2Params::outputFormat>(
+        "output format",
+        [](AutoYUY2Params& p, int32_t v) {
+          if (static_cast<uint8_t>(v) <= AutoYUY2Output::Last) p.outputFormat = static_cast<uint8_t>(v);
+        }),
+    scriptargs::Checked<&AutoYUY2Params::convertMode>(
+        "convert mode",
+        [](AutoYUY2Params& p, int32_t v) {
+          if (static_cast<uint8_t>(v) <= AutoYUY2Mode::Last) p.convertMode = static_cast<uint8_t>(v);
+        }),
+    scriptargs::Integer<&AutoYUY2Params::threshold>("threshold"),
+    scriptargs::Switch<&AutoYUY2Params::mt>("MT"),
+};
 
 class AutoYUY2Filter final : public PooledFilter<AutoYUY2Filter> {
  public:
@@ -24,7 +44,7 @@ class AutoYUY2Filter final : public PooledFilter<AutoYUY2Filter> {
   void Start() override;
   void Run() override;
   void End() override;
-  KEVRA_FILTER_SETTINGS("0iiii");
+  KEVRA_FILTER_SETTINGS(kAutoYUY2Arguments);
   // Band k of the frame being run.
   static void RunJob(ThreadJob* job);
   // The band count the last Start planned.

@@ -199,24 +199,6 @@ void ColorSpaceConvertFilter::DescribeSettings(char* buffer, int32_t capacity) {
   FormatString(buffer, capacity, "%s", text.c_str());
 }
 
-void ColorSpaceConvertFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d, %d, %d, %d, %d)", params_.inputMatrix, params_.outputMatrix,
-               params_.inputFullRange, params_.outputFullRange, params_.mt);
-}
-
-// A matrix code outside the settings' range would give the tables weights of
-// no matrix: such a code leaves the setting as it was.
-void ColorSpaceConvertFilter::ScriptConfig(const ScriptArguments& a) {
-  // The codes are bytes: a script value keeps its low byte (261 is 5, the
-  // automatic input), and a byte past the matrices keeps the setting.
-  int32_t v;
-  if (a.Int(0, v) && static_cast<uint8_t>(v) <= kAutoMatrix) params_.inputMatrix = static_cast<uint8_t>(v);
-  if (a.Int(1, v) && static_cast<uint8_t>(v) < colour::kColorMatrixCount) params_.outputMatrix = static_cast<uint8_t>(v);
-  a.StoreSwitch(2, params_.inputFullRange);
-  a.StoreSwitch(3, params_.outputFullRange);
-  a.StoreSwitch(4, params_.mt);
-}
-
 }  // namespace csc
 
 KEVRA_DEFINE_FILTER(gColorSpaceConvertDefinition, csc::ColorSpaceConvertFilter, "ColorSpaceConvert v2.6.3",

@@ -4,9 +4,30 @@
 #include "filters/colour/colorspaceconvert/kernels/kernels.h"
 #include "frame/cpu.h"
 #include "frame/plan_slices.h"
+#include "frame/script_arguments.h"
 #include "threadpool/pooled_filter.h"
 
 namespace csc {
+
+// The codes are bytes: a script value keeps its low byte (261 is 5, the
+// automatic input), and a byte past the matrices keeps the setting.
+// A matrix code outside the settings' range would give the tables weights of
+// no matrix: such a code leaves the setting as it was.
+inline constexpr scriptargs::Argument<ColorSpaceConvertParams> kColorSpaceConvertArguments[] = {
+    scriptargs::Checked<&ColorSpaceConvertParams::inputMatrix>(
+        "input",
+        [](ColorSpaceConvertParams& p, int32_t v) {
+          if (static_cast<uint8_t>(v) <= kAutoMatrix) p.inputMatrix = static_cast<uint8_t>(v);
+        }),
+    scriptargs::Checked<&ColorSpaceConvertParams::outputMatrix>(
+        "output",
+        [](ColorSpaceConvertParams& p, int32_t v) {
+          if (static_cast<uint8_t>(v) < colour::kColorMatrixCount) p.outputMatrix = static_cast<uint8_t>(v);
+        }),
+    scriptargs::Switch<&ColorSpaceConvertParams::inputFullRange>("input full"),
+    scriptargs::Switch<&ColorSpaceConvertParams::outputFullRange>("output full"),
+    scriptargs::Switch<&ColorSpaceConvertParams::mt>("MT"),
+};
 
 class ColorSpaceConvertFilter final : public PooledFilter<ColorSpaceConvertFilter> {
  public:
@@ -19,7 +40,7 @@ class ColorSpaceConvertFilter final : public PooledFilter<ColorSpaceConvertFilte
   void Start() override;
   void Run() override;
   // A matrix code outside the settings' range leaves that setting as it was.
-  KEVRA_FILTER_SETTINGS("0iiiii");
+  KEVRA_FILTER_SETTINGS(kColorSpaceConvertArguments);
   // Band k of the pass its job code names.
   static void RunJob(ThreadJob* job);
 

@@ -298,24 +298,6 @@ void RGBConvertFilter::DescribeSettings(char* buffer, int32_t capacity) {
   FormatString(buffer, capacity, "%s", text);
 }
 
-void RGBConvertFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d, %d, %d, %d, %d)", params_.matrix, params_.fullRange, params_.output,
-               params_.autoDetect, params_.mt);
-}
-
-void RGBConvertFilter::ScriptConfig(const ScriptArguments& a) {
-  // The matrix and output codes are bytes: a script value keeps its low byte.
-  // A byte outside the known codes keeps the setting it would replace: an
-  // unknown matrix has no coefficients and an unknown output no conversion to
-  // write the destination with.
-  int32_t v = 0;
-  if (a.Int(0, v) && static_cast<uint8_t>(v) < colour::kColorMatrixCount) params_.matrix = static_cast<uint8_t>(v);
-  a.StoreSwitch(1, params_.fullRange);
-  if (a.Int(2, v) && static_cast<uint8_t>(v) < RGBConvertOutput::Count) params_.output = static_cast<uint8_t>(v);
-  a.StoreSwitch(3, params_.autoDetect);
-  a.StoreSwitch(4, params_.mt);
-}
-
 }  // namespace rgbconv
 
 KEVRA_DEFINE_FILTER(gRGBConvertDefinition, rgbconv::RGBConvertFilter, "RGBConvert v3.2.3",

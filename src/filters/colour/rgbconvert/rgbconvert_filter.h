@@ -9,11 +9,32 @@
 #include "frame/aligned_bytes.h"
 #include "frame/cpu.h"
 #include "frame/plan_slices.h"
+#include "frame/script_arguments.h"
 #include "threadpool/pooled_filter.h"
 
 namespace rgbconv {
 
 enum class RGBConvertSourceKind : uint8_t { Rgb = 0, Planar444 = 1, Planar422 = 2, Planar420 = 3 };
+
+// The matrix and output codes are bytes: a script value keeps its low byte.
+// A byte outside the known codes keeps the setting it would replace: an
+// unknown matrix has no coefficients and an unknown output no conversion to
+// write the destination with.
+inline constexpr scriptargs::Argument<RGBConvertParams> kRGBConvertArguments[] = {
+    scriptargs::Checked<&RGBConvertParams::matrix>(
+        "matrix",
+        [](RGBConvertParams& p, int32_t v) {
+          if (static_cast<uint8_t>(v) < colour::kColorMatrixCount) p.matrix = static_cast<uint8_t>(v);
+        }),
+    scriptargs::Switch<&RGBConvertParams::fullRange>("full range"),
+    scriptargs::Checked<&RGBConvertParams::output>(
+        "output",
+        [](RGBConvertParams& p, int32_t v) {
+          if (static_cast<uint8_t>(v) < RGBConvertOutput::Count) p.output = static_cast<uint8_t>(v);
+        }),
+    scriptargs::Switch<&RGBConvertParams::autoDetect>("autodetect"),
+    scriptargs::Switch<&RGBConvertParams::mt>("MT"),
+};
 
 class RGBConvertFilter final : public PooledFilter<RGBConvertFilter> {
  public:
@@ -26,7 +47,7 @@ class RGBConvertFilter final : public PooledFilter<RGBConvertFilter> {
   void Start() override;
   void Run() override;
   void End() override;
-  KEVRA_FILTER_SETTINGS("0iiiii");
+  KEVRA_FILTER_SETTINGS(kRGBConvertArguments);
 
   static void RunJob(ThreadJob* job);
 

@@ -234,30 +234,6 @@ void SatHueBrightContrFilter::DescribeSettings(char* buffer, int32_t capacity) {
   FormatString(buffer, capacity, "%.255s", text.c_str());
 }
 
-void SatHueBrightContrFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  const SatHueBrightContrParams& p = params_;
-  FormatString(buffer, capacity, "Config(%d, %d, %d, %d, %d, %d, %d, %d, %d, %d)", p.saturation, p.hue, p.brightness,
-               p.contrast, p.blackWhite, p.fullRange, p.rangeMode, p.matrix, p.mt, p.automatic);
-}
-
-// The dialog's bounds hold for a script too (and saturation and contrast are
-// bounded above, where the tables would leave 16 bits); range mode and matrix
-// are limited to the codes that name something.
-void SatHueBrightContrFilter::ScriptConfig(const ScriptArguments& a) {
-  SatHueBrightContrParams& p = params_;
-  int32_t v;
-  if (a.Int(0, v)) p.saturation = BoundPercent(v);
-  if (a.Int(1, v)) p.hue = BoundHue(v);
-  if (a.Int(2, v)) p.brightness = BoundBrightness(v);
-  if (a.Int(3, v)) p.contrast = BoundPercent(v);
-  a.StoreSwitch(4, p.blackWhite);
-  a.StoreSwitch(5, p.fullRange);
-  if (a.Int(6, v)) p.rangeMode = static_cast<uint8_t>(ClampSetting(v, 0, SatHueLimits::MaxRangeMode));
-  if (a.Int(7, v)) p.matrix = static_cast<uint8_t>(ClampSetting(v, 0, SatHueLimits::MaxMatrix));
-  a.StoreSwitch(8, p.mt);
-  a.StoreSwitch(9, p.automatic);
-}
-
 }  // namespace sathue
 
 KEVRA_DEFINE_FILTER(gSatHueBrightContrDefinition, sathue::SatHueBrightContrFilter, "Sat/Hue/Bright/Contr v4.5.3",

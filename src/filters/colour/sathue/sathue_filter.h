@@ -6,9 +6,38 @@
 #include "filters/colour/sathue/sathue_params.h"
 #include "frame/cpu.h"
 #include "frame/plan_slices.h"
+#include "frame/script_arguments.h"
 #include "threadpool/pooled_filter.h"
 
 namespace sathue {
+
+// The dialog's bounds hold for a script too (and saturation and contrast are
+// bounded above, where the tables would leave 16 bits); range mode and matrix
+// are limited to the codes that name something.
+inline constexpr scriptargs::Argument<SatHueBrightContrParams> kSatHueArguments[] = {
+    scriptargs::Checked<&SatHueBrightContrParams::saturation>(
+        "saturation", [](SatHueBrightContrParams& p, int32_t v) { p.saturation = BoundPercent(v); }),
+    scriptargs::Checked<&SatHueBrightContrParams::hue>(
+        "hue", [](SatHueBrightContrParams& p, int32_t v) { p.hue = BoundHue(v); }),
+    scriptargs::Checked<&SatHueBrightContrParams::brightness>(
+        "brightness", [](SatHueBrightContrParams& p, int32_t v) { p.brightness = BoundBrightness(v); }),
+    scriptargs::Checked<&SatHueBrightContrParams::contrast>(
+        "contrast", [](SatHueBrightContrParams& p, int32_t v) { p.contrast = BoundPercent(v); }),
+    scriptargs::Switch<&SatHueBrightContrParams::blackWhite>("black and white"),
+    scriptargs::Switch<&SatHueBrightContrParams::fullRange>("full range"),
+    scriptargs::Checked<&SatHueBrightContrParams::rangeMode>(
+        "range mode",
+        [](SatHueBrightContrParams& p, int32_t v) {
+          p.rangeMode = static_cast<uint8_t>(ClampSetting(v, 0, SatHueLimits::MaxRangeMode));
+        }),
+    scriptargs::Checked<&SatHueBrightContrParams::matrix>(
+        "matrix",
+        [](SatHueBrightContrParams& p, int32_t v) {
+          p.matrix = static_cast<uint8_t>(ClampSetting(v, 0, SatHueLimits::MaxMatrix));
+        }),
+    scriptargs::Switch<&SatHueBrightContrParams::mt>("MT"),
+    scriptargs::Switch<&SatHueBrightContrParams::automatic>("automatic"),
+};
 
 class SatHueBrightContrFilter final : public PooledFilter<SatHueBrightContrFilter> {
  public:
@@ -21,7 +50,7 @@ class SatHueBrightContrFilter final : public PooledFilter<SatHueBrightContrFilte
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
-  KEVRA_FILTER_SETTINGS("0iiiiiiiiii");
+  KEVRA_FILTER_SETTINGS(kSatHueArguments);
   static void RunJob(ThreadJob* job);
 
   // The tables for the settings as they stand, for a live dialog change; only

@@ -87,17 +87,6 @@ void CrossConversionCorrectionFilter::DescribeSettings(char* buffer, int32_t cap
   FormatString(buffer, capacity, " Phase : %d", params_.phase);
 }
 
-void CrossConversionCorrectionFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d)", params_.phase);
-}
-
-void CrossConversionCorrectionFilter::ScriptConfig(const ScriptArguments& a) {
-  int32_t v;
-  if (!a.Int(0, v)) return;
-  const auto phase = static_cast<uint8_t>(v);
-  params_.phase = phase > kMaxCrossConversionPhase ? kMaxCrossConversionPhase : phase;
-}
-
 }  // namespace ccc
 
 KEVRA_DEFINE_FILTER(gCrossConversionCorrectionDefinition, ccc::CrossConversionCorrectionFilter,

@@ -4,8 +4,19 @@
 #include "filters/interlace/crossconversion/kernels/kernels.h"
 #include "frame/cpu.h"
 #include "frame/filter_base.h"
+#include "frame/script_arguments.h"
 
 namespace ccc {
+
+// The phase is a byte: a script value keeps its low byte, clamped to the last phase.
+inline constexpr scriptargs::Argument<CrossConversionCorrectionParams> kCrossConversionArguments[] = {
+    scriptargs::Checked<&CrossConversionCorrectionParams::phase>(
+        "phase",
+        [](CrossConversionCorrectionParams& p, int32_t v) {
+          const auto phase = static_cast<uint8_t>(v);
+          p.phase = phase > kMaxCrossConversionPhase ? kMaxCrossConversionPhase : phase;
+        }),
+};
 
 class CrossConversionCorrectionFilter final : public FilterImpl<CrossConversionCorrectionFilter> {
  public:
@@ -13,7 +24,7 @@ class CrossConversionCorrectionFilter final : public FilterImpl<CrossConversionC
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
-  KEVRA_FILTER_SETTINGS("0i");
+  KEVRA_FILTER_SETTINGS(kCrossConversionArguments);
 
   const CrossConversionCorrectionParams& Params() const { return params_; }
 

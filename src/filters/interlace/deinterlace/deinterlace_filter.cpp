@@ -10,9 +10,6 @@ namespace deint {
 namespace {
 
 constexpr const char* kTooOld = "This virtualdub version doesn't support this configuration filter!";
-// The longest escaped path the script call carries (a doubled backslash may pass it by one).
-constexpr size_t kEscapedPathLimit = 1198;
-
 const uint8_t* Row(const uint8_t* plane, int64_t pitch, int32_t r) { return plane + pitch * r; }
 uint8_t* Row(uint8_t* plane, int64_t pitch, int32_t r) { return plane + pitch * r; }
 
@@ -291,18 +288,6 @@ bool DeinterlaceFilter::Configure(WindowHandle parent) { return RunDialog<Deinte
 
 void DeinterlaceFilter::DescribeSettings(char* buffer, int32_t capacity) {
   DescribeModeOrFile(buffer, capacity, params_.fileMode, params_.path, params_.mode);
-}
-
-void DeinterlaceFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d, %d, %d, \"%s\")", params_.mode, params_.fileMode, params_.mt,
-               EscapeScriptPath(params_.path, sizeof params_.path, kEscapedPathLimit).c_str());
-}
-
-void DeinterlaceFilter::ScriptConfig(const ScriptArguments& a) {
-  a.Store(0, params_.mode);
-  a.StoreSwitch(1, params_.fileMode);
-  a.StoreSwitch(2, params_.mt);
-  a.Text(3, params_.path, sizeof params_.path);
 }
 
 }  // namespace deint

@@ -7,9 +7,20 @@
 #include "frame/frame_range_file.h"
 #include "frame/plan_slices.h"
 #include "frame/row_helpers.h"
+#include "frame/script_arguments.h"
 #include "threadpool/pooled_filter.h"
 
 namespace deint {
+
+// The longest escaped path the script call carries (a doubled backslash may pass it by one).
+inline constexpr size_t kEscapedPathLimit = 1198;
+
+inline constexpr scriptargs::Argument<DeinterlaceParams> kDeinterlaceArguments[] = {
+    scriptargs::Integer<&DeinterlaceParams::mode>("mode"),
+    scriptargs::Switch<&DeinterlaceParams::fileMode>("file_mode"),
+    scriptargs::Switch<&DeinterlaceParams::mt>("threads"),
+    scriptargs::Text<&DeinterlaceParams::path>("range_file", kEscapedPathLimit),
+};
 
 class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
  public:
@@ -23,7 +34,7 @@ class DeinterlaceFilter final : public PooledFilter<DeinterlaceFilter> {
   void Start() override;
   void Run() override;
   void End() override;
-  KEVRA_FILTER_SETTINGS("0iiis");
+  KEVRA_FILTER_SETTINGS(kDeinterlaceArguments);
   // Band k of the pass its job code names.
   static void RunJob(ThreadJob* job);
   // The band count the last Start planned.

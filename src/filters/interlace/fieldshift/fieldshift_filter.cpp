@@ -21,9 +21,6 @@ void BlendFrame0(const uint8_t* src, uint8_t* dst, int32_t bytes, int32_t rows, 
   CopyPlane(src + sp * (rows - 1), sp, dst + dp * (rows - 1), dp, bytes, 1);
 }
 
-// Longest doubled path the script call carries; a doubled backslash may end one past it.
-constexpr size_t kScriptPathLimit = 1398;
-
 }  // namespace
 
 uint32_t FieldShiftFilter::NegotiateFormat() {
@@ -93,17 +90,6 @@ bool FieldShiftFilter::Configure(WindowHandle parent) { return RunDialog<FieldSh
 
 void FieldShiftFilter::DescribeSettings(char* buffer, int32_t capacity) {
   DescribeModeOrFile(buffer, capacity, params_.fileMode, params_.path, params_.mode);
-}
-
-void FieldShiftFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d, %d, \"%s\")", params_.mode, params_.fileMode,
-               EscapeScriptPath(params_.path, sizeof params_.path, kScriptPathLimit).c_str());
-}
-
-void FieldShiftFilter::ScriptConfig(const ScriptArguments& a) {
-  a.Store(0, params_.mode);
-  a.StoreSwitch(1, params_.fileMode);
-  a.Text(2, params_.path, sizeof params_.path);
 }
 
 }  // namespace fieldshift

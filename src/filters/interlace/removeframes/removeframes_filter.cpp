@@ -91,16 +91,6 @@ void RemoveFramesFilter::DescribeSettings(char* buffer, int32_t capacity) {
                params_.period);
 }
 
-void RemoveFramesFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d, %d , %d)", params_.offset, params_.removed, params_.period);
-}
-
-void RemoveFramesFilter::ScriptConfig(const ScriptArguments& a) {
-  a.Store(0, params_.offset);
-  a.Store(1, params_.removed);
-  a.Store(2, params_.period);
-}
-
 }  // namespace removeframes
 
 KEVRA_DEFINE_FILTER(gRemoveFramesDefinition, removeframes::RemoveFramesFilter, "RemoveFrames v1.3.2",

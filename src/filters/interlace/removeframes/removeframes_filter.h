@@ -2,8 +2,15 @@
 
 #include "filters/interlace/removeframes/removeframes_params.h"
 #include "frame/filter_base.h"
+#include "frame/script_arguments.h"
 
 namespace removeframes {
+
+inline constexpr scriptargs::Argument<RemoveFramesParams> kRemoveFramesArguments[] = {
+    scriptargs::Integer<&RemoveFramesParams::offset>("offset"),
+    scriptargs::Integer<&RemoveFramesParams::removed>("removed"),
+    scriptargs::Integer<&RemoveFramesParams::period>("period").After(" , "),
+};
 
 class RemoveFramesFilter final : public FilterImpl<RemoveFramesFilter> {
  public:
@@ -11,7 +18,7 @@ class RemoveFramesFilter final : public FilterImpl<RemoveFramesFilter> {
   void Start() override;
   int64_t MapSourceFrame(int64_t outputFrame) override;
   bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
-  KEVRA_FILTER_SETTINGS("0iii");
+  KEVRA_FILTER_SETTINGS(kRemoveFramesArguments);
 
   RemoveFramesParams params_;
 

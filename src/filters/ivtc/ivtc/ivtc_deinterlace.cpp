@@ -1,13 +1,11 @@
-// IVTC's deinterlacing operations: the field blends of each layout and smart
-// deinterlacing, each pass cut into bands of field rows and run on the pool
-// the running frame holds (in the calling thread without one).
-#include "filters/ivtc/ivtc/ivtc_filter.h"
+#include "filters/ivtc/ivtc/ivtc_deinterlace.h"
+
+#include "filters/ivtc/ivtc/ivtc_jobs.h"
 #include "frame/row_helpers.h"
 
-namespace {
+namespace ivtc {
 
-using ivtc::BlendLayout;
-using ivtc::BlendPath;
+namespace {
 
 uint8_t BlendCode(BlendLayout layout, BlendPath path, bool trilinear, bool lumaOnly) {
   switch (path) {
@@ -56,201 +54,199 @@ uint64_t BlendTraffic(int32_t rowBytes, int32_t fieldRows) { return 2 * FrameByt
 
 }  // namespace
 
-IVTCFilter::DeinterlacePass& IVTCFilter::AddDeinterlacePass(uint8_t code) {
-  AddPass(code);
-  DeinterlacePass& pass = deinterlacePasses_[roundSize_ - 1];
-  pass = DeinterlacePass{};
+bool OwnFrame::Allocate(const ImageSide& source, int planes) {
+  Free();
+  int64_t bytes = 0;
+  for (int p = 0; p < planes; ++p) {
+    pitch_[p] = source.alignedRowBytes[p];
+    bytes += source.alignedPlaneSize[p];
+  }
+  bytes_ = AllocateAligned(bytes);
+  uint8_t* at = bytes_.get();
+  for (int p = 0; p < planes && at != nullptr; ++p) {
+    plane_[p] = at;
+    at += source.alignedPlaneSize[p];
+  }
+  return bytes_ != nullptr;
+}
+
+void OwnFrame::Free() {
+  bytes_.reset();
+  for (uint8_t*& p : plane_) p = nullptr;
+}
+
+bool Deinterlacing::Start(const CpuCaps& caps, const ImageSide& source, int planes) {
+  caps_ = caps;
+  return blend_.Allocate(source, planes);
+}
+
+void Deinterlacing::Free() { blend_.Free(); }
+
+Deinterlacing::Pass& Deinterlacing::AddPass(uint8_t code) {
+  Pass& pass = passes_[rounds_.Add(code, *this)];
+  pass = Pass{};
   return pass;
 }
 
-void IVTCFilter::RunDeinterlaceBand(uint8_t code, int32_t first, int32_t end, int i) {
-  if (!IsDeinterlaceCode(code) || i >= roundSize_ || roundCodes_[i] != code) return;
-  const DeinterlacePass& pass = deinterlacePasses_[i];
+void Deinterlacing::RunBand(uint8_t code, int k, int i) {
+  if (!IsDeinterlaceCode(code)) return;
+  const BandRecord band = rounds_.Band(k);
+  const int32_t first = band.sourceFirstRow, end = band.sourceEndRow;
+  const Pass& pass = passes_[i];
   if (pass.mapKernel != nullptr) pass.mapKernel(pass.map, first, end);
   if (pass.blendKernel != nullptr) pass.blendKernel(pass.blend, first, end);
   if (pass.applyKernel != nullptr) pass.applyKernel(pass.apply, first, end);
 }
 
-uint8_t IVTCFilter::PlanMemoryBound(uint64_t bytes, int32_t width, int32_t rows, bool chromaHalfWidth) {
-  return ::PlanSlices(slices_, threadsUsed_, MemoryBoundBands(threadsUsed_, bytes), width, rows,
-                      chromaHalfWidth ? 1 : 0, 0, RowRule::PackedRgb, 8);
-}
-
-uint8_t IVTCFilter::PlanComputeBound(uint64_t samples, int32_t width, int32_t rows) {
-  return ::PlanSlices(slices_, threadsUsed_, ComputeBoundBands(threadsUsed_, samples), width, rows, 0, 0,
-                      RowRule::PackedRgb, 8);
-}
-
 // --- Field blends
 
-void IVTCFilter::AddFieldBlend(BlendLayout layout, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
-                               int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear,
-                               bool lumaOnly, bool alignedTarget) {
-  const ivtc::BlendChoice choice = ivtc::ChooseFieldBlend(caps_, layout, width, trilinear, lumaOnly, alignedTarget);
-  DeinterlacePass& pass = AddDeinterlacePass(BlendCode(layout, choice.path, trilinear, lumaOnly));
+void Deinterlacing::AddFieldBlend(BlendLayout layout, const FieldBlendJob& j) {
+  const BlendChoice choice = ChooseFieldBlend(caps_, layout, j.width, j.trilinear, j.lumaOnly, j.alignedTarget);
+  Pass& pass = AddPass(BlendCode(layout, choice.path, j.trilinear, j.lumaOnly));
   pass.blendKernel = choice.kernel;
-  pass.blend = {a, b, aPitch, bPitch, dst, dstPitch, RowBytesOf(layout, width), fieldRows};
+  pass.blend = {j.a, j.b, j.aPitch, j.bPitch, j.dst, j.dstPitch, RowBytesOf(layout, j.width), j.fieldRows};
 }
 
-void IVTCFilter::BlendFields(BlendLayout layout, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
-                             int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear,
-                             bool lumaOnly, bool alignedTarget) {
+void Deinterlacing::BlendFields(BlendLayout layout, const FieldBlendJob& j) {
   const bool packed = layout == BlendLayout::Yuyv || layout == BlendLayout::Uyvy;
   const uint8_t bands =
-      PlanMemoryBound(BlendTraffic(RowBytesOf(layout, width), fieldRows), width, fieldRows, packed);
-  AddFieldBlend(layout, a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, lumaOnly, alignedTarget);
-  RunRound(bands);
+      rounds_.PlanMemoryBound(BlendTraffic(RowBytesOf(layout, j.width), j.fieldRows), j.width, j.fieldRows, packed);
+  AddFieldBlend(layout, j);
+  rounds_.Run(bands);
 }
 
-void IVTCFilter::BlendFieldsRGB32(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
-                                  int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch,
-                                  bool trilinear, bool alignedTarget) {
-  BlendFields(BlendLayout::Rgb32, a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, false,
-              alignedTarget);
-}
-
-void IVTCFilter::BlendFieldsYUYV(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
-                                 int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool lumaOnly,
-                                 bool alignedTarget) {
-  BlendFields(BlendLayout::Yuyv, a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, lumaOnly,
-              alignedTarget);
-}
-
-void IVTCFilter::BlendFieldsUYVY(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, int32_t fieldRows,
-                                 int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool lumaOnly,
-                                 bool alignedTarget) {
-  BlendFields(BlendLayout::Uyvy, a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, lumaOnly,
-              alignedTarget);
-}
-
-void IVTCFilter::BlendFieldsPlane(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
-                                  int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch,
-                                  bool trilinear, bool alignedTarget) {
-  BlendFields(BlendLayout::Plane, a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, false,
-              alignedTarget);
+void Deinterlacing::Blend(FormatFamily family, const FieldBlendJob& job) {
+  FieldBlendJob j = job;
+  switch (family) {
+    case FormatFamily::Yuyv: return BlendFields(BlendLayout::Yuyv, j);
+    case FormatFamily::Uyvy: return BlendFields(BlendLayout::Uyvy, j);
+    case FormatFamily::Planar420: j.lumaOnly = false; return BlendFields(BlendLayout::Plane, j);
+    default: j.lumaOnly = false; return BlendFields(BlendLayout::Rgb32, j);
+  }
 }
 
 // --- Smart deinterlacing
 
-void IVTCFilter::BuildCombMap(uint8_t code, ivtc::CombMapFn kernel, const ivtc::CombMapArgs& args,
-                              bool mapFiltering) {
+void Deinterlacing::Smart(FormatFamily family, const FieldPair& fields, const SmartJob& job,
+                          const AnalysisPair& analysis) {
+  switch (family) {
+    case FormatFamily::Yuyv: return SmartPacked(false, fields, job, analysis);
+    case FormatFamily::Uyvy: return SmartPacked(true, fields, job, analysis);
+    case FormatFamily::Planar420: return SmartPlanar(fields, job, analysis);
+    default: return SmartRgb32(fields, job);
+  }
+}
+
+void Deinterlacing::BuildCombMap(uint8_t code, CombMapFn kernel, const CombMapArgs& args, bool mapFiltering) {
   // Samples tested: every byte of RGB32 pixels, one a pixel of luma.
-  const uint64_t bytesPerPixel = kernel == &ivtc::CombMapRgb32 ? 4 : 1;
-  const uint8_t bands = PlanComputeBound(bytesPerPixel * static_cast<uint32_t>(args.width) * 2 * args.fieldRows,
-                                         args.width, args.fieldRows);
-  DeinterlacePass& pass = AddDeinterlacePass(code);
+  const uint64_t bytesPerPixel = kernel == &CombMapRgb32 ? 4 : 1;
+  const uint8_t bands = rounds_.PlanComputeBound(
+      bytesPerPixel * static_cast<uint32_t>(args.width) * 2 * args.fieldRows, args.width, args.fieldRows);
+  Pass& pass = AddPass(code);
   pass.mapKernel = kernel;
   pass.map = args;
-  RunRound(bands);
-  if (mapFiltering) FilterCombMap(args.map, maps_[1].get(), args.width, 2 * args.fieldRows);
+  rounds_.Run(bands);
+  if (mapFiltering) analysis_.FilterCombMap(args.map, analysis_.WorkMap(), args.width, 2 * args.fieldRows);
 }
 
-void IVTCFilter::SmartDeinterlaceRGB32(const WovenFields& f, int32_t width, int32_t fieldRows, uint8_t threshold,
-                                       bool trilinear, bool mapFiltering) {
-  uint8_t* const blend = outputPlanes_[kBlendImage][0];
-  const int64_t blendPitch = outputPitch_[0], stride = ivtc::CombMapStride(width);
-  uint8_t* const map = maps_[0].get();
+void Deinterlacing::SmartRgb32(const FieldPair& f, const SmartJob& j) {
+  const int32_t width = j.width, fieldRows = j.fieldRows;
+  uint8_t* const blend = blend_.Plane(0);
+  const int64_t blendPitch = blend_.Pitch(0), stride = CombMapStride(width);
+  uint8_t* const map = analysis_.CombMap();
   // The blend and the map in one pass, from the frame itself.
-  uint8_t bands = PlanComputeBound(uint64_t{4} * static_cast<uint32_t>(width) * 2 * fieldRows, width, fieldRows);
-  const ivtc::BlendChoice choice = ivtc::ChooseCombBlend(caps_, trilinear);
+  uint8_t bands =
+      rounds_.PlanComputeBound(uint64_t{4} * static_cast<uint32_t>(width) * 2 * fieldRows, width, fieldRows);
+  const BlendChoice choice = ChooseCombBlend(caps_, j.trilinear);
   const bool isse = choice.path != BlendPath::Plain;
-  DeinterlacePass& first = AddDeinterlacePass(
-      trilinear ? (isse ? IVTCJob::BlendCombTrilinearIsse : IVTCJob::BlendCombTrilinearPlain)
-                : (isse ? IVTCJob::BlendCombBilinearIsse : IVTCJob::BlendCombBilinearPlain));
-  first.mapKernel = &ivtc::CombMapRgb32;
-  first.map = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], map, stride, width, fieldRows, threshold};
+  Pass& first = AddPass(j.trilinear ? (isse ? IVTCJob::BlendCombTrilinearIsse : IVTCJob::BlendCombTrilinearPlain)
+                                    : (isse ? IVTCJob::BlendCombBilinearIsse : IVTCJob::BlendCombBilinearPlain));
+  first.mapKernel = &CombMapRgb32;
+  first.map = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], map, stride, width, fieldRows, j.threshold};
   first.blendKernel = choice.kernel;
   first.blend = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], blend, blendPitch, 4 * width, fieldRows};
-  RunRound(bands);
-  if (mapFiltering) FilterCombMap(map, maps_[1].get(), width, 2 * fieldRows);
-  bands = PlanComputeBound(FrameBytes(4 * width, fieldRows), width, fieldRows);
-  DeinterlacePass& apply = AddDeinterlacePass(IVTCJob::ApplyMapRgb32);
-  apply.applyKernel = &ivtc::ApplyMapRgb32;
+  rounds_.Run(bands);
+  if (j.mapFiltering) analysis_.FilterCombMap(map, analysis_.WorkMap(), width, 2 * fieldRows);
+  bands = rounds_.PlanComputeBound(FrameBytes(4 * width, fieldRows), width, fieldRows);
+  Pass& apply = AddPass(IVTCJob::ApplyMapRgb32);
+  apply.applyKernel = &ApplyMapRgb32;
   apply.apply = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], blend, blendPitch, f.dst[0], f.dstPitch[0],
                  map, stride, width, width, fieldRows};
-  RunRound(bands);
+  rounds_.Run(bands);
 }
 
-void IVTCFilter::SmartDeinterlacePacked(bool uyvy, const WovenFields& f, int32_t width, int32_t fieldRows,
-                                        uint8_t threshold, bool trilinear, bool mapFiltering,
-                                        const AnalysisFields& analysis, bool yOnly) {
-  uint8_t* const blend = outputPlanes_[kBlendImage][0];
-  const int64_t blendPitch = outputPitch_[0], stride = ivtc::CombMapStride(width);
-  uint8_t* const map = maps_[0].get();
-  BlendFields(uyvy ? BlendLayout::Uyvy : BlendLayout::Yuyv, f.a[0], f.b[0], blend, width, fieldRows, f.aPitch[0],
-              f.bPitch[0], blendPitch, trilinear, yOnly, true);
-  if (yOnly)
-    BuildCombMap(uyvy ? IVTCJob::CombMapUyvy : IVTCJob::CombMapYuyv,
-                 uyvy ? &ivtc::CombMapUyvyLuma : &ivtc::CombMapYuyvLuma,
-                 {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], map, stride, width, fieldRows, threshold}, mapFiltering);
+void Deinterlacing::SmartPacked(bool uyvy, const FieldPair& f, const SmartJob& j, const AnalysisPair& analysis) {
+  const int32_t width = j.width, fieldRows = j.fieldRows;
+  uint8_t* const blend = blend_.Plane(0);
+  const int64_t blendPitch = blend_.Pitch(0), stride = CombMapStride(width);
+  uint8_t* const map = analysis_.CombMap();
+  BlendFields(uyvy ? BlendLayout::Uyvy : BlendLayout::Yuyv,
+              {f.a[0], f.b[0], blend, f.aPitch[0], f.bPitch[0], blendPitch, width, fieldRows, j.trilinear, j.yOnly,
+               true});
+  if (j.yOnly)
+    BuildCombMap(uyvy ? IVTCJob::CombMapUyvy : IVTCJob::CombMapYuyv, uyvy ? &CombMapUyvyLuma : &CombMapYuyvLuma,
+                 {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], map, stride, width, fieldRows, j.threshold},
+                 j.mapFiltering);
   else
-    BuildCombMap(IVTCJob::CombMapRgb32, &ivtc::CombMapRgb32,
-                 {analysis.a, analysis.b, analysis.aPitch, analysis.bPitch, map, stride, width, fieldRows, threshold},
-                 mapFiltering);
-  const uint8_t bands = PlanComputeBound(FrameBytes(4 * ((width + 1) / 2), fieldRows), width, fieldRows);
-  DeinterlacePass& apply = AddDeinterlacePass(uyvy ? IVTCJob::ApplyMapUyvy : IVTCJob::ApplyMapYuyv);
-  apply.applyKernel = &ivtc::ApplyMapPacked;
+    BuildCombMap(IVTCJob::CombMapRgb32, &CombMapRgb32,
+                 {analysis.a, analysis.b, analysis.aPitch, analysis.bPitch, map, stride, width, fieldRows,
+                  j.threshold},
+                 j.mapFiltering);
+  const uint8_t bands = rounds_.PlanComputeBound(FrameBytes(4 * ((width + 1) / 2), fieldRows), width, fieldRows);
+  Pass& apply = AddPass(uyvy ? IVTCJob::ApplyMapUyvy : IVTCJob::ApplyMapYuyv);
+  apply.applyKernel = &ApplyMapPacked;
   apply.apply = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], blend, blendPitch, f.dst[0], f.dstPitch[0],
                  map, stride, (width + 1) / 2, width, fieldRows};
-  RunRound(bands);
+  rounds_.Run(bands);
 }
 
-void IVTCFilter::SmartDeinterlaceYUYV(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
-                                      bool trilinear, bool mapFiltering, const AnalysisFields& analysis,
-                                      bool yOnly) {
-  SmartDeinterlacePacked(false, frame, width, fieldRows, threshold, trilinear, mapFiltering, analysis, yOnly);
-}
-
-void IVTCFilter::SmartDeinterlaceUYVY(const WovenFields& frame, int32_t width, int32_t fieldRows, uint8_t threshold,
-                                      bool trilinear, bool mapFiltering, const AnalysisFields& analysis,
-                                      bool yOnly) {
-  SmartDeinterlacePacked(true, frame, width, fieldRows, threshold, trilinear, mapFiltering, analysis, yOnly);
-}
-
-void IVTCFilter::SmartDeinterlacePlanar(const WovenFields& f, int32_t width, int32_t fieldRows, uint8_t threshold,
-                                        bool trilinear, bool mapFiltering, const AnalysisFields& analysis,
-                                        bool yOnly) {
-  uint8_t* const* blend = outputPlanes_[kBlendImage];
-  const int64_t stride = ivtc::CombMapStride(width);
-  uint8_t* const map = maps_[0].get();
+void Deinterlacing::SmartPlanar(const FieldPair& f, const SmartJob& j, const AnalysisPair& analysis) {
+  const int32_t width = j.width, fieldRows = j.fieldRows;
+  uint8_t* const blend[3] = {blend_.Plane(0), blend_.Plane(1), blend_.Plane(2)};
+  const int64_t stride = CombMapStride(width);
+  uint8_t* const map = analysis_.CombMap();
   // Chroma: half the luma's pixels (the last one alone when the width is odd), half its rows.
   const int32_t chromaWidth = (width + 1) / 2, chromaFieldRows = fieldRows / 2;
-  BlendFields(BlendLayout::Plane, f.a[0], f.b[0], blend[0], width, fieldRows, f.aPitch[0], f.bPitch[0],
-              outputPitch_[0], trilinear, false, true);
-  if (!yOnly) {
-    const uint8_t bands = PlanMemoryBound(2 * BlendTraffic(chromaWidth, chromaFieldRows), chromaWidth,
-                                          chromaFieldRows, false);
+  BlendFields(BlendLayout::Plane, {f.a[0], f.b[0], blend[0], f.aPitch[0], f.bPitch[0], blend_.Pitch(0), width,
+                                   fieldRows, j.trilinear, false, true});
+  if (!j.yOnly) {
+    const uint8_t bands = rounds_.PlanMemoryBound(2 * BlendTraffic(chromaWidth, chromaFieldRows), chromaWidth,
+                                                  chromaFieldRows, false);
     for (int p = 1; p < 3; ++p)
-      AddFieldBlend(BlendLayout::Plane, f.a[p], f.b[p], blend[p], chromaWidth, chromaFieldRows, f.aPitch[p],
-                    f.bPitch[p], outputPitch_[p], trilinear, false, true);
-    RunRound(bands);
+      AddFieldBlend(BlendLayout::Plane, {f.a[p], f.b[p], blend[p], f.aPitch[p], f.bPitch[p], blend_.Pitch(p),
+                                         chromaWidth, chromaFieldRows, j.trilinear, false, true});
+    rounds_.Run(bands);
   }
-  if (yOnly)
-    BuildCombMap(IVTCJob::CombMapPlane, &ivtc::CombMapPlane,
-                 {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], map, stride, width, fieldRows, threshold}, mapFiltering);
+  if (j.yOnly)
+    BuildCombMap(IVTCJob::CombMapPlane, &CombMapPlane,
+                 {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], map, stride, width, fieldRows, j.threshold},
+                 j.mapFiltering);
   else
-    BuildCombMap(IVTCJob::CombMapRgb32, &ivtc::CombMapRgb32,
-                 {analysis.a, analysis.b, analysis.aPitch, analysis.bPitch, map, stride, width, fieldRows, threshold},
-                 mapFiltering);
-  uint8_t bands = PlanComputeBound(FrameBytes(width, fieldRows), width, fieldRows);
-  DeinterlacePass& luma = AddDeinterlacePass(IVTCJob::ApplyMapLuma);
-  luma.applyKernel = &ivtc::ApplyMapPlane;
-  luma.apply = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], blend[0], outputPitch_[0], f.dst[0], f.dstPitch[0],
+    BuildCombMap(IVTCJob::CombMapRgb32, &CombMapRgb32,
+                 {analysis.a, analysis.b, analysis.aPitch, analysis.bPitch, map, stride, width, fieldRows,
+                  j.threshold},
+                 j.mapFiltering);
+  uint8_t bands = rounds_.PlanComputeBound(FrameBytes(width, fieldRows), width, fieldRows);
+  Pass& luma = AddPass(IVTCJob::ApplyMapLuma);
+  luma.applyKernel = &ApplyMapPlane;
+  luma.apply = {f.a[0], f.b[0], f.aPitch[0], f.bPitch[0], blend[0], blend_.Pitch(0), f.dst[0], f.dstPitch[0],
                 map, stride, width, width, fieldRows};
-  RunRound(bands);
-  if (yOnly) {
+  rounds_.Run(bands);
+  if (j.yOnly) {
     for (int p = 1; p < 3; ++p) {
       CopyField(f.a[p], f.aPitch[p], f.dst[p], f.dstPitch[p], chromaWidth, chromaFieldRows);
       CopyField(f.b[p], f.bPitch[p], f.dst[p] + f.dstPitch[p], f.dstPitch[p], chromaWidth, chromaFieldRows);
     }
     return;
   }
-  bands = PlanComputeBound(2 * FrameBytes(chromaWidth, chromaFieldRows), chromaWidth, chromaFieldRows);
+  bands = rounds_.PlanComputeBound(2 * FrameBytes(chromaWidth, chromaFieldRows), chromaWidth, chromaFieldRows);
   for (int p = 1; p < 3; ++p) {
-    DeinterlacePass& chroma = AddDeinterlacePass(IVTCJob::ApplyMapChroma);
-    chroma.applyKernel = &ivtc::ApplyMapChroma;
-    chroma.apply = {f.a[p], f.b[p], f.aPitch[p], f.bPitch[p], blend[p], outputPitch_[p], f.dst[p], f.dstPitch[p],
+    Pass& chroma = AddPass(IVTCJob::ApplyMapChroma);
+    chroma.applyKernel = &ApplyMapChroma;
+    chroma.apply = {f.a[p], f.b[p], f.aPitch[p], f.bPitch[p], blend[p], blend_.Pitch(p), f.dst[p], f.dstPitch[p],
                     map, stride, chromaWidth, width, chromaFieldRows};
   }
-  RunRound(bands);
+  rounds_.Run(bands);
 }
+
+}  // namespace ivtc

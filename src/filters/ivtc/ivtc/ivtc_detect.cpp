@@ -92,18 +92,16 @@ void DecideFlags(const IVTCHistoryEntry* const (&window)[5], const DetectSetting
   if (settings.blendAnime) t *= 2;
   const double tolerance = t * d;
 
-  uint8_t f[IVTCFlag::kCount] = {};
-  f[0] = std::max(xp, x) < (d < 300000 ? 0.9 : 0.85) * d;
-  f[1] = (std::max(yp, y) < z * k && k > 3000) || (yp == 0 && y == 0 && k > 1000);
-  if (hasBefore2) {
-    f[2] = p.First(n - 1) > 1.4 * p.First(n - 2) && p.First(n - 1) > 1.4 * p.First(n) &&
-           p.Second(n) > 1.4 * p.Second(n - 1) && p.Second(n) > 1.4 * p.Second(n + 1);
-    f[3] = std::max(before->prevMaskSad, after.nextMaskSad) < 0.8 * std::min(e.prevMaskSad, e.nextMaskSad);
-  }
-  f[4] = k > 60000 || e.combHistogram[128] > 49;
-  f[8] = xp > 1.8 * d && xp > 10000000 && yp > 2.0 * k && yp > 18000000 &&
-         (!hasBefore || (xp > 1.8 * before->diffTotal && yp > 2.0 * before->combSum));
-  f[9] = x > 1.8 * d && x > 1.8 * dn && x > 10000000 && y > 2.0 * k && y > 2.0 * kn && y > 18000000;
+  const bool weaveCleaner = std::max(xp, x) < (d < 300000 ? 0.9 : 0.85) * d;
+  const bool combSumLow = (std::max(yp, y) < z * k && k > 3000) || (yp == 0 && y == 0 && k > 1000);
+  const bool fieldSadPeak = hasBefore2 && p.First(n - 1) > 1.4 * p.First(n - 2) &&
+                            p.First(n - 1) > 1.4 * p.First(n) && p.Second(n) > 1.4 * p.Second(n - 1) &&
+                            p.Second(n) > 1.4 * p.Second(n + 1);
+  const bool maskSadPeak =
+      hasBefore2 && std::max(before->prevMaskSad, after.nextMaskSad) < 0.8 * std::min(e.prevMaskSad, e.nextMaskSad);
+  const bool motionIn = xp > 1.8 * d && xp > 10000000 && yp > 2.0 * k && yp > 18000000 &&
+                        (!hasBefore || (xp > 1.8 * before->diffTotal && yp > 2.0 * before->combSum));
+  const bool motionOut = x > 1.8 * d && x > 1.8 * dn && x > 10000000 && y > 2.0 * k && y > 2.0 * kn && y > 18000000;
 
   bool next, prev;
   if (k <= 1000) {
@@ -115,32 +113,46 @@ void DecideFlags(const IVTCHistoryEntry* const (&window)[5], const DetectSetting
     prev = xp <= tolerance && yp <= l * k;
     if (k > 200000 && 2.8 * yp < k && 2.8 * y < k) next = prev = true;
   }
-  f[13] = next;
-  f[14] = prev;
 
   // A repeated second field before n and a repeated first field after it, two pairs apart.
   const bool patternIn = hasBefore && p.Repeat(false, n - 1, n) && p.Repeat(false, n - 1, n - 1) &&
-                         (p.Repeat(true, n + 1, n + 2) || p.Repeat(true, n + 1, n + 1)) && !jumpNext && !f[9];
-  const bool patternOut = p.Repeat(true, n, n) && p.Repeat(true, n, n + 1) &&
-                          (hasBefore && (p.Repeat(false, n - 2, n - 1) || (hasBefore2 && p.Repeat(false, n - 2, n - 2)))) &&
-                          !jumpPrev && !f[8];
-  f[12] = patternIn || patternOut;
-  f[6] = s0 || secondZeroBefore || (firstZeroAfter && !f[9]) || patternIn;
-  f[7] = s1 || firstZero || (secondZeroBefore2 && !f[8]) || patternOut;
-  f[11] = s0 || s1 || secondZeroBefore || firstZero || (firstZeroAfter && !f[9]) || (secondZeroBefore2 && !f[8]);
+                         (p.Repeat(true, n + 1, n + 2) || p.Repeat(true, n + 1, n + 1)) && !jumpNext && !motionOut;
+  const bool patternOut =
+      p.Repeat(true, n, n) && p.Repeat(true, n, n + 1) &&
+      (hasBefore && (p.Repeat(false, n - 2, n - 1) || (hasBefore2 && p.Repeat(false, n - 2, n - 2)))) && !jumpPrev &&
+      !motionIn;
+  const bool patternSeen = patternIn || patternOut;
 
   bool partnerIsNext = true;
-  if (20.0 * yp < y && D(k) < 6.0 * y && k > 45000) partnerIsNext = f[0];
-  if (a2 && !f[0] && !f[1]) partnerIsNext = false;
-  f[5] = !partnerIsNext || (zp && f[9]);
+  if (20.0 * yp < y && D(k) < 6.0 * y && k > 45000) partnerIsNext = weaveCleaner;
+  if (a2 && !weaveCleaner && !combSumLow) partnerIsNext = false;
+  const bool matchPrevious = !partnerIsNext || (zp && motionOut);
 
-  const bool repairable = f[1] || s0 || s1 || (secondZeroBefore && !jumpNext) || (firstZero && !jumpPrev) ||
-                          (secondZeroBefore2 && !jumpPrev && !f[8]) || (firstZeroAfter && !jumpNext && !f[9]) ||
-                          f[12] || (zn && f[8]) || (zp && f[9]) || a1 || a2;
-  f[10] = repairable && (f[5] ? prev : next);
-  f[15] = y > 60000;
-  f[16] = yp > 60000;
-  std::copy(f, f + IVTCFlag::kCount, flags);
+  const bool repairable = combSumLow || s0 || s1 || (secondZeroBefore && !jumpNext) || (firstZero && !jumpPrev) ||
+                          (secondZeroBefore2 && !jumpPrev && !motionIn) ||
+                          (firstZeroAfter && !jumpNext && !motionOut) || patternSeen || (zn && motionIn) ||
+                          (zp && motionOut) || a1 || a2;
+
+  namespace F = IVTCFlag;
+  std::fill(flags, flags + F::kCount, uint8_t{0});
+  flags[F::NeighbourWeaveCleaner] = weaveCleaner;
+  flags[F::NeighbourCombSumLow] = combSumLow;
+  flags[F::FieldSadPeak] = fieldSadPeak;
+  flags[F::MaskSadPeak] = maskSadPeak;
+  flags[F::VisiblyCombed] = k > 60000 || e.combHistogram[128] > 49;
+  flags[F::MatchPrevious] = matchPrevious;
+  flags[F::SecondFieldRepeatIn] = s0 || secondZeroBefore || (firstZeroAfter && !motionOut) || patternIn;
+  flags[F::FirstFieldRepeatOut] = s1 || firstZero || (secondZeroBefore2 && !motionIn) || patternOut;
+  flags[F::MotionFromPrevious] = motionIn;
+  flags[F::MotionToNext] = motionOut;
+  flags[F::RebuildByMatch] = repairable && (matchPrevious ? prev : next);
+  flags[F::ExactRepeatNear] = s0 || s1 || secondZeroBefore || firstZero || (firstZeroAfter && !motionOut) ||
+                              (secondZeroBefore2 && !motionIn);
+  flags[F::RepeatPatternSeen] = patternSeen;
+  flags[F::NextWeaveAcceptable] = next;
+  flags[F::PrevWeaveAcceptable] = prev;
+  flags[F::NextCombSumHigh] = y > 60000;
+  flags[F::PrevCombSumHigh] = yp > 60000;
 }
 
 }  // namespace ivtc

@@ -1,5 +1,7 @@
 #include "filters/ivtc/ivtc/ivtc_dialog.h"
 
+namespace ivtc {
+
 namespace {
 
 // The check boxes and the switch each shows.
@@ -77,3 +79,5 @@ bool IVTCDialog::Command(int32_t id) {
   }
   return RangeFileCommand(kManualFile, id, p.manualMode, p.path);
 }
+
+}  // namespace ivtc

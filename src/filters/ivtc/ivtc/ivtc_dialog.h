@@ -3,6 +3,8 @@
 #include "filters/ivtc/ivtc/ivtc_params.h"
 #include "frame/filter_dialog.h"
 
+namespace ivtc {
+
 // The settings are read back at OK only, and the dialog never asks the preview
 // for a redraw.
 class IVTCDialog final : public SettingsDialog<IVTCParams, IVTCDialog> {
@@ -25,3 +27,5 @@ class IVTCDialog final : public SettingsDialog<IVTCParams, IVTCDialog> {
   void ApplyRules() override;
   bool Command(int32_t id) override;
 };
+
+}  // namespace ivtc

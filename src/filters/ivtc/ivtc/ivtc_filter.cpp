@@ -13,22 +13,12 @@
 #include "frame/entries.h"
 #include "frame/row_helpers.h"
 
-namespace {
+namespace ivtc {
 
-// The longest escaped path the script call carries (a doubled backslash may pass it by one).
-constexpr size_t kEscapedPathLimit = 1398;
-
-int64_t RoundUp64(int64_t n) { return (n + 63) & ~int64_t{63}; }
-
-}  // namespace
-
-IVTCFilter::IVTCFilter() : tables_(ivtc::BuildYuvToRgbTables()) { ivtc::BuildChromaWeightTables(chromaWeights_); }
+IVTCFilter::IVTCFilter() = default;
 
 IVTCFilter::IVTCFilter(const IVTCFilter& other)
-    : PooledFilter<IVTCFilter>(other), params_(other.params_), caps_(other.caps_),
-      tables_(ivtc::BuildYuvToRgbTables()) {
-  ivtc::BuildChromaWeightTables(chromaWeights_);
-}
+    : PooledFilter<IVTCFilter>(other), params_(other.params_), caps_(other.caps_) {}
 
 IVTCFilter::~IVTCFilter() = default;
 
@@ -61,108 +51,44 @@ bool IVTCFilter::RequestSourceFrames(int64_t outputFrame, FrameRequester* reques
   return true;
 }
 
-void IVTCFilter::FreeBuffers() {
-  general_.reset();
-  pairDiff_.reset();
-  for (auto& b : maps_) b.reset();
-  for (auto& b : output_) b.reset();
-  for (auto& b : masked_) b.reset();
-  for (auto& b : images_) b.reset();
-  for (auto& b : hdImages_) b.reset();
-  hdPlanes_.reset();
-  hdMaps_.reset();
-  planarScratch_.reset();
-  bandHistograms_.reset();
-  std::memset(outputPlanes_, 0, sizeof outputPlanes_);
-  std::memset(hdPlane_, 0, sizeof hdPlane_);
-  for (IVTCHistoryEntry& e : history_) e.image = e.hdImage = nullptr;
+IVTCFilter::PoolHold::PoolHold(IVTCFilter& filter)
+    : filter_(filter), run_(filter.BeginPoolRun(filter.rounds_.ThreadsUsed())) {
+  filter_.rounds_.Hold(&run_);
 }
 
-void IVTCFilter::AllocateBuffers() {
-  const ImageSide& s = desc_.source;
-  const int32_t w = s.width[kPlaneY], h = s.height[kPlaneY];
-  const FormatFamily family = desc_.sourceFamily;
-  const bool planar = family == FormatFamily::Planar420;
-  rgbPitch_ = RoundUp64(int64_t{4} * w);
-  mapStride_ = ivtc::CombMapStride(w);
-  // The HD mode's 720x480 measurements go through the same buffers as the
-  // frame's own, which a frame narrower or shorter than that leaves too small.
-  const int64_t hdRows = hdMode_ ? ivtc::kHdHeight : 0;
-  const int64_t generalBytes = std::max(h * rgbPitch_, hdRows * kHdRgbPitch);
-  const int64_t mapBytes = std::max(h * mapStride_, hdRows * ivtc::CombMapStride(ivtc::kHdWidth));
-  bool ok = true;
-  const auto take = [&ok](AlignedBytes& b, int64_t bytes) {
-    b = AllocateAligned(bytes);
-    ok &= b != nullptr;
-  };
+IVTCFilter::PoolHold::~PoolHold() { filter_.rounds_.Hold(nullptr); }
 
-  take(general_, generalBytes);
-  take(maps_[0], mapBytes);
-  take(maps_[1], mapBytes);
-  // The pair measurement's own buffers are for the measured image alone.
-  take(pairDiff_, hdMode_ ? hdRows * kHdRgbPitch : h * rgbPitch_);
-  for (int k : {2, 3}) take(maps_[k], hdMode_ ? hdRows * ivtc::CombMapStride(ivtc::kHdWidth) : h * mapStride_);
-  const int planes = planar ? 3 : 1;
-  int64_t outputBytes = 0;
-  for (int p = 0; p < planes; ++p) {
-    outputPitch_[p] = s.alignedRowBytes[p];
-    outputBytes += s.alignedPlaneSize[p];
-  }
-  for (int k = 0; k <= kBlendImage; ++k) {
-    take(output_[k], outputBytes);
-    uint8_t* at = output_[k].get();
-    for (int p = 0; p < planes && at != nullptr; ++p) {
-      outputPlanes_[k][p] = at;
-      at += s.alignedPlaneSize[p];
-    }
-  }
-  for (auto& m : masked_) take(m, hdMode_ ? kHdRgbPitch * ivtc::kHdHeight : h * rgbPitch_);
-  if (family != FormatFamily::Rgb)
-    for (int k = 0; k < kHistory; ++k) {
-      take(images_[k], h * rgbPitch_);
-      history_[k].image = images_[k].get();
-    }
-  if (planar) {
-    // One byte a chroma pair of the widest image a band converts.
-    planarScratchStride_ =
-        static_cast<int32_t>(RoundUp64(std::max(s.width[kPlaneU], hdMode_ ? ivtc::kHdWidth / 2 : 0)));
-    take(planarScratch_, int64_t{ivtc::kPlanar420ScratchRows} * planarScratchStride_ * threadsUsed_);
-  }
-  if (hdMode_) {
-    hdMaps_ = std::make_unique<ivtc::HdIndexMaps>(
-        ivtc::BuildHdIndexMaps(w, h, s.width[kPlaneU], s.height[kPlaneU]));
-    const int64_t lumaBytes = kHdLumaPitch * ivtc::kHdHeight, chromaBytes = kHdChromaPitch * ivtc::kHdHeight / 2;
-    take(hdPlanes_, lumaBytes + 2 * chromaBytes);
-    if (hdPlanes_) {
-      hdPlane_[0] = hdPlanes_.get();
-      hdPlane_[1] = hdPlane_[0] + lumaBytes;
-      hdPlane_[2] = hdPlane_[1] + chromaBytes;
-    }
-    for (int k = 0; k < kHistory; ++k) {
-      take(hdImages_[k], kHdRgbPitch * ivtc::kHdHeight);
-      history_[k].hdImage = hdImages_[k].get();
-    }
-  }
-  bandHistograms_.reset(new (std::nothrow) uint32_t[size_t{256} * threadsUsed_]);
-  ok &= bandHistograms_ != nullptr;
-  if (!ok) {
+void IVTCFilter::RunJob(ThreadJob* job) {
+  if (job->code == 0 || job->code > IVTCJob::Last) return;
+  JobOwner(job).rounds_.RunBand(job->code, job->threadIndex);
+}
+
+void IVTCFilter::FreeBuffers() {
+  analysis_.Free();
+  deinterlacing_.Free();
+  output_.Free();
+  history_.Free();
+}
+
+void IVTCFilter::AllocateBuffers(uint8_t linesRemoved) {
+  const ImageSide& s = desc_.source;
+  const ivtc::AnalysisSetup setup{desc_.sourceFamily,
+                                  s.width[kPlaneY],
+                                  s.height[kPlaneY],
+                                  s.width[kPlaneU],
+                                  s.height[kPlaneU],
+                                  hdMode_,
+                                  separateOutput_,
+                                  linesRemoved,
+                                  params_.telecineThreshold,
+                                  params_.invertPolarity != 0,
+                                  rounds_.ThreadsUsed(),
+                                  caps_};
+  if (!analysis_.Start(setup)) {
     FreeBuffers();
     RaiseOutOfMemory();
   }
-}
-
-void IVTCFilter::ResetState() {
-  for (int k = 0; k < kHistory; ++k) {
-    ClearEntry(k);
-    manualImages_[k] = params_.manualMode ? history_[k].image : nullptr;
-  }
-  ResetRings();
-  ResetPlans();
-  manualPlan_ = IVTCManualPlanState{};
-  manualGroup_ = -1;
-  inManualRange_ = false;
-  lastFrame_ = -1;
-  historyLive_ = false;
+  StartOutput();
 }
 
 void IVTCFilter::Start() {
@@ -186,18 +112,47 @@ void IVTCFilter::Start() {
   if (removed * 4 + 2 >= h || (hd && hdRemoved * 4 + 2 >= ivtc::kHdHeight))
     RaiseError("More line removed than image size!");
 
-  ranges_.count = 0;
+  history_.ManualRanges().count = 0;
   hdMode_ = hd;
-  linesRemoved_ = static_cast<uint8_t>(hd ? hdRemoved : removed);
-  if (params_.manualMode) LoadRangeFile(params_.path, ivtc::kIvtcManualModeRangeDialect, ranges_);
+  const auto linesRemoved = static_cast<uint8_t>(hd ? hdRemoved : removed);
+  if (params_.manualMode) LoadRangeFile(params_.path, ivtc::kIvtcManualModeRangeDialect, history_.ManualRanges());
 
   CheckPoolCpuInfo();
-  threadsUsed_ = PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
-  analysisBands_ = PlanBands(threadsUsed_, threadsUsed_, (hd ? ivtc::kHdHeight : h) / 2, kAnalysisBandRows).count;
-  AllocateBuffers();
-  ResetState();
-  CheckPoolAllocation(threadsUsed_);
+  const uint8_t threads = PoolThreadsToUse(params_.mt != 0, h, desc_.destination.height[kPlaneY]);
+  rounds_.Start(threads, (hd ? ivtc::kHdHeight : h) / 2);
+  AllocateBuffers(linesRemoved);
+  const IVTCParams& q = params_;
+  history_.Start({family, q.invertPolarity != 0, q.disableZeroMode != 0, q.blendAnime != 0, q.stableSequence != 0,
+                  q.disableDeinterlace == 0, q.manualMode != 0});
+  CheckPoolAllocation(threads);
   started_ = true;
+}
+
+void IVTCFilter::Run() {
+  if (!started_) return;
+  const ImageSide& s = desc_.source;
+  if (s.width[kPlaneY] == 0 || s.height[kPlaneY] == 0) return;
+  const HostActivation& act = *activation_;
+  const HostFrame& current = act.sourceCount > 0 && act.sources != nullptr ? *act.sources[0] : *act.src;
+  {
+    const PoolHold pool(*this);
+    history_.Step(current.frameNumber, act);
+    // A frame the plan does not cover (see PlanValid) passes as it is.
+    if (history_.PlanValid())
+      EmitOutput();
+    else
+      WriteCurrentFrame(current);
+  }
+  history_.Finish();
+}
+
+void IVTCFilter::WriteCurrentFrame(const HostFrame& current) {
+  const HostActivation& act = *activation_;
+  const FramePlaneView from = ViewOf(current, desc_.source), to = ViewOf(*act.dst, desc_.destination);
+  for (int p = 0; p < RowOf(desc_.sourceFamily).planes; ++p) {
+    if (from.plane[p] == to.plane[p]) continue;
+    CopyPlane(from.plane[p], from.pitch[p], to.plane[p], to.pitch[p], from.rowBytes[p], from.rows[p]);
+  }
 }
 
 void IVTCFilter::End() {
@@ -229,37 +184,7 @@ void IVTCFilter::DescribeSettings(char* buffer, int32_t capacity) {
   FormatString(buffer, capacity, "%s", text.c_str());
 }
 
-void IVTCFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  const IVTCParams& p = params_;
-  const std::string path = EscapeScriptPath(p.path, sizeof p.path, kEscapedPathLimit);
-  FormatString(buffer, capacity,
-               "Config(%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, \"%s\")", p.outputMode,
-               p.telecineThreshold, p.outputFiltering + 2 * p.yOnly, p.outputFilterThreshold, p.deinterlaceThreshold,
-               p.invertPolarity, p.linesRemoved, p.deinterlaceMode, p.disableDeinterlace, p.blendAnime, p.trilinear,
-               p.disableZeroMode, p.disableMapFiltering, p.stableSequence, p.manualMode, p.mt, path.c_str());
-}
+}  // namespace ivtc
 
-void IVTCFilter::ScriptConfig(const ScriptArguments& a) {
-  IVTCParams& p = params_;
-  a.Store(0, p.outputMode);
-  a.Store(1, p.telecineThreshold);
-  if (int32_t packed = 0; a.Int(2, packed)) {
-    p.outputFiltering = packed & 1;
-    p.yOnly = (packed >> 1) & 1;
-  }
-  a.Store(3, p.outputFilterThreshold);
-  a.Store(4, p.deinterlaceThreshold);
-  a.StoreSwitch(5, p.invertPolarity);
-  a.Store(6, p.linesRemoved);
-  a.Store(7, p.deinterlaceMode);
-  // Arguments 9 to 16: switches, in the order of the script call.
-  constexpr uint8_t IVTCParams::*kSwitches[] = {&IVTCParams::disableDeinterlace,  &IVTCParams::blendAnime,
-                                                &IVTCParams::trilinear,           &IVTCParams::disableZeroMode,
-                                                &IVTCParams::disableMapFiltering, &IVTCParams::stableSequence,
-                                                &IVTCParams::manualMode,          &IVTCParams::mt};
-  for (int i = 0; i < 8; ++i) a.StoreSwitch(8 + i, p.*kSwitches[i]);
-  a.Text(16, p.path, sizeof p.path);
-}
-
-KEVRA_DEFINE_FILTER(gIVTCDefinition, IVTCFilter, "IVTC v6.6.3", "IVTC Filter. [SSE2][AVX] Optimised.", true, true,
-                    ConfigScriptOf<IVTCFilter>())
+KEVRA_DEFINE_FILTER(gIVTCDefinition, ivtc::IVTCFilter, "IVTC v6.6.3", "IVTC Filter. [SSE2][AVX] Optimised.", true, true,
+                    ConfigScriptOf<ivtc::IVTCFilter>())

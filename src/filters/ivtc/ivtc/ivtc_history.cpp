@@ -1,18 +1,11 @@
-// IVTC's Run: the history of analysed frames, the decision flags of the
-// frame that has all its neighbours, and the plans of each group of five.
-//
-// Frame n lives in history entry n mod 10 and masked comb image n mod 2 as
-// long as Run is called for consecutive frames. Frame 0 fills the history
-// from the start; any other break in the sequence (a first Run past frame 0, a
-// seek, a source array shorter than the requests) starts an unbroken run of
-// frames anew from the two newest ones, and until it reaches back over every
-// frame a plan reads, the frames pass as they are.
+#include "filters/ivtc/ivtc/ivtc_history.h"
+
 #include <cstring>
 
 #include "filters/ivtc/ivtc/ivtc_detect.h"
-#include "filters/ivtc/ivtc/ivtc_filter.h"
 #include "filters/ivtc/ivtc/ivtc_plan.h"
-#include "frame/row_helpers.h"
+
+namespace ivtc {
 
 namespace {
 
@@ -31,7 +24,7 @@ void CopyPairMeasures(IVTCHistoryEntry& to, const IVTCHistoryEntry& from) {
 
 }  // namespace
 
-void IVTCFilter::ClearEntry(int k) {
+void History::ClearEntry(int k) {
   uint8_t* const image = history_[k].image;
   uint8_t* const hdImage = history_[k].hdImage;
   history_[k] = IVTCHistoryEntry{};
@@ -40,7 +33,7 @@ void IVTCFilter::ClearEntry(int k) {
   analysed_[k] = AnalysisImage{};
 }
 
-void IVTCFilter::ResetRings() {
+void History::ResetRings() {
   for (int k = 0; k < kHistory; ++k) rings_.groupMap[k] = rings_.examinationMap[k] = static_cast<uint8_t>(k);
   rings_.maskedSelector[0] = 0;
   rings_.maskedSelector[1] = 1;
@@ -48,21 +41,21 @@ void IVTCFilter::ResetRings() {
   rings_.newestPair[1] = 9;
 }
 
-void IVTCFilter::ResetPlans() {
+void History::ResetPlans() {
   plan_ = IVTCPlanState{};
   plan_.secondRepeatPos = plan_.firstRepeatPos = kNoPosition;
   plan_.lastDrop = plan_.otherDrop = plan_.dropped = kNoPosition;
   planValid_ = false;
 }
 
-bool IVTCFilter::WholeBefore(int64_t frame) const { return chainStart_ == 0 || frame - 3 >= chainStart_; }
+bool History::WholeBefore(int64_t frame) const { return chainStart_ == 0 || frame - 3 >= chainStart_; }
 
-bool IVTCFilter::ManualPlanValid() const {
+bool History::ManualPlanValid() const {
   return manualGroup_ >= 0 && frame_ - manualGroup_ == manualPlan_.position && manualPlan_.position < 5;
 }
 
 // The source array in slots, when it holds every frame requested.
-bool IVTCFilter::TakeSlots(const HostActivation& act) {
+bool History::TakeSlots(const HostActivation& act) {
   std::memset(slots_, 0, sizeof slots_);
   if (act.sources == nullptr || act.sourceCount < 1 || act.sources[0] == nullptr) return false;
   const bool startUp = act.sources[0]->frameNumber == 0;
@@ -80,48 +73,8 @@ bool IVTCFilter::TakeSlots(const HostActivation& act) {
   return true;
 }
 
-void IVTCFilter::Run() {
-  if (!started_) return;
-  const ImageSide& s = desc_.source;
-  if (s.width[kPlaneY] == 0 || s.height[kPlaneY] == 0) return;
-  const HostActivation& act = *activation_;
-  const HostFrame& current = act.sourceCount > 0 && act.sources != nullptr ? *act.sources[0] : *act.src;
-  frame_ = current.frameNumber;
-  {
-    const PoolHold pool(*this);
-    if (TakeSlots(act)) {
-      Analyse();
-    } else {
-      historyLive_ = false;
-      planValid_ = false;
-    }
-    if (plan_.planDue || (historyLive_ && frame_ == 0)) PlanAutomatic();
-    if (params_.manualMode) {
-      inManualRange_ = ranges_.Find(int64_t{static_cast<uint32_t>(frame_)}) >= 0;
-      // A group reached other than through its first frame (a first Run past
-      // frame 0, a seek) is planned at once, from the ranges alone.
-      if (frame_ % 5 == 0 || !ManualPlanValid()) PlanManual();
-    }
-    // A frame the plan does not cover (see PlanValid) passes as it is.
-    if (planValid_)
-      EmitOutput();
-    else
-      WriteCurrentFrame(current);
-  }
-  FinishRun();
-}
-
-void IVTCFilter::WriteCurrentFrame(const HostFrame& current) {
-  const HostActivation& act = *activation_;
-  const FramePlaneView from = ViewOf(current, desc_.source), to = ViewOf(*act.dst, desc_.destination);
-  for (int p = 0; p < RowOf(desc_.sourceFamily).planes; ++p) {
-    if (from.plane[p] == to.plane[p]) continue;
-    CopyPlane(from.plane[p], from.pitch[p], to.plane[p], to.pitch[p], from.rowBytes[p], from.rows[p]);
-  }
-}
-
-void IVTCFilter::FinishRun() {
-  if (params_.manualMode) {
+void History::Finish() {
+  if (settings_.manualMode) {
     if (manualPlan_.position < 5 && ++manualPlan_.position == 5)
       manualPlan_.ringOffset = static_cast<uint8_t>((manualPlan_.ringOffset + 5) % 10);
     manualPlan_.previousInRange = inManualRange_;
@@ -135,7 +88,7 @@ void IVTCFilter::FinishRun() {
   lastFrame_ = frame_;
 }
 
-void IVTCFilter::Analyse() {
+void History::Analyse() {
   if (frame_ == 0)
     StartHistory();
   else if (!historyLive_ || frame_ != lastFrame_ + 1)
@@ -147,22 +100,22 @@ void IVTCFilter::Analyse() {
 // Frame `frame` into history entry `entry`: its analysis copy, its own
 // measurements and, after the first frame of a run, its pairing with the
 // frame of `earlierEntry` (whose own source frame RGB32 sources measure).
-void IVTCFilter::AddFrame(const HostFrame& frame, int entry, const HostFrame* earlierFrame, int earlierEntry,
+void History::AddFrame(const HostFrame& frame, int entry, const HostFrame* earlierFrame, int earlierEntry,
                           bool earlierIsFirst) {
   IVTCHistoryEntry& e = history_[entry];
-  const AnalysisImage image = PrepareAnalysis(frame, entry);
+  const AnalysisImage image = analysis_.PrepareAnalysis(frame, entry);
   analysed_[entry] = image;
   uint8_t* const selector = rings_.maskedSelector;
   if (earlierFrame == nullptr) {
-    const FrameMeasures m = MeasureFrame(image, selector[0], e.combHistogram);
+    const FrameMeasures m = analysis_.MeasureFrame(image, selector[0], e.combHistogram);
     e.diffTotal = m.differenceTotal;
     e.combSum = m.combSum;
     return;
   }
   IVTCHistoryEntry& before = history_[earlierEntry];
   const AnalysisImage earlier =
-      desc_.sourceFamily == FormatFamily::Rgb ? PrepareAnalysis(*earlierFrame, earlierEntry) : analysed_[earlierEntry];
-  const NewestMeasures m = MeasureNewest(earlier, image, selector[0], selector[1], e.combHistogram);
+      settings_.family == FormatFamily::Rgb ? analysis_.PrepareAnalysis(*earlierFrame, earlierEntry) : analysed_[earlierEntry];
+  const NewestMeasures m = analysis_.MeasureNewest(earlier, image, selector[0], selector[1], e.combHistogram);
   e.diffTotal = m.frame.differenceTotal;
   e.combSum = m.frame.combSum;
   before.nextDiffTotal = m.pair.differenceTotal;
@@ -180,15 +133,14 @@ void IVTCFilter::AddFrame(const HostFrame& frame, int entry, const HostFrame* ea
 // holds every frame they read: two after it, and before it the pairing of the
 // frames three and two before (the first frames of the clip go without what
 // lies before the clip).
-void IVTCFilter::ExamineNext(int64_t frame) {
+void History::ExamineNext(int64_t frame) {
   uint8_t* const map = rings_.examinationMap;
   IVTCHistoryEntry& e = history_[map[0]];
   if (WholeBefore(frame)) {
     const IVTCHistoryEntry* const window[5] = {frame - 2 >= chainStart_ ? &history_[map[8]] : nullptr,
                                                frame - 1 >= chainStart_ ? &history_[map[9]] : nullptr, &e,
                                                &history_[map[1]], &history_[map[2]]};
-    ivtc::DecideFlags(window, {params_.invertPolarity != 0, params_.disableZeroMode != 0, params_.blendAnime != 0},
-                      e.flags);
+    DecideFlags(window, {settings_.invertPolarity, settings_.disableZeroMode, settings_.blendAnime}, e.flags);
   } else {
     std::memset(e.flags, 0, sizeof e.flags);
   }
@@ -196,7 +148,7 @@ void IVTCFilter::ExamineNext(int64_t frame) {
 }
 
 // Frame 0: the history from the clip's start, frames 0 to 6, then the steady step.
-void IVTCFilter::StartHistory() {
+void History::StartHistory() {
   for (int k = 0; k < kHistory; ++k) ClearEntry(k);
   ResetRings();
   ResetPlans();
@@ -213,7 +165,7 @@ void IVTCFilter::StartHistory() {
 // this one. It starts again from frames f + 6 and f + 7, the rings and the
 // group position as the consecutive Runs from frame 0 would have them, the
 // plan memory as Start leaves it.
-void IVTCFilter::RestartHistory() {
+void History::RestartHistory() {
   const int64_t f = frame_;
   for (int k = 0; k < kHistory; ++k) ClearEntry(k);
   ResetPlans();
@@ -235,7 +187,7 @@ void IVTCFilter::RestartHistory() {
 }
 
 // One frame more: f + 7 enters the history, f + 4 gets its flags.
-void IVTCFilter::AdvanceHistory() {
+void History::AdvanceHistory() {
   const int64_t f = frame_;
   const bool direct = f + kLookAhead < kHistory;
   const int newest = direct ? static_cast<int>(f + kLookAhead) : rings_.newestPair[1];
@@ -248,7 +200,7 @@ void IVTCFilter::AdvanceHistory() {
 
 // The group that starts at this frame, planned when the history holds every
 // frame its words may name; otherwise only the group map and the position move on.
-void IVTCFilter::PlanAutomatic() {
+void History::PlanAutomatic() {
   const int64_t f = frame_;
   planValid_ = historyLive_ && WholeBefore(f);
   if (!planValid_) {
@@ -259,26 +211,79 @@ void IVTCFilter::PlanAutomatic() {
     for (uint8_t& e : rings_.groupMap) e = static_cast<uint8_t>((e + 5) % kHistory);
     return;
   }
-  ivtc::PlanGroupFrames group{};
-  for (int p = 0; p < ivtc::kGroupFrames; ++p) {
+  PlanGroupFrames group{};
+  for (int p = 0; p < kGroupFrames; ++p) {
     IVTCHistoryEntry& e = history_[rings_.groupMap[p]];
     group.flags[p] = e.flags;
     group.diffTotal[p] = e.diffTotal;
   }
   group.frameBefore = f - 1 >= chainStart_;
-  const ivtc::PlanSettings settings{params_.stableSequence != 0, params_.disableZeroMode == 0,
-                                    params_.disableDeinterlace == 0, params_.invertPolarity != 0};
-  ivtc::PlanGroup(group, rings_.groupMap, settings, plan_);
+  const PlanSettings settings{settings_.stableSequence, !settings_.disableZeroMode, settings_.deinterlace,
+                              settings_.invertPolarity};
+  PlanGroup(group, rings_.groupMap, settings, plan_);
 }
 
 // The manual plan of the group of five that holds this frame, at the frame's position.
-void IVTCFilter::PlanManual() {
+void History::PlanManual() {
   const int64_t group = frame_ - frame_ % 5;
-  const ivtc::ManualGroupPlan plan = ivtc::PlanManualGroup(ranges_, group, params_.invertPolarity != 0,
-                                                          ivtc::ManualPlanRules::Ivtc, manualPlan_.plan);
-  ivtc::ManualWords(plan, manualPlan_.words);
+  const ManualGroupPlan plan = PlanManualGroup(ranges_, group, settings_.invertPolarity,
+                                                          ManualPlanRules::Ivtc, manualPlan_.plan);
+  ManualWords(plan, manualPlan_.words);
   manualPlan_.plan = plan.next;
   manualPlan_.position = static_cast<uint8_t>(frame_ % 5);
   manualPlan_.ringOffset = Mod(group, kHistory);
   manualGroup_ = group;
 }
+
+void History::Start(const HistorySettings& settings) {
+  settings_ = settings;
+  for (int k = 0; k < kHistory; ++k) {
+    history_[k].image = analysis_.Image(k);
+    history_[k].hdImage = analysis_.HdImage(k);
+    ClearEntry(k);
+    manualImages_[k] = settings.manualMode ? history_[k].image : nullptr;
+  }
+  ResetRings();
+  ResetPlans();
+  manualPlan_ = IVTCManualPlanState{};
+  manualGroup_ = -1;
+  inManualRange_ = false;
+  lastFrame_ = -1;
+  historyLive_ = false;
+}
+
+void History::Free() {
+  for (IVTCHistoryEntry& e : history_) e.image = e.hdImage = nullptr;
+  for (uint8_t*& m : manualImages_) m = nullptr;
+}
+
+void History::Step(int64_t frame, const HostActivation& act) {
+  frame_ = frame;
+  if (TakeSlots(act)) {
+    Analyse();
+  } else {
+    historyLive_ = false;
+    planValid_ = false;
+  }
+  if (plan_.planDue || (historyLive_ && frame_ == 0)) PlanAutomatic();
+  if (settings_.manualMode) {
+    inManualRange_ = ranges_.Find(int64_t{static_cast<uint32_t>(frame_)}) >= 0;
+    // A group reached other than through its first frame (a first Run past
+    // frame 0, a seek) is planned at once, from the ranges alone.
+    if (frame_ % 5 == 0 || !ManualPlanValid()) PlanManual();
+  }
+}
+
+OutputPlan History::CurrentPlan() const {
+  const bool manual = settings_.manualMode;
+  return {plan_.words,
+          plan_.outputPosition,
+          plan_.groupEntry,
+          manual ? manualPlan_.words : nullptr,
+          manualPlan_.position,
+          manualPlan_.ringOffset,
+          manual && inManualRange_ && ManualPlanValid(),
+          manual && manualPlan_.previousInRange};
+}
+
+}  // namespace ivtc

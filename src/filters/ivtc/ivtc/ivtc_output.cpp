@@ -1,5 +1,7 @@
 #include "filters/ivtc/ivtc/ivtc_output.h"
 
+#include "filters/ivtc/ivtc/ivtc_filter.h"
+
 #include "frame/pixel_format.h"
 #include "frame/row_helpers.h"
 
@@ -40,7 +42,7 @@ class Emitter {
     const RunFrame& theirs = f_.buffers[position == 2 ? 0 : 1];
     if (Processed(word)) Direct(word, manual, mine, true);
     const Source top = Processed(before) ? Buffer(theirs)
-                                         : Resolve((before & kWordCopy) ? before & 15 : (before >> 4) & 15,
+                                         : Resolve((before & IVTCWord::Copy) ? before & 15 : (before >> 4) & 15,
                                                    previousManual);
     const Source bottom = Processed(word) ? Buffer(mine) : Resolve(word & 15, manual);
     Weave(bottom, top, f_.destination);
@@ -52,12 +54,12 @@ class Emitter {
   // the frame or the woven pair alone.
   uint16_t Effective(uint16_t word) const {
     if (s_.separateOutput) return word;
-    if (word & kWordDeinterlace) return static_cast<uint16_t>((word & 15) | kWordCopy);
-    return static_cast<uint16_t>(word & ~kWordFilter);
+    if (word & IVTCWord::Deinterlace) return static_cast<uint16_t>((word & 15) | IVTCWord::Copy);
+    return static_cast<uint16_t>(word & ~IVTCWord::WovenDeinterlace);
   }
 
   bool Processed(uint16_t word) const {
-    return !(word & kWordCopy) && ((word & (kWordDeinterlace | kWordFilter)) || s_.outputFiltering);
+    return !(word & IVTCWord::Copy) && ((word & (IVTCWord::Deinterlace | IVTCWord::WovenDeinterlace)) || s_.outputFiltering);
   }
 
   int CurrentSlot() const { return f_.firstFrame ? 0 : 2; }
@@ -86,17 +88,17 @@ class Emitter {
   Source Buffer(const RunFrame& buffer) const { return {&buffer, false, {}}; }
 
   void Direct(uint16_t word, bool manual, const RunFrame& to, bool aligned) {
-    if (word & kWordCopy) {
+    if (word & IVTCWord::Copy) {
       const Source from = Resolve(word & 15, manual);
       if (!from.inPlace) CopyFrame(*from.frame, to);
       return;
     }
-    if (word & kWordDeinterlace) {
+    if (word & IVTCWord::Deinterlace) {
       const Source from = Resolve(word & 15, manual);
       return Deinterlace(from, from, to, s_.deinterlaceThreshold, false, aligned);
     }
     const Source bottom = Resolve(word & 15, manual), top = Resolve((word >> 4) & 15, manual);
-    if (!s_.outputFiltering && !(word & kWordFilter)) return Weave(bottom, top, to);
+    if (!s_.outputFiltering && !(word & IVTCWord::WovenDeinterlace)) return Weave(bottom, top, to);
     const uint8_t threshold = s_.outputFiltering ? s_.outputFilterThreshold : s_.deinterlaceThreshold;
     Deinterlace(bottom, top, to, threshold, s_.yOnly && s_.outputFiltering, aligned);
   }
@@ -139,20 +141,20 @@ class Emitter {
       const AnalysisPair analysis{bottom.image.rows, bottom.image.pitch,
                                   top.image.rows == nullptr ? nullptr : top.image.rows + top.image.pitch,
                                   top.image.pitch};
-      return d_.Smart(g_.family, fields, g_.width, fieldRows, threshold, s_.trilinear, s_.mapFiltering, analysis,
-                      yOnly);
+      return d_.Smart(g_.family, fields, {g_.width, fieldRows, threshold, s_.trilinear, s_.mapFiltering, yOnly},
+                      analysis);
     }
     if (g_.family != FormatFamily::Planar420)
-      return d_.Blend(g_.family, a.plane[0], b.plane[0] + b.pitch[0], to.plane[0], g_.width, fieldRows, a.pitch[0],
-                      b.pitch[0], to.pitch[0], s_.trilinear, yOnly, aligned);
+      return d_.Blend(g_.family, {a.plane[0], b.plane[0] + b.pitch[0], to.plane[0], a.pitch[0], b.pitch[0],
+                                  to.pitch[0], g_.width, fieldRows, s_.trilinear, yOnly, aligned});
     // 4:2:0 on luma only: the chroma planes woven as they are.
     for (int p = 0; p < g_.planes; ++p) {
       if (p > 0 && yOnly) {
         WeavePlane(bottom, top, to, p);
         continue;
       }
-      d_.Blend(g_.family, a.plane[p], b.plane[p] + b.pitch[p], to.plane[p], g_.rowBytes[p], g_.rows[p] / 2,
-               a.pitch[p], b.pitch[p], to.pitch[p], s_.trilinear, false, aligned);
+      d_.Blend(g_.family, {a.plane[p], b.plane[p] + b.pitch[p], to.plane[p], a.pitch[p], b.pitch[p], to.pitch[p],
+                           g_.rowBytes[p], g_.rows[p] / 2, s_.trilinear, false, aligned});
     }
   }
 
@@ -169,49 +171,29 @@ void EmitFrame(const OutputGeometry& geometry, const OutputSettings& settings, c
                const OutputFrames& frames, Deinterlacer& deinterlacer) {
   Emitter(geometry, settings, plan, frames, deinterlacer).Emit();
 }
-}  // namespace ivtc
+
+bool OutputStage::Start(const OutputGeometry& geometry, const OutputSettings& settings, const ImageSide& source) {
+  geometry_ = geometry;
+  settings_ = settings;
+  bool ok = true;
+  for (OwnFrame& b : buffers_) ok &= b.Allocate(source, geometry.planes);
+  return ok;
+}
+
+void OutputStage::Free() {
+  for (OwnFrame& b : buffers_) b.Free();
+}
+
+void OutputStage::Emit(const OutputPlan& plan, OutputFrames& frames, Deinterlacer& deinterlacer) const {
+  for (int k = 0; k < 2; ++k)
+    for (int p = 0; p < geometry_.planes; ++p) {
+      frames.buffers[k].plane[p] = buffers_[k].Plane(p);
+      frames.buffers[k].pitch[p] = buffers_[k].Pitch(p);
+    }
+  EmitFrame(geometry_, settings_, plan, frames, deinterlacer);
+}
 
 namespace {
-
-// The output stage's deinterlacing: the filter's pooled operations.
-class FilterDeinterlacer final : public ivtc::Deinterlacer {
- public:
-  explicit FilterDeinterlacer(IVTCFilter& filter) : f_(filter) {}
-  void Smart(FormatFamily family, const ivtc::FieldPair& fields, int32_t width, int32_t fieldRows,
-             uint8_t threshold, bool trilinear, bool mapFiltering, const ivtc::AnalysisPair& analysis,
-             bool yOnly) override {
-    switch (family) {
-      case FormatFamily::Yuyv:
-        return f_.SmartDeinterlaceYUYV(fields, width, fieldRows, threshold, trilinear, mapFiltering, analysis, yOnly);
-      case FormatFamily::Uyvy:
-        return f_.SmartDeinterlaceUYVY(fields, width, fieldRows, threshold, trilinear, mapFiltering, analysis, yOnly);
-      case FormatFamily::Planar420:
-        return f_.SmartDeinterlacePlanar(fields, width, fieldRows, threshold, trilinear, mapFiltering, analysis,
-                                         yOnly);
-      default:
-        return f_.SmartDeinterlaceRGB32(fields, width, fieldRows, threshold, trilinear, mapFiltering);
-    }
-  }
-  void Blend(FormatFamily family, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
-             int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear, bool lumaOnly,
-             bool alignedTarget) override {
-    switch (family) {
-      case FormatFamily::Yuyv:
-        return f_.BlendFieldsYUYV(a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, lumaOnly,
-                                  alignedTarget);
-      case FormatFamily::Uyvy:
-        return f_.BlendFieldsUYVY(a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, lumaOnly,
-                                  alignedTarget);
-      case FormatFamily::Planar420:
-        return f_.BlendFieldsPlane(a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, alignedTarget);
-      default:
-        return f_.BlendFieldsRGB32(a, b, dst, width, fieldRows, aPitch, bPitch, dstPitch, trilinear, alignedTarget);
-    }
-  }
-
- private:
-  IVTCFilter& f_;
-};
 
 // A host frame in Run's row order: each plane from its last host row.
 ivtc::RunFrame RunFrameOf(const HostFrame& frame, const ImageSide& side, int planes) {
@@ -228,6 +210,21 @@ ivtc::RunFrame RunFrameOf(const HostFrame& frame, const ImageSide& side, int pla
 
 void IVTCFilter::EmitOutput() {
   const HostActivation& act = *activation_;
+  const int planes = RowOf(desc_.sourceFamily).planes;
+  ivtc::OutputFrames frames{};
+  frames.firstFrame = history_.Frame() == 0;
+  frames.slotCount = frames.firstFrame ? 8 : 5;
+  for (int k = 0; k < frames.slotCount; ++k) frames.slots[k] = RunFrameOf(*history_.Slot(k), desc_.source, planes);
+  frames.destination = RunFrameOf(*act.dst, desc_.destination, planes);
+  for (int e = 0; e < ivtc::History::kHistory; ++e) {
+    frames.entryImages[e] = {history_.Entry(e).image, analysis_.RgbPitch()};
+    frames.manualImages[e] = {history_.ManualImages()[e], analysis_.RgbPitch()};
+  }
+  output_.Emit(history_.CurrentPlan(), frames, deinterlacing_);
+}
+
+// The output stage's geometry and settings, as Start leaves them.
+void IVTCFilter::StartOutput() {
   const ImageSide& s = desc_.source;
   const FormatFamily family = desc_.sourceFamily;
   const int planes = RowOf(family).planes;
@@ -246,30 +243,11 @@ void IVTCFilter::EmitOutput() {
                                       q.yOnly != 0,
                                       q.deinterlaceThreshold,
                                       q.outputFilterThreshold};
-  const bool manual = q.manualMode != 0;
-  const ivtc::OutputPlan plan{plan_.words,
-                              plan_.outputPosition,
-                              plan_.groupEntry,
-                              manual ? manualPlan_.words : nullptr,
-                              manualPlan_.position,
-                              manualPlan_.ringOffset,
-                              manual && inManualRange_ && ManualPlanValid(),
-                              manual && manualPlan_.previousInRange};
-
-  ivtc::OutputFrames frames{};
-  frames.firstFrame = frame_ == 0;
-  frames.slotCount = frames.firstFrame ? 8 : 5;
-  for (int k = 0; k < frames.slotCount; ++k) frames.slots[k] = RunFrameOf(*slots_[k], s, planes);
-  frames.destination = RunFrameOf(*act.dst, desc_.destination, planes);
-  for (int k = 0; k < 2; ++k)
-    for (int p = 0; p < planes; ++p) {
-      frames.buffers[k].plane[p] = outputPlanes_[k][p];
-      frames.buffers[k].pitch[p] = outputPitch_[p];
-    }
-  for (int e = 0; e < kHistory; ++e) {
-    frames.entryImages[e] = {history_[e].image, rgbPitch_};
-    frames.manualImages[e] = {manualImages_[e], rgbPitch_};
+  const bool ok = output_.Start(g, settings, s) && deinterlacing_.Start(caps_, s, planes);
+  if (!ok) {
+    FreeBuffers();
+    RaiseOutOfMemory();
   }
-  FilterDeinterlacer deinterlacer(*this);
-  ivtc::EmitFrame(g, settings, plan, frames, deinterlacer);
 }
+
+}  // namespace ivtc

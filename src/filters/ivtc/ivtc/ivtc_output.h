@@ -9,16 +9,11 @@
 
 #include <cstdint>
 
-#include "filters/ivtc/ivtc/ivtc_filter.h"
+#include "filters/ivtc/ivtc/ivtc_deinterlace.h"
+#include "filters/ivtc/ivtc/ivtc_state.h"
 #include "frame/pixel_format.h"
 
 namespace ivtc {
-
-// The bits of a plan word; with none of them the word weaves two frames:
-// bits 0-3 name the bottom field's frame, bits 4-7 the top field's.
-inline constexpr uint16_t kWordCopy = 0x100;         // the frame of bits 0-3 as it is
-inline constexpr uint16_t kWordDeinterlace = 0x200;  // the frame of bits 0-3 deinterlaced
-inline constexpr uint16_t kWordFilter = 0x400;       // the woven frame deinterlaced
 
 struct RunFrame {
   uint8_t* plane[3];
@@ -37,25 +32,6 @@ struct OutputGeometry {
   int32_t width;  // pixels
   int32_t rowBytes[3];
   int32_t rows[3];
-};
-
-// Two fields to deinterlace as one frame, and their analysis copies.
-using FieldPair = ::WovenFields;
-using AnalysisPair = ::AnalysisFields;
-
-// The deinterlacing the output stage asks for: the filter's pooled operations.
-class Deinterlacer {
- public:
-  virtual ~Deinterlacer() = default;
-  // Only the combed parts of the woven fields replaced by their blend.
-  virtual void Smart(FormatFamily family, const FieldPair& fields, int32_t width, int32_t fieldRows,
-                     uint8_t threshold, bool trilinear, bool mapFiltering, const AnalysisPair& analysis,
-                     bool yOnly) = 0;
-  // The field blend of one packed frame, or of one plane of a 4:2:0 frame
-  // (width then in bytes); alignedTarget: dst is one of the filter's buffers.
-  virtual void Blend(FormatFamily family, const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width,
-                     int32_t fieldRows, int64_t aPitch, int64_t bPitch, int64_t dstPitch, bool trilinear,
-                     bool lumaOnly, bool alignedTarget) = 0;
 };
 
 struct OutputSettings {
@@ -88,7 +64,7 @@ struct OutputFrames {
   int slotCount;
   bool firstFrame;
   RunFrame destination;
-  RunFrame buffers[2];              // output buffers 0 and 1, kept across Runs
+  RunFrame buffers[2];              // output buffers 0 and 1, kept across Runs (OutputStage sets them)
   RgbImage entryImages[10];         // the history's analysis copies, by entry
   RgbImage manualImages[10];        // the same in manual group order
 };
@@ -96,5 +72,21 @@ struct OutputFrames {
 // Writes the destination from the plan word of the current position.
 void EmitFrame(const OutputGeometry& geometry, const OutputSettings& settings, const OutputPlan& plan,
                const OutputFrames& frames, Deinterlacer& deinterlacer);
+
+// The output stage of a Start: its geometry and settings, and output
+// buffers 0 and 1, which stable telecine keeps across Runs.
+class OutputStage {
+ public:
+  // False when a buffer cannot be had.
+  bool Start(const OutputGeometry& geometry, const OutputSettings& settings, const ImageSide& source);
+  void Free();
+  // EmitFrame with this stage's geometry, settings and buffers.
+  void Emit(const OutputPlan& plan, OutputFrames& frames, Deinterlacer& deinterlacer) const;
+
+ private:
+  OutputGeometry geometry_{};
+  OutputSettings settings_{};
+  OwnFrame buffers_[2];
+};
 
 }  // namespace ivtc

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace ivtc {
+
 namespace IVTCOutputMode {
 inline constexpr uint8_t Progressive = 1;
 inline constexpr uint8_t StableTelecine = 2;
@@ -35,3 +37,5 @@ struct IVTCParams {
 };
 #pragma pack(pop)
 static_assert(sizeof(IVTCParams) == 1041);
+
+}  // namespace ivtc

@@ -52,11 +52,12 @@ struct IVTCHistoryRings {
 inline constexpr uint8_t kNoPosition = 5;
 
 // Plan words: the entry of the bottom field in bits 0-3, of the top field in
-// bits 4-7, and what to do with them.
+// bits 4-7, and what to do with them; with none of these bits the word weaves
+// the two frames.
 namespace IVTCWord {
-inline constexpr uint16_t Copy = 0x100;         // one frame as it is (bits 0-3)
-inline constexpr uint16_t Deinterlace = 0x200;  // one frame deinterlaced (bits 0-3)
-inline constexpr uint16_t WovenDeinterlace = 0x400;
+inline constexpr uint16_t Copy = 0x100;              // one frame as it is (bits 0-3)
+inline constexpr uint16_t Deinterlace = 0x200;       // one frame deinterlaced (bits 0-3)
+inline constexpr uint16_t WovenDeinterlace = 0x400;  // the woven frame deinterlaced
 }  // namespace IVTCWord
 
 // The automatic plan of the current group, and what carries over to the next.

@@ -15,9 +15,6 @@ namespace {
 constexpr int kSourceOfDistance[] = {1, 2, 0, 3, 4};
 constexpr int kReach = 2;
 
-// Longest doubled path the script call carries; a doubled backslash may end one past it.
-constexpr size_t kScriptPathLimit = 1398;
-
 int64_t GroupStartOf(int64_t frame) {
   const int64_t r = frame % ivtc::kGroupFrames;
   return frame - (r < 0 ? r + ivtc::kGroupFrames : r);
@@ -106,17 +103,6 @@ void IVTCManualFilter::DescribeSettings(char* buffer, int32_t capacity) {
                params_.inversePolarity ? " Inverse polarity : On" : " Inverse polarity : Off",
                params_.outputMode == IVTCManualOutput::Progressive ? " Progressive" : " Telecine",
                static_cast<int>(strnlen(params_.path, sizeof params_.path)), params_.path);
-}
-
-void IVTCManualFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d,%d, \"%s\")", params_.inversePolarity, params_.outputMode,
-               EscapeScriptPath(params_.path, sizeof params_.path, kScriptPathLimit).c_str());
-}
-
-void IVTCManualFilter::ScriptConfig(const ScriptArguments& a) {
-  a.StoreSwitch(0, params_.inversePolarity);
-  a.Store(1, params_.outputMode);
-  a.Text(2, params_.path, sizeof params_.path);
 }
 
 }  // namespace ivtcmanual

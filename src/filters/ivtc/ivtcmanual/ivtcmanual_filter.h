@@ -7,8 +7,18 @@
 #include "filters/ivtc/manual_plan.h"
 #include "frame/filter_base.h"
 #include "frame/frame_range_file.h"
+#include "frame/script_arguments.h"
 
 namespace ivtcmanual {
+
+// Longest doubled path the script call carries; a doubled backslash may end one past it.
+inline constexpr size_t kScriptPathLimit = 1398;
+
+inline constexpr scriptargs::Argument<IVTCManualParams> kIVTCManualArguments[] = {
+    scriptargs::Switch<&IVTCManualParams::inversePolarity>("inverse polarity"),
+    scriptargs::Integer<&IVTCManualParams::outputMode>("output mode").After(","),
+    scriptargs::Text<&IVTCManualParams::path>("range file", kScriptPathLimit),
+};
 
 class IVTCManualFilter final : public FilterImpl<IVTCManualFilter> {
  public:
@@ -16,7 +26,7 @@ class IVTCManualFilter final : public FilterImpl<IVTCManualFilter> {
   void Start() override;
   void Run() override;
   bool RequestSourceFrames(int64_t outputFrame, FrameRequester* requester) override;
-  KEVRA_FILTER_SETTINGS("0iis");
+  KEVRA_FILTER_SETTINGS(kIVTCManualArguments);
 
   IVTCManualParams& Params() { return params_; }
 

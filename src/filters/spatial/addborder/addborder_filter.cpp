@@ -219,22 +219,6 @@ void AddBorderFilter::DescribeSettings(char* buffer, int32_t capacity) {
                params_.left, params_.right);
 }
 
-void AddBorderFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d, %d, %d, %d, %d, %d, %d)", params_.top, params_.bottom, params_.left,
-               params_.right, params_.red, params_.green, params_.blue);
-}
-
-void AddBorderFilter::ScriptConfig(const ScriptArguments& a) {
-  AddBorderParams& p = params_;
-  a.Store(0, p.top);
-  a.Store(1, p.bottom);
-  a.Store(2, p.left);
-  a.Store(3, p.right);
-  a.Store(4, p.red);
-  a.Store(5, p.green);
-  a.Store(6, p.blue);
-}
-
 }  // namespace border
 
 KEVRA_DEFINE_FILTER(gAddBorderDefinition, border::AddBorderFilter, "AddBorder v1.4.3", "Add boder to picture.", true,

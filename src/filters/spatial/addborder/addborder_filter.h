@@ -2,15 +2,23 @@
 
 #include "filters/spatial/addborder/addborder_params.h"
 #include "frame/filter_base.h"
+#include "frame/script_arguments.h"
 
 namespace border {
+
+inline constexpr scriptargs::Argument<AddBorderParams> kAddBorderArguments[] = {
+    scriptargs::Integer<&AddBorderParams::top>("top"),     scriptargs::Integer<&AddBorderParams::bottom>("bottom"),
+    scriptargs::Integer<&AddBorderParams::left>("left"),   scriptargs::Integer<&AddBorderParams::right>("right"),
+    scriptargs::Integer<&AddBorderParams::red>("red"),     scriptargs::Integer<&AddBorderParams::green>("green"),
+    scriptargs::Integer<&AddBorderParams::blue>("blue"),
+};
 
 class AddBorderFilter final : public FilterImpl<AddBorderFilter> {
  public:
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
-  KEVRA_FILTER_SETTINGS("0iiiiiii");
+  KEVRA_FILTER_SETTINGS(kAddBorderArguments);
 
   // Border sizes in pixels or rows.
   struct Borders {

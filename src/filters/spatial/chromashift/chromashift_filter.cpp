@@ -266,29 +266,6 @@ void ChromaShiftFilter::DescribeSettings(char* buffer, int32_t capacity) {
                DownText(p.enableCrVertical, p.crUp));
 }
 
-void ChromaShiftFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  const ChromaShiftParams& p = params_;
-  FormatString(buffer, capacity, "Config(%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d)", p.enableCbHorizontal,
-               p.cbLeft, p.cbHorizontal, p.enableCrHorizontal, p.crLeft, p.crHorizontal, p.enableCbVertical, p.cbUp,
-               p.cbVertical, p.enableCrVertical, p.crUp, p.crVertical);
-}
-
-void ChromaShiftFilter::ScriptConfig(const ScriptArguments& a) {
-  ChromaShiftParams& p = params_;
-  a.StoreSwitch(0, p.enableCbHorizontal);
-  a.StoreSwitch(1, p.cbLeft);
-  a.Store(2, p.cbHorizontal);
-  a.StoreSwitch(3, p.enableCrHorizontal);
-  a.StoreSwitch(4, p.crLeft);
-  a.Store(5, p.crHorizontal);
-  a.StoreSwitch(6, p.enableCbVertical);
-  a.StoreSwitch(7, p.cbUp);
-  a.Store(8, p.cbVertical);
-  a.StoreSwitch(9, p.enableCrVertical);
-  a.StoreSwitch(10, p.crUp);
-  a.Store(11, p.crVertical);
-}
-
 }  // namespace cshift
 
 KEVRA_DEFINE_FILTER(gChromaShiftDefinition, cshift::ChromaShiftFilter, "ChromaShift v2.2.1",

@@ -7,9 +7,25 @@
 #include "frame/filter_base.h"
 #include "frame/plan_slices.h"
 #include "frame/row_helpers.h"
+#include "frame/script_arguments.h"
 #include "threadpool/pooled_filter.h"
 
 namespace cshift {
+
+inline constexpr scriptargs::Argument<ChromaShiftParams> kChromaShiftArguments[] = {
+    scriptargs::Switch<&ChromaShiftParams::enableCbHorizontal>("Cb across"),
+    scriptargs::Switch<&ChromaShiftParams::cbLeft>("Cb left"),
+    scriptargs::Integer<&ChromaShiftParams::cbHorizontal>("Cb pixels"),
+    scriptargs::Switch<&ChromaShiftParams::enableCrHorizontal>("Cr across"),
+    scriptargs::Switch<&ChromaShiftParams::crLeft>("Cr left"),
+    scriptargs::Integer<&ChromaShiftParams::crHorizontal>("Cr pixels"),
+    scriptargs::Switch<&ChromaShiftParams::enableCbVertical>("Cb vertical"),
+    scriptargs::Switch<&ChromaShiftParams::cbUp>("Cb up"),
+    scriptargs::Integer<&ChromaShiftParams::cbVertical>("Cb rows"),
+    scriptargs::Switch<&ChromaShiftParams::enableCrVertical>("Cr vertical"),
+    scriptargs::Switch<&ChromaShiftParams::crUp>("Cr up"),
+    scriptargs::Integer<&ChromaShiftParams::crVertical>("Cr rows"),
+};
 
 class ChromaShiftFilter final : public PooledFilter<ChromaShiftFilter> {
  public:
@@ -22,7 +38,7 @@ class ChromaShiftFilter final : public PooledFilter<ChromaShiftFilter> {
   void Start() override;
   void Run() override;
   void End() override;
-  KEVRA_FILTER_SETTINGS("0iiiiiiiiiiii");
+  KEVRA_FILTER_SETTINGS(kChromaShiftArguments);
   static void RunJob(ThreadJob* job);
   // The band count the last Start planned.
   uint8_t BandCount() const { return bands_; }

@@ -261,28 +261,6 @@ void MedianFilter::DescribeSettings(char* buffer, int32_t capacity) {
                p.interlace ? " Intrl" : "");
 }
 
-void MedianFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  const MedianParams& p = params_;
-  FormatString(buffer, capacity, "Config(%d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d, %d)", p.radius[0],
-               p.radius[1], p.radius[2], p.threshold[0], p.threshold[1], p.threshold[2], p.test, p.window,
-               p.interlace, p.disable[0], p.disable[1], p.disable[2], p.mt);
-}
-
-// Radii as given; thresholds and the window as their low byte; switches as 0 or 1.
-void MedianFilter::ScriptConfig(const ScriptArguments& a) {
-  MedianParams& p = params_;
-  for (int i = 0; i < 3; ++i) {
-    // A radius lies unaligned in the packed record: no reference to it.
-    if (int32_t v; a.Int(i, v)) p.radius[i] = v;
-    a.Store(3 + i, p.threshold[i]);
-    a.StoreSwitch(9 + i, p.disable[i]);
-  }
-  a.StoreSwitch(6, p.test);
-  a.Store(7, p.window);
-  a.StoreSwitch(8, p.interlace);
-  a.StoreSwitch(12, p.mt);
-}
-
 }  // namespace median
 
 KEVRA_DEFINE_FILTER(gMedianDefinition, median::MedianFilter, "Median v3.5.3", "Median filter with threshold.", true,

@@ -7,9 +7,27 @@
 #include "frame/filter_base.h"
 #include "frame/kernels/packed422/packed422.h"
 #include "frame/plan_slices.h"
+#include "frame/script_arguments.h"
 #include "threadpool/pooled_filter.h"
 
 namespace median {
+
+// Radii as given; thresholds and the window as their low byte; switches as 0 or 1.
+inline constexpr scriptargs::Argument<MedianParams> kMedianArguments[] = {
+    scriptargs::Integer<&MedianParams::radius, 0>("radius Y"),
+    scriptargs::Integer<&MedianParams::radius, 1>("radius Cb"),
+    scriptargs::Integer<&MedianParams::radius, 2>("radius Cr"),
+    scriptargs::Integer<&MedianParams::threshold, 0>("threshold Y"),
+    scriptargs::Integer<&MedianParams::threshold, 1>("threshold Cb"),
+    scriptargs::Integer<&MedianParams::threshold, 2>("threshold Cr"),
+    scriptargs::Switch<&MedianParams::test>("test"),
+    scriptargs::Integer<&MedianParams::window>("window"),
+    scriptargs::Switch<&MedianParams::interlace>("interlace"),
+    scriptargs::Switch<&MedianParams::disable, 0>("disable Y"),
+    scriptargs::Switch<&MedianParams::disable, 1>("disable Cb"),
+    scriptargs::Switch<&MedianParams::disable, 2>("disable Cr"),
+    scriptargs::Switch<&MedianParams::mt>("MT"),
+};
 
 class MedianFilter final : public PooledFilter<MedianFilter> {
  public:
@@ -23,7 +41,7 @@ class MedianFilter final : public PooledFilter<MedianFilter> {
   void Start() override;
   void Run() override;
   void End() override;
-  KEVRA_FILTER_SETTINGS("0iiiiiiiiiiiii");
+  KEVRA_FILTER_SETTINGS(kMedianArguments);
   // Band k of the pass its job code names.
   static void RunJob(ThreadJob* job);
 

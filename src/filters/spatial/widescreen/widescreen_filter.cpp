@@ -61,15 +61,6 @@ void WideScreenFilter::DescribeSettings(char* buffer, int32_t capacity) {
   FormatString(buffer, capacity, " Top size : %d Bottom size : %d", params_.top, params_.bottom);
 }
 
-void WideScreenFilter::WriteScriptCall(char* buffer, int32_t capacity) {
-  FormatString(buffer, capacity, "Config(%d, %d)", params_.top, params_.bottom);
-}
-
-void WideScreenFilter::ScriptConfig(const ScriptArguments& a) {
-  a.Store(0, params_.top);
-  a.Store(1, params_.bottom);
-}
-
 }  // namespace widescreen
 
 KEVRA_DEFINE_FILTER(gWideScreenDefinition, widescreen::WideScreenFilter, "WideSreen v2.4.2",

@@ -4,8 +4,14 @@
 #include "filters/spatial/widescreen/widescreen_params.h"
 #include "frame/cpu.h"
 #include "frame/filter_base.h"
+#include "frame/script_arguments.h"
 
 namespace widescreen {
+
+inline constexpr scriptargs::Argument<WideScreenParams> kWideScreenArguments[] = {
+    scriptargs::Integer<&WideScreenParams::top>("top"),
+    scriptargs::Integer<&WideScreenParams::bottom>("bottom"),
+};
 
 class WideScreenFilter final : public FilterImpl<WideScreenFilter> {
  public:
@@ -13,7 +19,7 @@ class WideScreenFilter final : public FilterImpl<WideScreenFilter> {
   uint32_t NegotiateFormat() override;
   void Start() override;
   void Run() override;
-  KEVRA_FILTER_SETTINGS("0ii");
+  KEVRA_FILTER_SETTINGS(kWideScreenArguments);
 
  private:
   ImageDescription image_;

@@ -208,24 +208,6 @@ const LevelKernels& Kernels_avx();
 // The AVX level's 32-byte members where it has them, its own elsewhere.
 const LevelKernels& Kernels_avx2();
 
-// The levels a pass chooses from. Each level is used when its own flag is set,
-// whatever the flags of the others. Avx2 is no choice of its own: the AVX
-// level's passes (and their job codes) run its members where the flags also
-// have AVX2 (WidestOf).
-enum class Level : uint8_t { Plain, IntegerSse, Sse2, Avx, Avx2 };
-
-const LevelKernels& KernelsOf(Level level);
-Level WidestOf(Level level, const CpuCaps& caps);
-
-// The choice of each pass: by preference, with the widths each level takes.
-// The conversions (packed and 4:2:0) take any width at every level.
-Level PackedToRgbLevel(const CpuCaps& caps);
-Level CombDifferenceLevel(const CpuCaps& caps, int32_t width);
-Level MapSumLevel(const CpuCaps& caps, int32_t width);
-Level FieldSadLevel(const CpuCaps& caps, int32_t width);
-// The integer-SSE SAD member a width takes (pairs when even).
-FieldSadFn FieldSadOf(Level level, int32_t width);
-
 }  // namespace ivtc
 
 namespace ivtc {
@@ -239,23 +221,19 @@ struct MapFilterKernels {
 const MapFilterKernels& MapFilter_plain();
 const MapFilterKernels& MapFilter_sse2();
 const MapFilterKernels& MapFilter_avx();
-Level MapFilterLevel(const CpuCaps& caps);
-const MapFilterKernels& MapFilterOf(Level level);
 
 // The 4:2:0 conversion of an image that is not read again soon: the bytes of
 // the level's member, stored past the caches where the level can (SSE2, AVX).
 Planar420ToRgbFn Planar420ToRgbStreamed_sse2();
 Planar420ToRgbFn Planar420ToRgbStreamed_avx();
 Planar420ToRgbFn Planar420ToRgbStreamed_avx2();
-Planar420ToRgbFn Planar420ToRgbStreamedOf(Level level);
 
 // The HD resample's members: plain (ResampleHd) and the 16-byte levels, the
 // SSE2 one gathering the samples of a 16-byte store into its lanes, the AVX
 // one shuffling whole blocks (HdShuffles); both fetch, block by block, the
 // lines of the source rows two field rows ahead (AVX2: the AVX member). Any
-// source size at every level (PackedToRgbLevel chooses, as for the conversions).
+// source size at every level.
 ResampleHdFn ResampleHd_sse2();
 ResampleHdFn ResampleHd_avx();
-ResampleHdFn ResampleHdOf(Level level);
 
 }  // namespace ivtc
