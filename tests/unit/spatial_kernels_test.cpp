@@ -13,6 +13,7 @@
 #include "filters/spatial/chromashift/kernels/kernels.h"
 #include "filters/spatial/widescreen/kernels/kernels.h"
 #include "frame/image_description.h"
+#include "chromashift_model.h"
 #include "kernel_checker.h"
 
 namespace {
@@ -262,6 +263,10 @@ TEST(ChromaShiftTables, SixteenBitFormsExactOrRefused) {
       }
     }
   }
+  // XRGB's own tables, rounded to the nearest, all read Y's, Cb's and Cr's samples 32768 up.
+  cshift::ConversionTables xrgb;
+  cshift::BuildConversionTables(kevra_test::XrgbSide(), xrgb);
+  EXPECT_TRUE(xrgb.halfUnpack);
   int16_t bent[256];
   for (int i = 0; i < 256; ++i) bent[i] = static_cast<int16_t>(i < 128 ? i : 3 * i);
   cshift::Form16 form;
@@ -275,34 +280,40 @@ TEST(ChromaShiftTables, SixteenBitFormsExactOrRefused) {
 
 // Every level against the plain tables, bit for bit, on noise and on the
 // extremes, both ways; rows fenced so that a byte read past them faults.
+// Also with each table adding its own add to its samples, as for tables whose
+// forms share none (unpacking's 32768, packing's of Cb and of Cr).
 KEVRA_KERNEL_CASE(ChromaShiftXrgb) {
   for (const Colour& c : kColours) {
-    cshift::ConversionTables t;
-    cshift::BuildConversionTables(Side(c.matrix, c.full), t);
-    const cshift::XrgbKernels chosen = cshift::Select(ctx.Caps(), t).xrgb;
-    for (int32_t width : ctx.Widths()) {
-      const std::string what = "width " + std::to_string(width) + " matrix " + std::to_string(int(c.matrix)) +
-                               (c.full ? " full" : " limited");
-      constexpr int rows = 3;
-      kcheck::FencedRows src(ctx, 4 * width, rows), got(ctx, 4 * width, rows);
-      kcheck::Plane py(ctx, width, rows), pcb(ctx, width, rows), pcr(ctx, width, rows);
-      kcheck::Plane gy(ctx, width, rows), gcb(ctx, width, rows), gcr(ctx, width, rows);
-      kcheck::FencedRows want(ctx, 4 * width, rows);
-      for (int x = 0; x < 4 * width; x += 7) src.Row(1)[x] = 255;
-      for (int x = 3; x < 4 * width; x += 5) src.Row(2)[x] = 0;
-      cshift::UnpackXrgb_u8_plain(src.Row(0), src.Pitch(), py.Data(), py.Pitch(),
-                                  ArgsFor(t, c.full, pcb.Data(), pcr.Data()), width, rows);
-      chosen.unpack(src.Row(0), src.Pitch(), gy.Data(), gy.Pitch(), ArgsFor(t, c.full, gcb.Data(), gcr.Data()), width,
-                    rows);
-      ctx.ExpectSame(py, gy, "unpack Y " + what);
-      ctx.ExpectSame(pcb, gcb, "unpack Cb " + what);
-      ctx.ExpectSame(pcr, gcr, "unpack Cr " + what);
-      // Noise planes (any byte, not only what unpacking gives) back to pixels.
-      kcheck::Plane ny(ctx, width, rows), ncb(ctx, width, rows), ncr(ctx, width, rows);
-      const cshift::XrgbParams noise = ArgsFor(t, c.full, ncb.Data(), ncr.Data());
-      cshift::PackXrgb_u8_plain(ny.Data(), ny.Pitch(), want.Row(0), want.Pitch(), noise, width, rows);
-      chosen.pack(ny.Data(), ny.Pitch(), got.Row(0), got.Pitch(), noise, width, rows);
-      ctx.ExpectSame(want, got, "pack " + what);
+    for (const bool half : {true, false}) {
+      cshift::ConversionTables t;
+      cshift::BuildConversionTables(Side(c.matrix, c.full), t);
+      t.halfUnpack = t.halfUnpack && half;
+      t.packShared = t.packShared && half;
+      const cshift::XrgbKernels chosen = cshift::Select(ctx.Caps(), t).xrgb;
+      for (int32_t width : ctx.Widths()) {
+        const std::string what = "width " + std::to_string(width) + " matrix " + std::to_string(int(c.matrix)) +
+                                 (c.full ? " full" : " limited") + (half ? "" : " own adds");
+        constexpr int rows = 3;
+        kcheck::FencedRows src(ctx, 4 * width, rows), got(ctx, 4 * width, rows);
+        kcheck::Plane py(ctx, width, rows), pcb(ctx, width, rows), pcr(ctx, width, rows);
+        kcheck::Plane gy(ctx, width, rows), gcb(ctx, width, rows), gcr(ctx, width, rows);
+        kcheck::FencedRows want(ctx, 4 * width, rows);
+        for (int x = 0; x < 4 * width; x += 7) src.Row(1)[x] = 255;
+        for (int x = 3; x < 4 * width; x += 5) src.Row(2)[x] = 0;
+        cshift::UnpackXrgb_u8_plain(src.Row(0), src.Pitch(), py.Data(), py.Pitch(),
+                                    ArgsFor(t, c.full, pcb.Data(), pcr.Data()), width, rows);
+        chosen.unpack(src.Row(0), src.Pitch(), gy.Data(), gy.Pitch(), ArgsFor(t, c.full, gcb.Data(), gcr.Data()), width,
+                      rows);
+        ctx.ExpectSame(py, gy, "unpack Y " + what);
+        ctx.ExpectSame(pcb, gcb, "unpack Cb " + what);
+        ctx.ExpectSame(pcr, gcr, "unpack Cr " + what);
+        // Noise planes (any byte, not only what unpacking gives) back to pixels.
+        kcheck::Plane ny(ctx, width, rows), ncb(ctx, width, rows), ncr(ctx, width, rows);
+        const cshift::XrgbParams noise = ArgsFor(t, c.full, ncb.Data(), ncr.Data());
+        cshift::PackXrgb_u8_plain(ny.Data(), ny.Pitch(), want.Row(0), want.Pitch(), noise, width, rows);
+        chosen.pack(ny.Data(), ny.Pitch(), got.Row(0), got.Pitch(), noise, width, rows);
+        ctx.ExpectSame(want, got, "pack " + what);
+      }
     }
   }
 }

@@ -37,7 +37,9 @@ inline bool WholeFullRange(const ConversionTables& t) {
 }
 
 // kWhole: the tables (a bit each) that the kernels take as whole steps.
-template <class V, uint32_t kWhole>
+// kHalf: unpacking takes R, G and B plus 32768 (the tables' halfUnpack), as the
+// level's LoadPixels gives them; the byte pairs stay the bytes.
+template <class V, uint32_t kWhole, bool kHalf = false>
 struct XrgbForms16 {
   using R = typename V::R;
 
@@ -49,13 +51,22 @@ struct XrgbForms16 {
     R base[kSums];  // each sum's bases together
     R pair[kPairedSums];  // the byte pair of the muls of R's and G's tables
     R restAdd[2], restFrac[2], restBase[2];  // restR's and restB's add, frac and base
+    // With packShared: Cr's and Cb's adds; restR's and restB's bases less them
+    // (the rest's mul * v is v plus the add less it); G's bases less mul * add.
+    R sampleAdd[2], restBaseUp[2], baseGUp;
     explicit Terms(const ConversionTables& t) {
       const Form16* rest[2] = {&t.restR, &t.restB};
       for (int k = 0; k < 2; ++k) {
         restAdd[k] = V::Set(static_cast<int16_t>(rest[k]->add));
         restFrac[k] = V::Set(static_cast<int16_t>(rest[k]->frac));
         restBase[k] = V::Set(rest[k]->base);
+        sampleAdd[k] = V::Set(static_cast<int16_t>(rest[k]->add));
+        restBaseUp[k] = V::Set(static_cast<int16_t>(static_cast<uint16_t>(rest[k]->base - rest[k]->add)));
       }
+      uint16_t g = 0;
+      for (const int k : kSumTables[kG]) g = static_cast<uint16_t>(g + t.form16[k].base);
+      g = static_cast<uint16_t>(g - t.form16[kGCb].mul * t.restB.add - t.form16[kGCr].mul * t.restR.add);
+      baseGUp = V::Set(static_cast<int16_t>(g));
       for (int k = 0; k < kTables; ++k) {
         mul[k] = V::Set(t.form16[k].mul);
         frac[k] = V::Set(static_cast<int16_t>(t.form16[k].frac));
@@ -63,8 +74,15 @@ struct XrgbForms16 {
       }
       for (int s = 0; s < kSums; ++s) {
         uint16_t together = 0;
-        for (const int k : kSumTables[s])
-          if (k >= 0) together = static_cast<uint16_t>(together + t.form16[k].base);
+        for (int j = 0; j < 3; ++j) {
+          const int k = kSumTables[s][j];
+          if (k < 0) continue;
+          together = static_cast<uint16_t>(together + t.form16[k].base);
+          // mul times a sample 32768 up is mul * 32768 more, 32768 modulo 2^16 when mul is odd.
+          const bool fromBytes = V::kBytePairs && j < 2;
+          if (kHalf && s < kPairedSums && !fromBytes && (t.form16[k].mul & 1) != 0)
+            together = static_cast<uint16_t>(together + 32768);
+        }
         base[s] = V::Set(static_cast<int16_t>(together));
       }
       for (int s = 0; s < kPairedSums; ++s) {
@@ -72,21 +90,27 @@ struct XrgbForms16 {
         pair[s] = V::Set(static_cast<int16_t>((byte(1) << 8) | byte(0)));
       }
     }
-    // Table k at the samples v, without its base, added to acc (modulo 2^16).
-    R Add(R acc, int k, R v) const { return Frac(V::Add(acc, V::Mul(v, mul[k])), k, v); }
+    // Table k at the samples v, without its base, added to acc (modulo 2^16);
+    // kUp: v is the samples plus 32768, and the table's add is 32768.
+    template <bool kUp = false>
+    R Add(R acc, int k, R v) const { return Frac<kUp>(V::Add(acc, V::Mul(v, mul[k])), k, v); }
     // restR (k 0) or restB (k 1) at the samples v, less v (their mul is 1).
     R Rest(int k, R v) const { return V::Add(V::MulHiU(V::Add(v, restAdd[k]), restFrac[k]), restBase[k]); }
     // Its part beyond mul * v (k is a constant where this is inlined).
+    template <bool kUp = false>
     R Frac(R acc, int k, R v) const {
       if ((kWhole >> k) & 1u) return acc;
+      if constexpr (kUp) return V::Add(acc, V::MulHiU(v, frac[k]));
       return V::Add(acc, V::MulHiU(V::Add(v, add[k]), frac[k]));
     }
-    // Sum s's tables of R and G at the samples a and b: v holds lanes of their bytes, a's first.
+    // Sum s's tables of R and G at the samples a and b (32768 up with kHalf):
+    // v holds lanes of their bytes, a's first.
     R AddPair(R acc, int s, R a, R b, [[maybe_unused]] R v) const {
       if constexpr (V::kBytePairs) {
-        return Frac(Frac(V::Add(acc, V::MulBytePairs(v, pair[s])), kSumTables[s][0], a), kSumTables[s][1], b);
+        return Frac<kHalf>(Frac<kHalf>(V::Add(acc, V::MulBytePairs(v, pair[s])), kSumTables[s][0], a),
+                           kSumTables[s][1], b);
       } else {
-        return Add(Add(acc, kSumTables[s][0], a), kSumTables[s][1], b);
+        return Add<kHalf>(Add<kHalf>(acc, kSumTables[s][0], a), kSumTables[s][1], b);
       }
     }
   };
@@ -124,9 +148,9 @@ struct XrgbForms16 {
       int32_t x = 0;
       for (; x + 2 * n <= width; x += 2 * n) {
         typename V::Pixels first, second;
-        V::LoadTwo(s + 4 * x, first, second);
+        V::template LoadTwo<kHalf>(s + 4 * x, first, second);
         const auto sum = [&](const typename V::Pixels& p, int i, int kb) {
-          return V::template Sar<5>(t.Add(t.AddPair(t.base[i], i, p.r, p.g, p.rg), kb, p.b));
+          return V::template Sar<5>(t.template Add<kHalf>(t.AddPair(t.base[i], i, p.r, p.g, p.rg), kb, p.b));
         };
         V::StoreTwo(y + o + x, Clamp<kClamp>(sum(first, kY, kYB), yLow, yHigh),
                     Clamp<kClamp>(sum(second, kY, kYB), yLow, yHigh));
@@ -137,9 +161,9 @@ struct XrgbForms16 {
       }
       for (; x + n <= width; x += n) {
         R b, g, r, rg;
-        V::LoadPixels(s + 4 * x, b, g, r, rg);
+        V::template LoadPixels<kHalf>(s + 4 * x, b, g, r, rg);
         const auto sum = [&](int i, int kb) {
-          return V::template Sar<5>(t.Add(t.AddPair(t.base[i], i, r, g, rg), kb, b));
+          return V::template Sar<5>(t.template Add<kHalf>(t.AddPair(t.base[i], i, r, g, rg), kb, b));
         };
         V::StoreNarrowed(y + o + x, Clamp<kClamp>(sum(kY, kYB), yLow, yHigh));
         V::StoreNarrowed(cb + o + x, Clamp<kClamp>(sum(kCb, kCbB), cbLow, cbHigh));
@@ -151,6 +175,49 @@ struct XrgbForms16 {
 
   static void Pack(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& args,
                    int32_t width, int32_t rows) {
+    if constexpr ((kWhole & kWholeLuma) == kWholeLuma) {
+      if (args.tables->packShared) return PackRows<true>(y, planePitch, dst, dstPitch, args, width, rows);
+    }
+    PackRows<false>(y, planePitch, dst, dstPitch, args, width, rows);
+  }
+
+  struct Rgb {
+    R b, g, r;
+  };
+  // The pixels' B, G and R, each to be narrowed to 0..255, from Y, Cb and Cr.
+  template <bool kShared>
+  static Rgb Convert(const Terms& t, R yv, R cbv, R crv) {
+    if constexpr (kShared) {
+      const R cbUp = V::Add(cbv, t.sampleAdd[1]), crUp = V::Add(crv, t.sampleAdd[0]);
+      const R r = V::Add(V::Add(yv, crUp), V::Add(V::MulHiU(crUp, t.restFrac[0]), t.restBaseUp[0]));
+      const R g = V::Add(yv, V::template Sar<5>(t.template Add<true>(t.template Add<true>(t.baseGUp, kGCb, cbUp),
+                                                                      kGCr, crUp)));
+      const R b = V::Add(V::Add(yv, cbUp), V::Add(V::MulHiU(cbUp, t.restFrac[1]), t.restBaseUp[1]));
+      return Rgb{b, g, r};
+    } else if constexpr ((kWhole & kWholeLuma) == kWholeLuma) {
+      // Y's tables are lowest at 0: the rest of each sum stays within the sum's range.
+      // R's and B's rests go by forms of their own.
+      const R r = V::Add(V::Add(yv, crv), t.Rest(0, crv));
+      const R g = V::Add(yv, V::template Sar<5>(t.Add(t.Add(t.base[kG], kGCb, cbv), kGCr, crv)));
+      const R b = V::Add(V::Add(yv, cbv), t.Rest(1, cbv));
+      return Rgb{b, g, r};
+    } else {
+      // The three Y tables share their mul.
+      const R ym = V::Mul(yv, t.mul[kRY]);
+      const R ry = t.Frac(V::Add(t.base[kR], ym), kRY, yv);
+      const R gy = t.Frac(V::Add(t.base[kG], ym), kGY, yv);
+      const R by = t.Frac(V::Add(t.base[kB], ym), kBY, yv);
+      const R r = V::template Sar<5>(t.Add(ry, kRCr, crv));
+      const R g = V::template Sar<5>(t.Add(t.Add(gy, kGCb, cbv), kGCr, crv));
+      const R b = V::template Sar<5>(t.Add(by, kBCb, cbv));
+      return Rgb{b, g, r};
+    }
+  }
+
+  // kShared: Cb and Cr each added to their one add (packShared) for every table that reads them.
+  template <bool kShared>
+  static void PackRows(const uint8_t* y, int64_t planePitch, uint8_t* dst, int64_t dstPitch, const XrgbParams& args,
+                       int32_t width, int32_t rows) {
     const Terms t(*args.tables);
     const uint8_t* const cb = args.cb;
     const uint8_t* const cr = args.cr;
@@ -159,27 +226,20 @@ struct XrgbForms16 {
       uint8_t* d = dst + dstPitch * row;
       const int64_t o = planePitch * row;
       int32_t x = 0;
+      // Two vectors a step where the level lays their lanes out for one store of the pixels.
+      for (; x + 2 * n <= width; x += 2 * n) {
+        typename V::Samples ys, cbs, crs;
+        V::LoadWidenedTwo(y + o + x, ys);
+        V::LoadWidenedTwo(cb + o + x, cbs);
+        V::LoadWidenedTwo(cr + o + x, crs);
+        const Rgb first = Convert<kShared>(t, ys.first, cbs.first, crs.first);
+        const Rgb second = Convert<kShared>(t, ys.second, cbs.second, crs.second);
+        V::StorePixelsTwo(d + 4 * x, first.b, first.g, first.r, second.b, second.g, second.r);
+      }
       for (; x + n <= width; x += n) {
-        const R yv = V::LoadWidened(y + o + x), cbv = V::LoadWidened(cb + o + x), crv = V::LoadWidened(cr + o + x);
-        if constexpr ((kWhole & kWholeLuma) == kWholeLuma) {
-          // Y's tables are lowest at 0: the rest of each sum stays within the sum's range.
-          // R's and B's rests go by forms of their own.
-          const R r = V::Add(V::Add(yv, crv), t.Rest(0, crv));
-          const R g = V::Add(yv, V::template Sar<5>(t.Add(t.Add(t.base[kG], kGCb, cbv), kGCr, crv)));
-          const R b = V::Add(V::Add(yv, cbv), t.Rest(1, cbv));
-          V::StorePixels(d + 4 * x, b, g, r);
-        } else {
-          // The three Y tables share their mul.
-          const R ym = V::Mul(yv, t.mul[kRY]);
-          const R ry = t.Frac(V::Add(t.base[kR], ym), kRY, yv);
-          const R gy = t.Frac(V::Add(t.base[kG], ym), kGY, yv);
-          const R by = t.Frac(V::Add(t.base[kB], ym), kBY, yv);
-          // StorePixels narrows each to 0..255.
-          const R r = V::template Sar<5>(t.Add(ry, kRCr, crv));
-          const R g = V::template Sar<5>(t.Add(t.Add(gy, kGCb, cbv), kGCr, crv));
-          const R b = V::template Sar<5>(t.Add(by, kBCb, cbv));
-          V::StorePixels(d + 4 * x, b, g, r);
-        }
+        const Rgb p =
+            Convert<kShared>(t, V::LoadWidened(y + o + x), V::LoadWidened(cb + o + x), V::LoadWidened(cr + o + x));
+        V::StorePixels(d + 4 * x, p.b, p.g, p.r);
       }
       for (; x < width; ++x) PackPixel(y[o + x], cb[o + x], cr[o + x], d + 4 * x, args);
     }
@@ -194,6 +254,17 @@ void WithForms(const ConversionTables& t, Body body) {
     body(XrgbForms16<V, kWholeFullRange>{});
   else
     body(XrgbForms16<V, 0>{});
+}
+
+// The same for unpacking, with the samples biased once where every table of
+// Y, Cb and Cr takes them so.
+template <class V, class Body>
+void WithUnpackForms(const ConversionTables& t, Body body) {
+  if (!t.halfUnpack) return WithForms<V>(t, body);
+  if (WholeFullRange(t))
+    body(XrgbForms16<V, kWholeFullRange, true>{});
+  else
+    body(XrgbForms16<V, 0, true>{});
 }
 
 }  // namespace

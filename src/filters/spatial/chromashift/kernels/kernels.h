@@ -115,12 +115,20 @@ struct ConversionTables {
   // form of its own whose mul is 1 (restOfRB when both are).
   Form16 restR, restB;
   bool restOfRB = false;
+  // Every table of Y, Cb and Cr reads its sample plus 32768 (add 32768, or
+  // whole steps): each entry's rounding half is then what 32768 times an odd
+  // frac carries, and unpacking biases each sample once for all its tables.
+  bool halfUnpack = false;
+  // With restOfRB: G's table of Cb and restB have one add, and G's of Cr and
+  // restR theirs; packing adds each sample to it once.
+  bool packShared = false;
 };
 
 // From the colour coefficients of an image side (weights, conversion
 // coefficients, scales and offsets).
 void BuildConversionTables(const ImageSide& side, ConversionTables& out);
-// A 16-bit form of the table, when there is one: frac 0 for a table of whole steps.
+// A 16-bit form of the table, when there is one: frac 0 for a table of whole
+// steps, else add 32768 where that gives every entry.
 bool FitForm16(const int16_t (&table)[256], Form16& out);
 
 // XRGB pixels and the Y, Cb and Cr planes: the planes step by one pitch, Y's

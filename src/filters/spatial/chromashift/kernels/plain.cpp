@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "filters/spatial/chromashift/kernels/kernels.h"
 #include "filters/spatial/chromashift/kernels/pixels.h"
@@ -63,6 +64,8 @@ void ShiftAcross(const uint8_t* src, int64_t sp, uint8_t* dst, int64_t dp, const
     std::memset(left ? row + kept : row, p.fill, k);
   }
 }
+
+bool SharedAdd(const int16_t (&first)[256], const int16_t (&second)[256], Form16& firstForm, Form16& secondForm);
 
 }  // namespace
 
@@ -132,6 +135,12 @@ void BuildConversionTables(const ImageSide& s, ConversionTables& out) {
   }
   out.restOfRB = FitForm16(restR, out.restR) && FitForm16(restB, out.restB) && out.restR.mul == 1 &&
                  out.restB.mul == 1;
+  // Packing adds each of Cb and Cr to one add for G's table and B's or R's rest.
+  out.packShared = out.restOfRB && SharedAdd(out.t[kGCb], restB, out.form16[kGCb], out.restB) &&
+                   SharedAdd(out.t[kGCr], restR, out.form16[kGCr], out.restR) && out.restR.mul == 1 &&
+                   out.restB.mul == 1;
+  out.halfUnpack = true;
+  for (int t = kYR; t <= kCrB; ++t) out.halfUnpack = out.halfUnpack && (f[t].frac == 0 || f[t].add == 32768);
   out.bytePairs = true;
   for (int s = 0; s < kPairedSums; ++s) {
     const int a = out.form16[kSumTables[s][0]].mul, b = out.form16[kSumTables[s][1]].mul;
@@ -155,11 +164,76 @@ constexpr int64_t kOne = int64_t{1} << kLinearShift;
 int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 
 // Entry i of the form, as the 16-bit lanes compute it.
+// The tables are rounded to the nearest, and (i + 32768) * frac carries that
+// half for any odd frac: the add to try first.
+constexpr int64_t kHalfAdd = 32768;
+
 int16_t Form16At(const Form16& f, int i) {
   const uint32_t x = static_cast<uint16_t>(i + f.add);
   const uint32_t high = (x * f.frac) >> 16;
   const uint32_t low = static_cast<uint16_t>(f.mul * i);
   return static_cast<int16_t>(static_cast<uint16_t>(low + high + static_cast<uint16_t>(f.base)));
+}
+
+bool Gives(const Form16& f, const int16_t (&table)[256]) {
+  for (int i = 0; i < 256; ++i)
+    if (Form16At(f, i) != table[i]) return false;
+  return true;
+}
+
+// A slope that gives the table, with the intercepts that do.
+struct Window {
+  int64_t a, bLo, bHi;
+};
+
+std::vector<Window> WindowsOf(const int16_t (&table)[256]) {
+  std::vector<Window> out;
+  int64_t lo, hi;
+  linearfit::SlopeWindow(table, lo, hi);
+  for (int64_t a = lo; a <= hi; ++a) {
+    int64_t bLo, bHi;
+    linearfit::InterceptWindow(table, a, bLo, bHi);
+    if (bLo <= bHi) out.push_back({a, bLo, bHi});
+  }
+  return out;
+}
+
+// The form with the given add, from the table's windows: (i + add) * frac
+// carries add * frac, and the base is what is left of an intercept that fits.
+bool FormWithAdd(const std::vector<Window>& windows, const int16_t (&table)[256], int64_t add, Form16& out) {
+  for (const Window& w : windows) {
+    const int64_t mul = FloorDiv(w.a, kOne), frac = w.a - mul * kOne;
+    const int64_t c = add * frac, base = -FloorDiv(c - w.bLo, kOne);  // the lowest with c + 2^16 base >= bLo
+    if (frac == 0 || !FitsInt16(mul) || c + kOne * base > w.bHi) continue;
+    // The lanes add the base modulo 2^16.
+    const Form16 f{static_cast<int16_t>(mul), static_cast<uint16_t>(frac), static_cast<uint16_t>(add),
+                   static_cast<int16_t>(static_cast<uint16_t>(base & 0xFFFF))};
+    if (!Gives(f, table)) continue;
+    out = f;
+    return true;
+  }
+  return false;
+}
+
+// One add that gives both tables their forms, when there is one.
+bool SharedAdd(const int16_t (&first)[256], const int16_t (&second)[256], Form16& firstForm, Form16& secondForm) {
+  const std::vector<Window> a = WindowsOf(first), b = WindowsOf(second);
+  const auto near = [](const std::vector<Window>& windows, int64_t add) {
+    for (const Window& w : windows) {
+      const int64_t frac = w.a - FloorDiv(w.a, kOne) * kOne, c = add * frac;
+      if (frac != 0 && c - FloorDiv(c - w.bLo, kOne) * kOne <= w.bHi) return true;
+    }
+    return false;
+  };
+  for (int64_t add = 0; add <= 0xFFFF - 255; ++add) {
+    Form16 f, g;
+    if (near(a, add) && near(b, add) && FormWithAdd(a, first, add, f) && FormWithAdd(b, second, add, g)) {
+      firstForm = f;
+      secondForm = g;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -173,6 +247,7 @@ bool FitForm16(const int16_t (&table)[256], Form16& out) {
     out = Form16{static_cast<int16_t>(step), 0, 0, table[0]};
     return true;
   }
+  if (FormWithAdd(WindowsOf(table), table, kHalfAdd, out)) return true;
   int64_t lo, hi;
   linearfit::SlopeWindow(table, lo, hi);
   for (int64_t a = lo; a <= hi; ++a) {
@@ -191,9 +266,7 @@ bool FitForm16(const int16_t (&table)[256], Form16& out) {
       if (!FitsInt16(high - carried)) continue;
       const Form16 f{static_cast<int16_t>(mul), static_cast<uint16_t>(frac), static_cast<uint16_t>(add),
                      static_cast<int16_t>(high - carried)};
-      bool same = true;
-      for (int i = 0; i < 256 && same; ++i) same = Form16At(f, i) == table[i];
-      if (!same) continue;
+      if (!Gives(f, table)) continue;
       out = f;
       return true;
     }
