@@ -85,12 +85,15 @@ void SatHueBrightContrFilter::Start() {
   bands_ = PlanSlices(slices_, threads, threads, w, h, sampling.shiftX, sampling.shiftY, sampling.rowRule, 8);
   CheckPoolAllocation(bands_);
   kernels_ = sathue::Select(caps_);
-  BuildSatHueTables(Resolved(), image_.sourceFamily, *tables_);
+  // Built by the first frame that changes anything: the trigonometry of the
+  // tables costs more than a short clip's frames do when nothing changes.
+  tablesCurrent_ = false;
   started_ = true;
 }
 
 void SatHueBrightContrFilter::RebuildTables() {
   if (started_) BuildSatHueTables(Resolved(), image_.sourceFamily, *tables_);
+  tablesCurrent_ = started_;
 }
 
 void SatHueBrightContrFilter::RunBand(uint8_t code, int band) const {
@@ -159,6 +162,7 @@ void SatHueBrightContrFilter::Run() {
   const bool rangeConversion = RangeConversion();
   if (p.saturation == 0 && p.brightness == 0 && p.contrast == 0 && p.hue == 0 && !p.blackWhite && !rangeConversion)
     return;
+  if (!tablesCurrent_) RebuildTables();
 
   const FramePlaneView s = ViewOf(*activation_->src, side), d = ViewOf(*activation_->dst, side);
   const FamilyRow& row = RowOf(image_.sourceFamily);

@@ -77,6 +77,7 @@ class SatHueBrightContrFilter final : public PooledFilter<SatHueBrightContrFilte
   SatHueKernels kernels_{};
   std::unique_ptr<SatHueTables> tables_;
   bool started_ = false;
+  bool tablesCurrent_ = false;  // the tables hold the settings that Run applies
   SliceRecord slices_[kMaxSlices] = {};
   uint8_t bands_ = 1;
   // The planes of the running frame (in place) and its passes.
